@@ -1,0 +1,39 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Every document the system writes keeps its members in the order they were added.
+using Json = nlohmann::ordered_json;
+
+namespace json {
+
+std::string toStd(const QString &text);
+QString fromStd(const std::string &text);
+
+// Two spaces per level, one member per line, ": " between key and value, {} for empty.
+QString pretty(const Json &value);
+// No whitespace at all.
+QString compact(const Json &value);
+
+// Parses UTF-8 JSON text; malformed text fails with AppError.
+Json parse(const QByteArray &utf8);
+Json parse(const QString &text);
+
+Json stringArray(const QStringList &items);
+
+// Typed reads that fail with TypeError when the value has another type.
+// The optional forms give none for an absent key or a JSON null.
+QString requireString(const Json &object, const char *key);
+std::optional<QString> optionalString(const Json &object, const char *key);
+std::optional<bool> optionalBool(const Json &object, const char *key);
+std::optional<qint64> optionalInt(const Json &object, const char *key);
+const Json &requireObject(const Json &value, const char *what);
+const Json &requireArray(const Json &value, const char *what);
+
+} // namespace json

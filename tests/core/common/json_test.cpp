@@ -1,0 +1,44 @@
+#include "core/common/app_error.h"
+#include "core/common/json.h"
+
+#include <gtest/gtest.h>
+
+TEST(Json, PrettyFormKeepsOrderAndWritesEmptyContainersInline) {
+    Json doc;
+    doc["zeta"] = 1;
+    doc["alpha"] = Json::object();
+    doc["list"] = Json::array();
+    doc["nested"] = {{"b", true}, {"a", "x"}};
+    EXPECT_EQ(json::pretty(doc), QStringLiteral("{\n"
+                                                "  \"zeta\": 1,\n"
+                                                "  \"alpha\": {},\n"
+                                                "  \"list\": [],\n"
+                                                "  \"nested\": {\n"
+                                                "    \"b\": true,\n"
+                                                "    \"a\": \"x\"\n"
+                                                "  }\n"
+                                                "}"));
+    EXPECT_EQ(json::compact(doc), QStringLiteral("{\"zeta\":1,\"alpha\":{},\"list\":[],\"nested\":{\"b\":true,\"a\":\"x\"}}"));
+}
+
+TEST(Json, HostileTextStaysInsideItsString) {
+    const QString nasty = QStringLiteral("a\"b\\c\n\x01}],\"x\":{\u062F");
+    Json doc{{"v", json::toStd(nasty)}};
+    const Json back = json::parse(json::compact(doc));
+    EXPECT_EQ(back.size(), 1u);
+    EXPECT_EQ(json::requireString(back, "v"), nasty);
+}
+
+TEST(Json, TypedReadsFailWithTypeError) {
+    const Json doc = json::parse(QByteArray(R"({"s":"x","n":3,"b":true,"z":null})"));
+    EXPECT_EQ(json::requireString(doc, "s"), QStringLiteral("x"));
+    EXPECT_EQ(json::optionalInt(doc, "n"), 3);
+    EXPECT_EQ(json::optionalBool(doc, "b"), true);
+    EXPECT_FALSE(json::optionalString(doc, "z").has_value());
+    EXPECT_FALSE(json::optionalString(doc, "missing").has_value());
+    EXPECT_THROW(json::requireString(doc, "n"), TypeError);
+    EXPECT_THROW(json::requireString(doc, "missing"), TypeError);
+    EXPECT_THROW(json::optionalBool(doc, "s"), TypeError);
+    EXPECT_THROW(json::optionalInt(doc, "b"), TypeError);
+    EXPECT_THROW(json::parse(QByteArray("{\"a\":")), AppError);
+}
