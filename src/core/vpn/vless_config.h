@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One VLESS endpoint of the subscription, as parsed from its "vless://" link. Built only by
+// SubscriptionService::parseVlessUri; every text is present (empty when unset).
+struct VlessConfig {
+    QString id;
+    QString address;
+    int port = 443;
+    QString flow;
+    QString sni;
+    QString publicKey;
+    QString shortId;
+    QString fingerprint;
+    QString spiderX;
+    QString network;
+    QString security;
+    QString path;
+    QString host;
+    QString serviceName;
+    QStringList alpn;
+    QString remark;
+
+    QString toString() const {
+        return QStringLiteral("VlessConfig(") + address + QLatin1Char(':') + QString::number(port) +
+               QLatin1Char('/') + network + QStringLiteral(" security:") + security +
+               QStringLiteral(" remark:") + remark + QStringLiteral(" flow:") +
+               (flow.isEmpty() ? QStringLiteral("-") : flow) + QLatin1Char(')');
+    }
+
+    friend bool operator==(const VlessConfig &, const VlessConfig &) = default;
+};
