@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/system/process_runner.h"
+
+// Every script runs hidden, without a profile and without prompts.
+namespace PowerShell {
+
+// "-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", then extraSwitches, "-Command", script.
+QStringList arguments(const QString &script, const QStringList &extraSwitches = {});
+
+// A value placed in a script: inside single quotes, with every character that would end a
+// single-quoted string (the apostrophe and the typographic single quotes, which PowerShell also
+// treats as quotes) doubled, so nothing in the value can become script text.
+QString quote(const QString &value);
+
+QCoro::Task<ProcessResult> run(QString script, ProcessOptions options = {},
+                               QString program = QStringLiteral("powershell"));
+
+} // namespace PowerShell
