@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QCoro/QCoroProcess>
+#include <QCoro/QCoroTask>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,6 +86,30 @@ TEST(StandInCommands, PowerShellStartedByNameIsFoundOnThePrependedPathAndRecorde
     EXPECT_FALSE(call.environment.value("APPDATA").isEmpty());
     EXPECT_EQ(call.rule, 0);
     EXPECT_GT(call.processId, 0);
+}
+
+TEST(StandInCommands, CoroutineCallerOnTheEventLoopDeliversInputAndGetsTheAnswer) {
+    StandInCommands commands;
+    commands.add(StandInRule::forProgram("powershell").stdinContains("QUJD").output("protected"));
+
+    const auto protect = []() -> QCoro::Task<Outcome> {
+        QProcess process;
+        auto coProcess = qCoro(process);
+        co_await coProcess.start(QStringLiteral("powershell"),
+                                 StandInCall::standardPowerShellArgs("[Console]::In.ReadToEnd()"));
+        process.write("QUJD");
+        process.closeWriteChannel();
+        co_await coProcess.waitForFinished();
+        co_return Outcome{process.exitCode(), process.readAllStandardOutput(),
+                          process.readAllStandardError()};
+    };
+    const Outcome outcome = QCoro::waitFor(protect());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errorOutput.toStdString();
+    EXPECT_EQ(outcome.output, "protected");
+    const QList<StandInCall> calls = commands.calls("powershell");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].input, "QUJD");
+    EXPECT_TRUE(calls[0].inputClosed);
 }
 
 TEST(StandInCommands, EveryWindowsCommandNameIsInstalledAndKnowsItsName) {
