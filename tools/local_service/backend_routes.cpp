@@ -1,0 +1,7 @@
+#include "backend_routes.h"
+
+void installBackendRoutes(RouteTable &routes, BackendState &state) {
+    installBackendAuthRoutes(routes, state);
+    installBackendUserRoutes(routes, state);
+    installBackendAppRoutes(routes, state);
+}

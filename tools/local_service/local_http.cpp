@@ -1,0 +1,115 @@
+#include "local_http.h"
+
+#include <QUrl>
+
+QByteArray LocalRequest::header(const QByteArray &name) const {
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool LocalRequest::hasHeader(const QByteArray &name) const {
+    for (const auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString LocalRequest::queryValue(const QString &key) const {
+    return query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QString LocalRequest::bearerToken() const {
+    const QByteArray value = header("authorization").trimmed();
+    static constexpr QByteArrayView kScheme = "bearer ";
+    if (value.size() <= kScheme.size() || !value.left(kScheme.size()).toLower().startsWith(kScheme))
+        return {};
+    return QString::fromUtf8(value.mid(kScheme.size()).trimmed());
+}
+
+Json LocalRequest::json() const {
+    return json::parse(body);
+}
+
+LocalResponse LocalResponse::json(int status, const Json &body) {
+    return raw(status, json::compact(body).toUtf8(), "application/json; charset=utf-8");
+}
+
+LocalResponse LocalResponse::raw(int status, QByteArray body, QByteArray contentType) {
+    LocalResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    if (!contentType.isEmpty())
+        response.headers.append({"Content-Type", std::move(contentType)});
+    return response;
+}
+
+QByteArray LocalResponse::serialize(bool withBody) const {
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(status) + ' ' + local_http::reasonPhrase(status) + "\r\n";
+    for (const auto &[name, value] : headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (withBody)
+        out += body;
+    return out;
+}
+
+namespace local_http {
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace local_http
