@@ -148,7 +148,6 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
     // HTTP/1.1 only: one request per connection, and "request sent" means this request's bytes
     // are on the wire, which the connection time-limit relies on.
     qtRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    qtRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     qtRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     qtRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     for (const auto &[name, value] : request.headers)

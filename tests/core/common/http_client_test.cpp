@@ -86,6 +86,10 @@ TEST(HttpClient, SendsMethodHeadersInOrderAndBodyAndReturnsTheAnswer) {
     }
     EXPECT_EQ(names, (QList<QByteArray>{"x-third", "x-first"}));
     EXPECT_EQ(seen.header("x-first"), "one");
+    // Nothing the caller did not ask for that changes how the server answers.
+    EXPECT_FALSE(seen.headers.contains("cache-control"));
+    EXPECT_FALSE(seen.headers.contains("pragma"));
+    EXPECT_FALSE(seen.headers.contains("cookie"));
 }
 
 TEST(HttpClient, ErrorStatusesAreAnswersWithTheirBodies) {
