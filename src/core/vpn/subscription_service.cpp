@@ -6,9 +6,13 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
+#include <QVarLengthArray>
+#include <QtEndian>
 
 #include <array>
+#include <cstring>
 
 using namespace std::chrono_literals;
 
@@ -26,25 +30,22 @@ int hexValue(char16_t c) {
     return -1;
 }
 
-// Strict percent decoding: a "%" must be followed by two hexadecimal digits and the escapes must
-// form UTF-8; characters that are not escapes stay as they are. The common case, a value without
-// any escape, costs one scan and one copy.
-std::optional<QString> percentDecode(QStringView text, bool plusIsSpace) {
-    qsizetype first = 0;
-    const qsizetype size = text.size();
-    while (first < size) {
-        const char16_t c = text[first].unicode();
+bool needsDecoding(QStringView text, bool plusIsSpace) {
+    for (const QChar c : text) {
         if (c == u'%' || (plusIsSpace && c == u'+'))
-            break;
-        ++first;
+            return true;
     }
-    if (first == size)
-        return text.toString();
+    return false;
+}
 
-    QByteArray bytes;
+// Strict percent decoding of text known to hold an escape (or a "+" read as a space): a "%" must
+// be followed by two hexadecimal digits and the escapes must form UTF-8; characters that are not
+// escapes stay as they are.
+std::optional<QString> decodeEscapes(QStringView text, bool plusIsSpace) {
+    const qsizetype size = text.size();
+    QVarLengthArray<char, 512> bytes;
     bytes.reserve(size);
-    bytes.append(text.first(first).toUtf8());
-    for (qsizetype i = first; i < size; ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
         if (c == u'%') {
             if (i + 2 >= size)
@@ -63,13 +64,29 @@ std::optional<QString> percentDecode(QStringView text, bool plusIsSpace) {
             qsizetype end = i + 1;
             while (end < size && text[end].unicode() >= 0x80)
                 ++end;
-            bytes.append(text.sliced(i, end - i).toUtf8());
+            const QByteArray utf8 = text.sliced(i, end - i).toUtf8();
+            bytes.append(utf8.constData(), utf8.size());
             i = end - 1;
         }
     }
-    if (!QByteArrayView(bytes).isValidUtf8())
+    const QByteArrayView view(bytes.constData(), bytes.size());
+    if (!view.isValidUtf8())
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(view);
+}
+
+std::optional<QString> percentDecode(QStringView text, bool plusIsSpace) {
+    if (!needsDecoding(text, plusIsSpace))
+        return text.toString();
+    return decodeEscapes(text, plusIsSpace);
+}
+
+// The second decoding of a value that is already text: without an escape it is the same text,
+// shared rather than copied.
+std::optional<QString> decodeAgain(const QString &text) {
+    if (!needsDecoding(text, false))
+        return text;
+    return decodeEscapes(text, false);
 }
 
 // The query keys a link may set; everything else is read (and must decode) but not kept.
@@ -90,34 +107,69 @@ enum QueryKey {
     keyCount
 };
 
+// Plain loops: the texts here are a few dozen characters, too short for the library's vectorised
+// search to pay for its call overhead.
+qsizetype firstOf(QStringView text, char16_t c) {
+    const char16_t *chars = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (chars[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype lastOf(QStringView text, char16_t c) {
+    const char16_t *chars = text.utf16();
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (chars[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// Link values are nearly always lower-case ASCII already; those need no new text.
+QString lowerCased(const QString &text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z'))
+            return text.toLower();
+    }
+    return text;
+}
+
+// Short literal comparisons, inlined: the lengths have already been matched by a switch.
+template <std::size_t N> bool is(QStringView text, const char16_t (&literal)[N]) {
+    return text.size() == qsizetype(N - 1) &&
+           std::memcmp(text.utf16(), literal, (N - 1) * sizeof(char16_t)) == 0;
+}
+
 int queryKeyOf(QStringView key) {
     switch (key.size()) {
     case 2:
-        return key == u"fp" ? keyFp : -1;
+        return is(key, u"fp") ? keyFp : -1;
     case 3:
-        if (key == u"sni")
+        if (is(key, u"sni"))
             return keySni;
-        if (key == u"pbk")
+        if (is(key, u"pbk"))
             return keyPbk;
-        if (key == u"sid")
+        if (is(key, u"sid"))
             return keySid;
-        return key == u"spx" ? keySpx : -1;
+        return is(key, u"spx") ? keySpx : -1;
     case 4:
-        if (key == u"flow")
+        if (is(key, u"flow"))
             return keyFlow;
-        if (key == u"type")
+        if (is(key, u"type"))
             return keyType;
-        if (key == u"path")
+        if (is(key, u"path"))
             return keyPath;
-        if (key == u"host")
+        if (is(key, u"host"))
             return keyHost;
-        return key == u"alpn" ? keyAlpn : -1;
+        return is(key, u"alpn") ? keyAlpn : -1;
     case 8:
-        return key == u"security" ? keySecurity : -1;
+        return is(key, u"security") ? keySecurity : -1;
     case 11:
-        return key == u"serviceName" ? keyServiceName : -1;
+        return is(key, u"serviceName") ? keyServiceName : -1;
     case 12:
-        return key == u"service_name" ? keyServiceNameAlt : -1;
+        return is(key, u"service_name") ? keyServiceNameAlt : -1;
     default:
         return -1;
     }
@@ -125,31 +177,109 @@ int queryKeyOf(QStringView key) {
 
 using QueryValues = std::array<std::optional<QString>, keyCount>;
 
+// The values that nearly every link repeats come from static text instead of a new allocation
+// each; a subscription of thousands of links is mostly these.
+QString sharedText(QStringView value) {
+    switch (value.size()) {
+    case 2:
+        if (is(value, u"ws"))
+            return QStringLiteral("ws");
+        if (is(value, u"h2"))
+            return QStringLiteral("h2");
+        break;
+    case 3:
+        if (is(value, u"tcp"))
+            return QStringLiteral("tcp");
+        if (is(value, u"tls"))
+            return QStringLiteral("tls");
+        break;
+    case 4:
+        if (is(value, u"none"))
+            return QStringLiteral("none");
+        if (is(value, u"grpc"))
+            return QStringLiteral("grpc");
+        break;
+    case 6:
+        if (is(value, u"chrome"))
+            return QStringLiteral("chrome");
+        if (is(value, u"safari"))
+            return QStringLiteral("safari");
+        break;
+    case 7:
+        if (is(value, u"reality"))
+            return QStringLiteral("reality");
+        if (is(value, u"firefox"))
+            return QStringLiteral("firefox");
+        break;
+    case 10:
+        if (is(value, u"randomized"))
+            return QStringLiteral("randomized");
+        break;
+    case 16:
+        if (is(value, u"xtls-rprx-vision"))
+            return QStringLiteral("xtls-rprx-vision");
+        break;
+    default:
+        break;
+    }
+    return value.toString();
+}
+
 // application/x-www-form-urlencoded: "&" between pairs, the first "=" between key and value, "+"
 // for a space; a pair without "=" has an empty value, one with an empty key is ignored, the last
 // of repeated keys counts.
+constexpr std::array<bool, 128> kQuerySpecial = [] {
+    std::array<bool, 128> special{};
+    for (const char c : {'&', '=', '%', '+'})
+        special[static_cast<unsigned char>(c)] = true;
+    return special;
+}();
+
 bool splitQuery(QStringView query, QueryValues &values) {
-    qsizetype start = 0;
-    while (start <= query.size()) {
-        qsizetype end = query.indexOf(u'&', start);
-        if (end < 0)
-            end = query.size();
-        const QStringView pair = query.sliced(start, end - start);
-        start = end + 1;
-        if (pair.isEmpty())
+    // One pass per pair finds its end, its first "=" and whether key or value hold an escape.
+    const char16_t *chars = query.utf16();
+    const qsizetype size = query.size();
+    qsizetype i = 0;
+    while (i <= size) {
+        const qsizetype start = i;
+        qsizetype equals = -1;
+        bool keyEscaped = false;
+        bool valueEscaped = false;
+        for (; i < size; ++i) {
+            const char16_t c = chars[i];
+            if (c >= 128 || !kQuerySpecial[c])
+                continue;
+            if (c == u'&')
+                break;
+            if (c == u'=' && equals < 0)
+                equals = i;
+            else if (c == u'%' || c == u'+')
+                (equals < 0 ? keyEscaped : valueEscaped) = true;
+        }
+        const qsizetype end = i++;
+        if (end == start || equals == start)
             continue;
-        const qsizetype equals = pair.indexOf(u'=');
-        if (equals == 0)
+        const QStringView rawKey = query.sliced(start, (equals < 0 ? end : equals) - start);
+        const QStringView rawValue = equals < 0 ? QStringView() : query.sliced(equals + 1, end - equals - 1);
+        int index = -1;
+        if (keyEscaped) {
+            const std::optional<QString> key = decodeEscapes(rawKey, true);
+            if (!key)
+                return false;
+            index = queryKeyOf(*key);
+        } else {
+            index = queryKeyOf(rawKey);
+        }
+        if (!valueEscaped) {
+            if (index >= 0)
+                values[index] = sharedText(rawValue);
             continue;
-        const QStringView rawKey = equals < 0 ? pair : pair.first(equals);
-        const QStringView rawValue = equals < 0 ? QStringView() : pair.sliced(equals + 1);
-        const std::optional<QString> key = percentDecode(rawKey, true);
-        const std::optional<QString> value = percentDecode(rawValue, true);
-        if (!key || !value)
+        }
+        std::optional<QString> value = decodeEscapes(rawValue, true);
+        if (!value)
             return false;
-        const int index = queryKeyOf(*key);
         if (index >= 0)
-            values[index] = *value;
+            values[index] = std::move(value);
     }
     return true;
 }
@@ -175,11 +305,115 @@ bool isWhitespace(char16_t c) {
     return c >= 0x80 && QChar::isSpace(c);
 }
 
-// Text that is valid UTF-8 or none. QString::fromUtf8 alone would replace malformed bytes.
-std::optional<QString> strictUtf8(const QByteArray &bytes) {
-    if (!QByteArrayView(bytes).isValidUtf8())
+// Text that is valid UTF-8 or none (QString::fromUtf8 alone would replace malformed bytes). One
+// pass: the decoder notes the error while it converts. A leading byte-order mark is dropped.
+std::optional<QString> strictUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return text;
+}
+
+constexpr signed char kNotBase64 = -1;
+constexpr signed char kPadding = -2;
+constexpr signed char kSpace = -3;
+
+// Both alphabets: "+" and "-" are 62, "/" and "_" are 63.
+constexpr std::array<signed char, 128> kBase64Values = [] {
+    std::array<signed char, 128> values{};
+    values.fill(kNotBase64);
+    for (int i = 0; i < 26; ++i) {
+        values['A' + i] = static_cast<signed char>(i);
+        values['a' + i] = static_cast<signed char>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<signed char>(52 + i);
+    values['+'] = values['-'] = 62;
+    values['/'] = values['_'] = 63;
+    values['='] = kPadding;
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        values[static_cast<unsigned char>(c)] = kSpace;
+    return values;
+}();
+
+// The same values placed at their bit position within a group of four symbols, with the top bit
+// set for anything that is not a symbol, so that one test checks a whole group.
+constexpr quint32 kNotSymbol = 0x80000000u;
+template <int Shift>
+constexpr std::array<quint32, 128> kShiftedValues = [] {
+    std::array<quint32, 128> shifted{};
+    for (std::size_t c = 0; c < 128; ++c)
+        shifted[c] = kBase64Values[c] >= 0 ? quint32(kBase64Values[c]) << Shift : kNotSymbol;
+    return shifted;
+}();
+
+// What _fixBase64 followed by a strict decode gives, in one pass over the text: whitespace
+// anywhere is skipped, "=" may only end the text, and the padding that is there plus the padding
+// that _fixBase64 would add may not exceed two characters.
+std::optional<QByteArray> decodeBase64(QStringView text) {
+    QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char *out = bytes.data();
+    const char16_t *in = text.utf16();
+    const qsizetype size = text.size();
+    quint32 group = 0;
+    int inGroup = 0;
+    qsizetype symbols = 0;
+    qsizetype padding = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        // Whole groups of four plain symbols, which is nearly all of a document.
+        if (inGroup == 0 && padding == 0) {
+            const qsizetype from = i;
+            while (i + 4 <= size) {
+                const char16_t a = in[i], b = in[i + 1], c = in[i + 2], d = in[i + 3];
+                if ((a | b | c | d) >= 128)
+                    break;
+                const quint32 four = kShiftedValues<18>[a] | kShiftedValues<12>[b] | kShiftedValues<6>[c] |
+                                     kShiftedValues<0>[d];
+                if (four & kNotSymbol)
+                    break;
+                // Four bytes written, three kept: the buffer has room for the spare one.
+                const quint32 word = qToBigEndian(four << 8);
+                std::memcpy(out, &word, sizeof word);
+                out += 3;
+                i += 4;
+            }
+            symbols += i - from;
+            if (i >= size)
+                break;
+        }
+        const char16_t u = in[i++];
+        const int value = u < 128 ? kBase64Values[u] : (QChar::isSpace(u) ? kSpace : kNotBase64);
+        if (value >= 0) {
+            if (padding > 0)
+                return std::nullopt;
+            group = (group << 6) | static_cast<quint32>(value);
+            ++symbols;
+            if (++inGroup == 4) {
+                *out++ = static_cast<char>(group >> 16);
+                *out++ = static_cast<char>(group >> 8);
+                *out++ = static_cast<char>(group);
+                group = 0;
+                inGroup = 0;
+            }
+        } else if (value == kPadding) {
+            ++padding;
+        } else if (value == kNotBase64) {
+            return std::nullopt;
+        }
+    }
+    const qsizetype added = (4 - (symbols + padding) % 4) % 4;
+    if (padding + added > 2)
+        return std::nullopt;
+    if (inGroup == 2) {
+        *out++ = static_cast<char>(group >> 4);
+    } else if (inGroup == 3) {
+        *out++ = static_cast<char>(group >> 10);
+        *out++ = static_cast<char>(group >> 2);
+    }
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
 
 QString cacheBustedQuery(const QUrl &url) {
@@ -209,7 +443,7 @@ std::optional<VlessConfig> SubscriptionService::parseVlessUri(QStringView link) 
     QStringView rest = link.sliced(kScheme.size());
 
     VlessConfig config;
-    const qsizetype hash = rest.lastIndexOf(u'#');
+    const qsizetype hash = lastOf(rest, u'#');
     if (hash >= 0) {
         std::optional<QString> remark = percentDecode(rest.sliced(hash + 1), false);
         if (!remark)
@@ -218,15 +452,15 @@ std::optional<VlessConfig> SubscriptionService::parseVlessUri(QStringView link) 
         rest = rest.first(hash);
     }
 
-    const qsizetype question = rest.indexOf(u'?');
+    const qsizetype question = firstOf(rest, u'?');
     const QStringView authority = question < 0 ? rest : rest.first(question);
     const QStringView query = question < 0 ? QStringView() : rest.sliced(question + 1);
 
-    const qsizetype at = authority.indexOf(u'@');
+    const qsizetype at = firstOf(authority, u'@');
     if (at < 0)
         return std::nullopt;
     const QStringView hostPort = authority.sliced(at + 1);
-    const qsizetype colon = hostPort.lastIndexOf(u':');
+    const qsizetype colon = lastOf(hostPort, u':');
     if (colon < 0)
         return std::nullopt;
     // Both are needed to reach the server at all; a link without them is as broken as one
@@ -241,7 +475,7 @@ std::optional<VlessConfig> SubscriptionService::parseVlessUri(QStringView link) 
     if (!splitQuery(query, q))
         return std::nullopt;
     const auto decodedAgain = [](const std::optional<QString> &value) -> std::optional<QString> {
-        return value ? percentDecode(*value, false) : QString();
+        return value ? decodeAgain(*value) : QString();
     };
 
     config.flow = q[keyFlow].value_or(QString());
@@ -249,9 +483,9 @@ std::optional<VlessConfig> SubscriptionService::parseVlessUri(QStringView link) 
     config.publicKey = q[keyPbk].value_or(QString());
     config.shortId = q[keySid].value_or(QString());
     config.fingerprint = q[keyFp].value_or(QStringLiteral("chrome"));
-    config.network = q[keyType] ? q[keyType]->toLower() : QStringLiteral("tcp");
+    config.network = q[keyType] ? lowerCased(*q[keyType]) : QStringLiteral("tcp");
     if (q[keySecurity])
-        config.security = q[keySecurity]->toLower();
+        config.security = lowerCased(*q[keySecurity]);
     else
         config.security = config.publicKey.isEmpty() ? QStringLiteral("none") : QStringLiteral("reality");
 
@@ -295,15 +529,10 @@ QString SubscriptionService::_fixBase64(const QString &text) {
 }
 
 std::optional<QString> SubscriptionService::_decodeBase64Text(const QString &body) {
-    const QByteArray encoded = _fixBase64(body).toLatin1();
-    auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding |
-                                                               QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64UrlEncoding |
-                                                              QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    const std::optional<QByteArray> bytes = decodeBase64(body);
+    if (!bytes)
         return std::nullopt;
-    return strictUtf8(*decoded);
+    return strictUtf8(*bytes);
 }
 
 QList<VlessConfig> SubscriptionService::_parseBody(const QString &body) {

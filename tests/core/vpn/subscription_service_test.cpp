@@ -319,6 +319,55 @@ TEST(SubscriptionServiceBase64, FixRemovesWhitespaceAndPads) {
     EXPECT_EQ(SubscriptionService::_fixBase64(QString()), QString());
 }
 
+// The one-pass decoder gives what _fixBase64 followed by a strict decode (either alphabet) and a
+// strict UTF-8 reading give.
+std::optional<QString> twoStepDecode(const QString &text) {
+    const QByteArray fixed = SubscriptionService::_fixBase64(text).toLatin1();
+    auto bytes = QByteArray::fromBase64Encoding(fixed, QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        bytes = QByteArray::fromBase64Encoding(fixed, QByteArray::Base64UrlEncoding |
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes || !QByteArrayView(*bytes).isValidUtf8())
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
+}
+
+TEST(SubscriptionServiceBase64, DecodeMatchesFixThenStrictDecode) {
+    const QStringList inputs = {
+        QStringLiteral("YWJj"),
+        QStringLiteral("YWI"),
+        QStringLiteral("YQ"),
+        QStringLiteral("Y"),
+        QStringLiteral("YQ="),
+        QStringLiteral("YQ=="),
+        QStringLiteral("YQ==="),
+        QStringLiteral("YWJj="),
+        QStringLiteral("YQ==YQ=="),
+        QStringLiteral("YW=j"),
+        QStringLiteral(" Y W\nJ j "),
+        QStringLiteral("YW\u00a0Jj"),
+        QStringLiteral("fn5+Pz8/"),
+        QStringLiteral("fn5-Pz8_"),
+        QStringLiteral("fn5-Pz8"),
+        QStringLiteral("+/8="),
+        QStringLiteral("w6k"),
+        QStringLiteral(""),
+        QStringLiteral(" \r\n "),
+        QStringLiteral("vless://a@b:1"),
+        QStringLiteral("YWJj\u00e9"),
+        QStringLiteral("YW*j"),
+        QStringLiteral("YWJj\nZGVm\nZ2g"),
+        QStringLiteral("YW\nJjZG\nVmZ2g="),
+        QStringLiteral("YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo=\r\n"),
+        QStringLiteral("YWJjZGVmZ2hp\u00e9amtsbW5v"),
+        QStringLiteral("YWJjZGVm=Z2hp"),
+    };
+    for (const QString &input : inputs)
+        EXPECT_EQ(SubscriptionService::_decodeBase64Text(input), twoStepDecode(input)) << input.toStdString();
+    EXPECT_EQ(SubscriptionService::_decodeBase64Text(QStringLiteral("fn5+Pz8/")), QStringLiteral("~~~???"));
+    EXPECT_EQ(SubscriptionService::_decodeBase64Text(QStringLiteral("w6k")), QStringLiteral("\u00e9"));
+}
+
 // fetchAndParse ------------------------------------------------------------------------------
 
 TestHttpServer::Response answer(const QByteArray &body, int status = 200) {
