@@ -31,7 +31,9 @@ public:
     static QCoro::Task<QString> _fetchRaw(QString url, bool bustCache);
     // The body text to endpoints: the part of fetchAndParse after the fetch.
     static QList<VlessConfig> _parseBody(const QString &body);
-    // Base64 text decoded to UTF-8 text, standard or URL-safe alphabet; none when it is not.
+    // Base64 text decoded to UTF-8 text, or none when it is not: whitespace anywhere is ignored
+    // and missing padding completed as _fixBase64 does, in one pass. Both the standard and the
+    // URL-safe alphabet ("-" and "_") are read.
     static std::optional<QString> _decodeBase64Text(const QString &body);
     // Every whitespace character removed, then "=" appended up to a multiple of four.
     static QString _fixBase64(const QString &text);

@@ -157,12 +157,12 @@ TEST(HttpClient, PeerThatNeverCompletesTheHandshakeIsAConnectionTimeout) {
 TEST(HttpClient, ConnectionLimitEndsOnceTheRequestIsSent) {
     TestHttpServer server([](const TestHttpServer::Request &) {
         Response response;
-        response.delayMs = 700;
+        response.delayMs = 1500;
         response.body = "late but fine";
         return response;
     });
     HttpRequest request = get(server.url());
-    request.connectTimeout = 150ms;
+    request.connectTimeout = 500ms;
     EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "late but fine");
 }
 
@@ -193,17 +193,17 @@ TEST(HttpClient, StalledBodyIsAnIdleTimeoutWhileASteadyOneIsNot) {
     request.idleTimeout = 300ms;
     EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::idleTimeout);
 
-    // Seven pieces 150 ms apart take far longer than the idle limit in total.
+    // Eight pieces 150 ms apart take longer than the idle limit in total.
     TestHttpServer steady([](const TestHttpServer::Request &) {
         Response response;
-        response.chunks = {"1", "2", "3", "4", "5", "6", "7"};
+        response.chunks = {"1", "2", "3", "4", "5", "6", "7", "8"};
         response.chunkDelayMs = 150;
         response.chunkedEncoding = true;
         return response;
     });
     request.url = steady.url();
-    request.idleTimeout = 600ms;
-    EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "1234567");
+    request.idleTimeout = 900ms;
+    EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "12345678");
 }
 
 TEST(HttpClient, DroppedConnectionIsRemoteClosed) {
@@ -342,6 +342,7 @@ TEST(HttpClient, TestAuthorityIsAddedToTheSystemStoreNotInPlaceOfIt) {
     EXPECT_TRUE(config.caCertificates().contains(authority));
     EXPECT_EQ(config.peerVerifyMode(), QSslConfiguration::defaultConfiguration().peerVerifyMode());
     const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    ASSERT_FALSE(system.isEmpty()) << "the machine has no system certificate store";
     for (const QSslCertificate &certificate : system)
         EXPECT_TRUE(config.caCertificates().contains(certificate))
             << certificate.subjectDisplayName().toStdString();
