@@ -20,7 +20,7 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 struct HttpRequest {
     QByteArray method = QByteArrayLiteral("GET");
     QUrl url;
-    HttpHeaders headers; // sent in this order
+    HttpHeaders headers; // sent in this order; a name given twice is sent once, with the last value
     QByteArray body;
     std::optional<QNetworkProxy> proxy; // none: a direct connection, whatever the environment says
 
