@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // One VLESS endpoint of the subscription, as parsed from its "vless://" link. Built only by
 // SubscriptionService::parseVlessUri; every text is present (empty when unset).
@@ -32,3 +33,6 @@ struct VlessConfig {
 
     friend bool operator==(const VlessConfig &, const VlessConfig &) = default;
 };
+
+// Only implicitly shared Qt values inside: a list of thousands grows by moving memory.
+Q_DECLARE_TYPEINFO(VlessConfig, Q_RELOCATABLE_TYPE);
