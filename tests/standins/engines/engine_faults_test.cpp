@@ -20,6 +20,10 @@ struct Engine {
     const char *prefix;
 };
 
+void PrintTo(const Engine &engine, std::ostream *out) {
+    *out << engine.program;
+}
+
 class EngineFaults : public ::testing::TestWithParam<Engine> {
 protected:
     // Starts the engine with a document whose one proxy inbound listens on port, with the given

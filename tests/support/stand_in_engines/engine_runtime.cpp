@@ -1,5 +1,7 @@
 #include "engine_runtime.h"
 
+#include "engine_output.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -12,11 +14,16 @@ void endNow(int) {
     _exit(0);
 }
 
+void toStandardOutput(QtMsgType, const QMessageLogContext &, const QString &message) {
+    engine_output::out(QStringLiteral("[qt] ") + message);
+}
+
 } // namespace
 
 namespace engine_runtime {
 
-void installSignalHandlers() {
+void prepareProcess() {
+    qInstallMessageHandler(toStandardOutput);
     struct sigaction action = {};
     action.sa_handler = endNow;
     sigemptyset(&action.sa_mask);

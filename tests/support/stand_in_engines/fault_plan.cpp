@@ -63,6 +63,8 @@ FaultPlan FaultPlan::fromEnvironment(const QString &prefix, const QString &confi
 }
 
 void FaultPlan::print(Streams streams, const QByteArray &text) {
+    if (text.isEmpty())
+        return;
     const QByteArray line = text + '\n';
     if (streams == Streams::standardOutput || streams == Streams::both)
         engine_output::writeRaw(OutputStream::standardOutput, line);

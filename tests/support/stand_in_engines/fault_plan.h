@@ -45,7 +45,7 @@ struct FaultPlan {
     // commands without one); when FAULT_CONFIG names another file, the plan is empty.
     static FaultPlan fromEnvironment(const QString &prefix, const QString &configPath);
 
-    // Writes text followed by a line end to each of the streams.
+    // Writes text followed by a line end to each of the streams; an empty text writes nothing.
     static void print(Streams streams, const QByteArray &text);
 
     // The start-up output faults: the given line, the flood, the invalid bytes, in that order.

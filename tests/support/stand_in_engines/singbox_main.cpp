@@ -87,7 +87,7 @@ int configCommand(const QString &command, const QStringList &arguments) {
 } // namespace
 
 int main(int argc, char **argv) {
-    engine_runtime::installSignalHandlers();
+    engine_runtime::prepareProcess();
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();

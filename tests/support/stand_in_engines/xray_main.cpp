@@ -100,7 +100,7 @@ int runCommand(const QStringList &arguments) {
 } // namespace
 
 int main(int argc, char **argv) {
-    engine_runtime::installSignalHandlers();
+    engine_runtime::prepareProcess();
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     QString command = QStringLiteral("run");
