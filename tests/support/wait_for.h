@@ -12,7 +12,8 @@ namespace test {
 // Drives a coroutine to its end on a nested event loop and hands back its result or rethrows
 // its failure. QCoro::waitFor of this QCoro version never returns when the task throws, so
 // tests use this instead.
-template <typename T> T waitFor(QCoro::Task<T> task) {
+template <typename T>
+T waitFor(QCoro::Task<T> task) {
     QEventLoop loop;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     std::exception_ptr error;
