@@ -12,9 +12,9 @@ namespace {
 TEST(Background, RunsOffTheCallingThreadAndReturnsTheResult) {
     QThread *caller = QThread::currentThread();
     const bool elsewhere =
-        QCoro::waitFor(runInBackground([caller] { return QThread::currentThread() != caller; }));
+        test::resultOf(runInBackground([caller] { return QThread::currentThread() != caller; }));
     EXPECT_TRUE(elsewhere);
-    EXPECT_EQ(QCoro::waitFor(runInBackground([] { return QStringLiteral("done"); })), QStringLiteral("done"));
+    EXPECT_EQ(test::resultOf(runInBackground([] { return QStringLiteral("done"); })), QStringLiteral("done"));
 }
 
 TEST(Background, FailureReachesTheAwaiterWithItsType) {
@@ -30,4 +30,9 @@ TEST(Background, FailureReachesTheAwaiterWithItsType) {
     EXPECT_FALSE(test::failureOf(runInBackground([] {})));
 }
 
+TEST(Background, WorkKeepsWhatItCaptured) {
+    const QString text = QStringLiteral("captured text that is long enough to live on the heap");
+    auto work = [text] { return text + QStringLiteral("!"); };
+    EXPECT_EQ(test::resultOf(runInBackground(std::move(work))), text + QStringLiteral("!"));
+}
 } // namespace
