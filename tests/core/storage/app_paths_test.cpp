@@ -86,6 +86,20 @@ TEST(AppPaths, FallsBackToHomeWhenAppDataIsUnsetOrEmpty) {
     }
 }
 
+TEST(AppPaths, EarlierFolderIsLookedForInTheSameBaseFolder) {
+    const QString home = qEnvironmentVariable("HOME");
+    writeFile(home + QStringLiteral("/Korvane/device_id"), "from home");
+    writeFile(earlierPath() + QStringLiteral("/device_id"), "from appdata");
+    const QString unusedFolder = currentPath();
+    qunsetenv("APPDATA");
+
+    const QDir dir = appDataDir();
+
+    EXPECT_EQ(dir.path(), home + QStringLiteral("/ZelmoVPN"));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("device_id"))), "from home");
+    EXPECT_FALSE(QFileInfo::exists(unusedFolder));
+}
+
 TEST(AppPaths, FallsBackToCurrentFolderWithoutAppDataOrHome) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
