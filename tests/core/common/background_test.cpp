@@ -12,9 +12,9 @@ namespace {
 TEST(Background, RunsOffTheCallingThreadAndReturnsTheResult) {
     QThread *caller = QThread::currentThread();
     const bool elsewhere =
-        test::resultOf(runInBackground([caller] { return QThread::currentThread() != caller; }));
+        test::waitFor(runInBackground([caller] { return QThread::currentThread() != caller; }));
     EXPECT_TRUE(elsewhere);
-    EXPECT_EQ(test::resultOf(runInBackground([] { return QStringLiteral("done"); })), QStringLiteral("done"));
+    EXPECT_EQ(test::waitFor(runInBackground([] { return QStringLiteral("done"); })), QStringLiteral("done"));
 }
 
 TEST(Background, FailureReachesTheAwaiterWithItsType) {
@@ -33,6 +33,6 @@ TEST(Background, FailureReachesTheAwaiterWithItsType) {
 TEST(Background, WorkKeepsWhatItCaptured) {
     const QString text = QStringLiteral("captured text that is long enough to live on the heap");
     auto work = [text] { return text + QStringLiteral("!"); };
-    EXPECT_EQ(test::resultOf(runInBackground(std::move(work))), text + QStringLiteral("!"));
+    EXPECT_EQ(test::waitFor(runInBackground(std::move(work))), text + QStringLiteral("!"));
 }
 } // namespace

@@ -60,14 +60,14 @@ QMap<QString, QString> snapshot(const QString &root) {
 }
 
 QDir appDataDir() {
-    return test::resultOf(AppPaths::appDataDir());
+    return test::waitFor(AppPaths::appDataDir());
 }
 
 TEST(AppPaths, FolderIsUnderAppDataWhenSet) {
     const QDir dir = appDataDir();
     EXPECT_EQ(dir.path(), appDataBase() + QStringLiteral("/ZelmoVPN"));
     EXPECT_TRUE(dir.exists());
-    const QDir logs = test::resultOf(AppPaths::logsDir());
+    const QDir logs = test::waitFor(AppPaths::logsDir());
     EXPECT_EQ(logs.path(), appDataBase() + QStringLiteral("/ZelmoVPN/logs"));
     EXPECT_TRUE(logs.exists());
 }

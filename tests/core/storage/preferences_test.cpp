@@ -47,7 +47,7 @@ void removeFile() {
 }
 
 template <typename T> T run(QCoro::Task<T> &&task) {
-    return test::resultOf(std::move(task));
+    return test::waitFor(std::move(task));
 }
 
 void run(QCoro::Task<void> &&task) {
