@@ -395,21 +395,21 @@ QCoro::Task<void> Preferences::setRememberedEmail(std::optional<QString> value) 
 
 // Split tunnelling.
 
-QCoro::Task<Preferences::SplitTunnelFields> Preferences::getSplitTunnelFields() {
+QCoro::Task<SplitTunnelConfig> Preferences::getSplitTunnel() {
     const Json object = co_await _read();
-    SplitTunnelFields fields;
-    fields.mode = json::optionalString(object, kSplitTunnelMode).value_or(QString());
-    fields.apps = stringList(object, kExcludedApps);
-    fields.forceVpnHosts = stringList(object, kForceVpnHosts);
-    fields.bypassHosts = stringList(object, kBypassHosts);
-    co_return fields;
+    const auto stored = object.find(kSplitTunnelMode);
+    std::optional<QString> mode;
+    if (stored != object.end() && stored->is_string())
+        mode = json::fromStd(stored->get<std::string>());
+    co_return SplitTunnelConfig(SplitTunnelMode::fromStorage(mode), stringList(object, kExcludedApps),
+                                stringList(object, kForceVpnHosts), stringList(object, kBypassHosts));
 }
 
-QCoro::Task<void> Preferences::setSplitTunnelFields(SplitTunnelFields fields) {
-    return _update([fields](Json &object) {
-        object[kExcludedApps] = json::stringArray(fields.apps);
-        object[kSplitTunnelMode] = json::toStd(fields.mode);
-        object[kForceVpnHosts] = json::stringArray(fields.forceVpnHosts);
-        object[kBypassHosts] = json::stringArray(fields.bypassHosts);
+QCoro::Task<void> Preferences::setSplitTunnel(SplitTunnelConfig config) {
+    return _update([config](Json &object) {
+        object[kExcludedApps] = json::stringArray(config.apps());
+        object[kSplitTunnelMode] = json::toStd(config.mode().name());
+        object[kForceVpnHosts] = json::stringArray(config.forceVpnHosts());
+        object[kBypassHosts] = json::stringArray(config.bypassHosts());
     });
 }

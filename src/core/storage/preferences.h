@@ -2,6 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/common/json.h"
+#include "core/vpn/split_tunnel_config.h"
 
 #include <QList>
 #include <QString>
@@ -30,15 +31,6 @@ public:
         double latitude;
         double longitude;
         DateTime savedAt;
-    };
-
-    // The split-tunnel keys as stored: the mode's name ("bypassSelected" / "onlySelected"; empty
-    // when absent) and the three lists.
-    struct SplitTunnelFields {
-        QString mode;
-        QStringList apps;
-        QStringList forceVpnHosts;
-        QStringList bypassHosts;
     };
 
     static QCoro::Task<QString> getTheme();
@@ -78,10 +70,11 @@ public:
     // None or an empty text removes the key.
     static QCoro::Task<void> setRememberedEmail(std::optional<QString> value);
 
-    // The stored form behind getSplitTunnel / setSplitTunnel: one read of the four keys, and one
-    // write of them in the order "excludedApps", "splitTunnelMode", "forceVpnHosts", "bypassHosts".
-    static QCoro::Task<SplitTunnelFields> getSplitTunnelFields();
-    static QCoro::Task<void> setSplitTunnelFields(SplitTunnelFields fields);
+    // One read of the four split-tunnel keys; a mode other than the text "onlySelected" reads as
+    // bypassSelected, a list that is not an array as empty.
+    static QCoro::Task<SplitTunnelConfig> getSplitTunnel();
+    // Writes "excludedApps", "splitTunnelMode", "forceVpnHosts", "bypassHosts", in that order.
+    static QCoro::Task<void> setSplitTunnel(SplitTunnelConfig config);
 
 private:
     static QCoro::Task<QString> _getFile();

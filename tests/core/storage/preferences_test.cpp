@@ -83,11 +83,11 @@ void expectDefaults() {
     EXPECT_FALSE(run(P::getLastServicesUpdateAt()).has_value());
     EXPECT_FALSE(run(P::getPreciseLocation()).has_value());
     EXPECT_FALSE(run(P::getRememberedEmail()).has_value());
-    const P::SplitTunnelFields split = run(P::getSplitTunnelFields());
-    EXPECT_EQ(split.mode, QString());
-    EXPECT_TRUE(split.apps.isEmpty());
-    EXPECT_TRUE(split.forceVpnHosts.isEmpty());
-    EXPECT_TRUE(split.bypassHosts.isEmpty());
+    const SplitTunnelConfig split = run(P::getSplitTunnel());
+    EXPECT_EQ(split.mode(), SplitTunnelMode::bypassSelected);
+    EXPECT_TRUE(split.apps().isEmpty());
+    EXPECT_TRUE(split.forceVpnHosts().isEmpty());
+    EXPECT_TRUE(split.bypassHosts().isEmpty());
 }
 
 TEST(Preferences, MissingFileGivesDefaultsAndIsNotCreatedByReading) {
@@ -171,19 +171,18 @@ TEST(Preferences, EachKeyRoundTripsWithItsStoredJsonType) {
          [] { EXPECT_EQ(run(P::getRememberedEmail()), QStringLiteral("user@example.com")); }},
         {"splitTunnel",
          [] {
-             return P::setSplitTunnelFields({QStringLiteral("onlySelected"),
-                                             {QStringLiteral("C:\\Apps\\chrome.exe")},
-                                             {QStringLiteral("*.example.com")},
-                                             {QStringLiteral("10.0.0.0/8")}});
+             return P::setSplitTunnel(
+                 SplitTunnelConfig(SplitTunnelMode::onlySelected, {QStringLiteral("C:\\Apps\\chrome.exe")},
+                                   {QStringLiteral("*.example.com")}, {QStringLiteral("10.0.0.0/8")}));
          },
          R"({"excludedApps":["C:\\Apps\\chrome.exe"],"splitTunnelMode":"onlySelected",)"
          R"("forceVpnHosts":["*.example.com"],"bypassHosts":["10.0.0.0/8"]})",
          [] {
-             const P::SplitTunnelFields split = run(P::getSplitTunnelFields());
-             EXPECT_EQ(split.mode, QStringLiteral("onlySelected"));
-             EXPECT_EQ(split.apps, QStringList{QStringLiteral("C:\\Apps\\chrome.exe")});
-             EXPECT_EQ(split.forceVpnHosts, QStringList{QStringLiteral("*.example.com")});
-             EXPECT_EQ(split.bypassHosts, QStringList{QStringLiteral("10.0.0.0/8")});
+             const SplitTunnelConfig split = run(P::getSplitTunnel());
+             EXPECT_EQ(split.mode(), SplitTunnelMode::onlySelected);
+             EXPECT_EQ(split.apps(), QStringList{QStringLiteral("C:\\Apps\\chrome.exe")});
+             EXPECT_EQ(split.forceVpnHosts(), QStringList{QStringLiteral("*.example.com")});
+             EXPECT_EQ(split.bypassHosts(), QStringList{QStringLiteral("10.0.0.0/8")});
          }},
     };
     for (const RoundTrip &c : cases) {
@@ -274,7 +273,7 @@ TEST(Preferences, KeysKeepTheirPlaceAndNewKeysGoToTheEnd) {
         readRaw(),
         R"({"zeta":1,"theme":"light","unknown":{"b":2,"a":1},"locale":"fa","killSwitch":true,"adBlockVersion":"v1"})");
 
-    run(P::setSplitTunnelFields({QStringLiteral("bypassSelected"), {}, {}, {}}));
+    run(P::setSplitTunnel(SplitTunnelConfig()));
     EXPECT_EQ(readRaw(),
               R"({"zeta":1,"theme":"light","unknown":{"b":2,"a":1},"locale":"fa","killSwitch":true,)"
               R"("adBlockVersion":"v1","excludedApps":[],"splitTunnelMode":"bypassSelected",)"
@@ -282,7 +281,8 @@ TEST(Preferences, KeysKeepTheirPlaceAndNewKeysGoToTheEnd) {
 
     // An existing split-tunnel key stays where it was; missing ones are appended in their order.
     writeRaw(R"({"bypassHosts":["a.com"],"theme":"dark","splitTunnelMode":"onlySelected"})");
-    run(P::setSplitTunnelFields({QStringLiteral("bypassSelected"), {QStringLiteral("x.exe")}, {}, {}}));
+    run(P::setSplitTunnel(
+        SplitTunnelConfig(SplitTunnelMode::bypassSelected, {QStringLiteral("x.exe")}, {}, {})));
     EXPECT_EQ(readRaw(), R"({"bypassHosts":[],"theme":"dark","splitTunnelMode":"bypassSelected",)"
                          R"("excludedApps":["x.exe"],"forceVpnHosts":[]})");
 }
@@ -320,10 +320,10 @@ TEST(Preferences, FavoriteIdsAreTruncatedAndDeduplicatedInOrder) {
 TEST(Preferences, ListKeysThatAreNotArraysReadAsEmpty) {
     writeRaw(R"({"adBlockDomains":"a.com","excludedApps":{},"forceVpnHosts":1,"bypassHosts":true})");
     EXPECT_TRUE(run(P::getAdBlockDomains()).isEmpty());
-    const P::SplitTunnelFields split = run(P::getSplitTunnelFields());
-    EXPECT_TRUE(split.apps.isEmpty());
-    EXPECT_TRUE(split.forceVpnHosts.isEmpty());
-    EXPECT_TRUE(split.bypassHosts.isEmpty());
+    const SplitTunnelConfig split = run(P::getSplitTunnel());
+    EXPECT_TRUE(split.apps().isEmpty());
+    EXPECT_TRUE(split.forceVpnHosts().isEmpty());
+    EXPECT_TRUE(split.bypassHosts().isEmpty());
 }
 
 TEST(Preferences, TimeStampsThatAreNotTimesReadAsNone) {
@@ -386,9 +386,8 @@ TEST(Preferences, ValueOfTheWrongTypeFailsWithTypeError) {
         {R"({"favoriteServerIds":[1,null]})", getter(&P::getFavoriteServerIds)},
         {R"({"favoriteServerIds":[1e300]})", getter(&P::getFavoriteServerIds)},
         {R"({"adBlockDomains":["a.com",5]})", getter(&P::getAdBlockDomains)},
-        {R"({"splitTunnelMode":1})", getter(&P::getSplitTunnelFields)},
-        {R"({"excludedApps":[null]})", getter(&P::getSplitTunnelFields)},
-        {R"({"bypassHosts":[["a.com"]]})", getter(&P::getSplitTunnelFields)},
+        {R"({"excludedApps":[null]})", getter(&P::getSplitTunnel)},
+        {R"({"bypassHosts":[["a.com"]]})", getter(&P::getSplitTunnel)},
     };
     for (const WrongType &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -525,3 +524,23 @@ TEST(Preferences, SetterRetriesOnceWhenTheFirstReadFails) {
 }
 
 } // namespace
+
+TEST(Preferences, SplitTunnelModeReadsOnlyTheExactTextAsOnlySelected) {
+    struct Case {
+        const char *stored;
+        SplitTunnelMode expected;
+    } cases[] = {
+        {R"({"splitTunnelMode":"onlySelected"})", SplitTunnelMode::onlySelected},
+        {R"({"splitTunnelMode":"OnlySelected"})", SplitTunnelMode::bypassSelected},
+        {R"({"splitTunnelMode":"bypassSelected"})", SplitTunnelMode::bypassSelected},
+        {R"({"splitTunnelMode":1})", SplitTunnelMode::bypassSelected},
+        {R"({"excludedApps":"chrome.exe","splitTunnelMode":"onlySelected"})", SplitTunnelMode::onlySelected},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeRaw(c.stored);
+        const SplitTunnelConfig split = run(P::getSplitTunnel());
+        EXPECT_EQ(split.mode(), c.expected);
+        EXPECT_TRUE(split.apps().isEmpty());
+    }
+}
