@@ -4,6 +4,7 @@
 #include "control_routes.h"
 #include "core/common/app_error.h"
 #include "http_request_reader.h"
+#include "ip_echo_routes.h"
 
 #include <QDir>
 #include <QSslConfiguration>
@@ -40,6 +41,7 @@ LocalService::LocalService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)),
       _backend(std::make_unique<BackendState>(_options.backend)) {
     installBackendRoutes(_routes, *_backend);
+    installIpEchoRoutes(_routes);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
 }

@@ -1,0 +1,220 @@
+// Bringing the tunnel up through the two real (stand-in) engine processes.
+#include "tunnel_fixture.h"
+
+#include "core/common/app_error.h"
+#include "core/system/process_runner.h"
+#include "support/installed_engines.h"
+#include "support/task_failure.h"
+#include "support/wait_for.h"
+#include "support/wait_until.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+using Connect = TunnelTest;
+
+QString failureMessage(const std::exception_ptr &failure) {
+    try {
+        test::rethrow(failure);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+TEST_F(Connect, ComesUpOnlyAfterARequestHasPassedThroughTheTunnel) {
+    connectAndWait();
+    EXPECT_EQ(described().mid(0, 2),
+              (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
+    EXPECT_EQ(progressCount(), 0) << "installed engines are used as they are";
+    EXPECT_GE(local.requestCount(QStringLiteral("/")), 1);
+    EXPECT_GE(vless.relayedCount(), 1) << "the probe went through the VLESS server";
+
+    const EnginePids engines = pidFiles();
+    ASSERT_TRUE(engines.xray && engines.singbox);
+    EXPECT_TRUE(isAlive(*engines.xray));
+    EXPECT_TRUE(isAlive(*engines.singbox));
+    EXPECT_TRUE(isListening(2080));
+    EXPECT_TRUE(isListening(2081));
+    const QDir temp(WindowsVpnService::_tempDir());
+    EXPECT_TRUE(temp.exists(QStringLiteral("xray_config.json")));
+    EXPECT_TRUE(temp.exists(QStringLiteral("tunnel_config.json")));
+
+    events.clear();
+    test::waitFor(service->disconnect());
+    EXPECT_EQ(described(), (QStringList{QStringLiteral("disconnected"), QStringLiteral("zero")}))
+        << "delivered before disconnect resumes its caller";
+    expectNothingLeft(engines);
+}
+
+TEST_F(Connect, WhileConnectedDisconnectsFirst) {
+    connectAndWait();
+    const EnginePids first = pidFiles();
+    events.clear();
+    connectAndWait();
+    const QStringList seen = described();
+    ASSERT_GE(seen.size(), 4);
+    EXPECT_EQ(seen.mid(0, 4), (QStringList{QStringLiteral("disconnected"), QStringLiteral("zero"),
+                                           QStringLiteral("connecting"), QStringLiteral("connected")}));
+    EXPECT_FALSE(isAlive(*first.xray));
+    EXPECT_FALSE(isAlive(*first.singbox));
+    const EnginePids second = pidFiles();
+    ASSERT_TRUE(second.xray && second.singbox);
+    EXPECT_NE(*second.xray, *first.xray);
+    EXPECT_TRUE(isAlive(*second.xray));
+}
+
+TEST_F(Connect, ARejectedConfigurationFailsWithTheEnginesWords) {
+    struct Case {
+        const char *variable;
+        const char *stream; // where the engine prints its complaint
+        QByteArray text;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"ZELMO_STANDIN_XRAY_", "stderr", "", QStringLiteral("Invalid Xray config")},
+        {"ZELMO_STANDIN_XRAY_", "stderr", "  infra/conf: unknown field \"bogus\"\n",
+         QStringLiteral("infra/conf: unknown field \"bogus\"")},
+        {"ZELMO_STANDIN_XRAY_", "stdout", "only on standard output", QStringLiteral("Invalid Xray config")},
+        {"ZELMO_STANDIN_SINGBOX_", "stderr", "", QStringLiteral("Invalid tunnel config")},
+        {"ZELMO_STANDIN_SINGBOX_", "stderr", "FATAL[0000] decode config: bad route",
+         QStringLiteral("FATAL[0000] decode config: bad route")},
+    };
+    for (const Case &c : cases) {
+        const QByteArray prefix(c.variable);
+        setEnv(prefix + "VALIDATE_FAIL", c.text);
+        setEnv(prefix + "VALIDATE_FAIL_STREAM", c.stream);
+        events.clear();
+        const std::exception_ptr failure = test::failureOf(service->connect(endpoint(), SplitTunnelConfig()));
+        ASSERT_TRUE(failure) << c.variable << c.text.constData();
+        EXPECT_THROW(test::rethrow(failure), AppError);
+        EXPECT_EQ(failureMessage(failure), c.message);
+        EXPECT_EQ(described(), (QStringList{QStringLiteral("connecting"), QStringLiteral("error")}));
+        expectNothingLeft({});
+        unsetEnv(prefix + "VALIDATE_FAIL");
+        unsetEnv(prefix + "VALIDATE_FAIL_STREAM");
+    }
+}
+
+TEST_F(Connect, XrayThatNeverOpensItsPortFailsTheConnect) {
+    struct Case {
+        const char *name;
+        const char *variable;
+        QByteArray value;
+    };
+    // An Xray that exits during the wait is not seen as an exit: the wait goes on while the
+    // process is held, and ends with the same failure as one that never listens.
+    const std::vector<Case> cases = {
+        {"exits at once", "ZELMO_STANDIN_XRAY_EXIT_CODE", "3"},
+        {"never listens", "ZELMO_STANDIN_XRAY_NEVER_LISTEN", "1"},
+    };
+    for (const Case &c : cases) {
+        setEnv(c.variable, c.value);
+        events.clear();
+        QElapsedTimer clock;
+        clock.start();
+        const std::exception_ptr failure = test::failureOf(service->connect(endpoint(), SplitTunnelConfig()));
+        EXPECT_EQ(failureMessage(failure), QStringLiteral("Xray upstream did not become ready")) << c.name;
+        EXPECT_GE(clock.elapsed(), 40 * 250) << c.name << ": forty attempts a quarter second apart";
+        EXPECT_EQ(described(), (QStringList{QStringLiteral("connecting"), QStringLiteral("error")}))
+            << c.name;
+        EXPECT_FALSE(QFile::exists(WindowsVpnService::_tunPidFilePath())) << "sing-box never started";
+        expectNothingLeft({});
+        test::runFor(200);
+        EXPECT_EQ(statuses().size(), 2) << c.name << ": no late exit event";
+        unsetEnv(c.variable);
+    }
+}
+
+TEST_F(Connect, AServerThatNeverAnswersRunsOutAfterSeventyFiveProbes) {
+    vless.setMode(VlessTestServer::Mode::blackHole);
+    // Wide enough that each probe reaches the server before the next tick, even on a busy machine.
+    constexpr int kIntervalMs = 300;
+    service->setReadinessPollIntervalForTesting(std::chrono::milliseconds(kIntervalMs));
+    test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
+    QElapsedTimer clock;
+    clock.start();
+    const EnginePids engines = pidFiles();
+    ASSERT_TRUE(engines.xray && engines.singbox);
+    EXPECT_EQ(described(), QStringList{QStringLiteral("connecting")}) << "connect completes before the tunnel is up";
+
+    ASSERT_TRUE(waitForStatus(VpnStatus::error, 1, 60000));
+    // The 76th tick gives up.
+    EXPECT_GE(clock.elapsed(), 75 * kIntervalMs);
+    EXPECT_LT(clock.elapsed(), 76 * kIntervalMs + 5000);
+    const int probes = vless.connectionCount();
+    EXPECT_LE(probes, 75) << "one probe per tick, none on the last";
+    EXPECT_GE(probes, 74);
+    EXPECT_FALSE(statuses().contains(VpnStatus::connected));
+    expectNothingLeft(engines);
+    test::runFor(1000);
+    EXPECT_EQ(vless.connectionCount(), probes) << "no probe after the error";
+    EXPECT_EQ(statuses(), (QList<VpnStatus>{VpnStatus::connecting, VpnStatus::error}));
+}
+
+TEST_F(Connect, AProbeAnswerOtherThanOkNeverCounts) {
+    // A captive portal's redirect, for every probe.
+    local.injectFault(QStringLiteral("/"), Fault::withStatus(302), 0);
+    service->setReadinessPollIntervalForTesting(std::chrono::milliseconds(100));
+    test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
+    const EnginePids engines = pidFiles();
+    ASSERT_TRUE(waitForStatus(VpnStatus::error, 1, 30000));
+    EXPECT_FALSE(statuses().contains(VpnStatus::connected));
+    EXPECT_GE(local.requestCount(QStringLiteral("/")), 1) << "the probes did reach the service";
+    EXPECT_LE(local.requestCount(QStringLiteral("/")), 75);
+    expectNothingLeft(engines);
+}
+
+TEST_F(Connect, AnEngineFileThatCannotStartFailsTheConnect) {
+    // A verified installation whose engine file is not a program.
+    const QString xray = installed_engines::xrayPath();
+    QFile::setPermissions(xray, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::exception_ptr failure = test::failureOf(service->connect(endpoint(), SplitTunnelConfig()));
+    EXPECT_THROW(test::rethrow(failure), ProcessError);
+    EXPECT_EQ(described(), (QStringList{QStringLiteral("connecting"), QStringLiteral("error")}));
+    expectNothingLeft({});
+}
+
+TEST_F(Connect, AConfigurationThatCannotBeWrittenFailsTheConnect) {
+    // A folder where the file should go.
+    const QString path = QDir(WindowsVpnService::_tempDir()).filePath(QStringLiteral("tunnel_config.json"));
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    const std::exception_ptr failure = test::failureOf(service->connect(endpoint(), SplitTunnelConfig()));
+    EXPECT_THROW(test::rethrow(failure), AppError);
+    EXPECT_TRUE(failureMessage(failure).contains(QStringLiteral("tunnel_config.json")));
+    EXPECT_EQ(described(), (QStringList{QStringLiteral("connecting"), QStringLiteral("error")}));
+    expectNothingLeft({});
+}
+
+TEST_F(Connect, ADisconnectDuringTheConnectStopsItWithoutStartingTheTunnel) {
+    setEnv("ZELMO_STANDIN_XRAY_LISTEN_DELAY_MS", "3000");
+    bool finished = false;
+    std::exception_ptr failure;
+    // Kept in a variable: the coroutine refers to the closure until it ends.
+    const auto connect = [&]() -> QCoro::Task<> {
+        try {
+            auto task = service->connect(endpoint(), SplitTunnelConfig());
+            co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    };
+    auto connecting = connect();
+    ASSERT_TRUE(test::waitUntil([] { return QFile::exists(WindowsVpnService::_xrayPidFilePath()); }, 10000));
+    const EnginePids engines = pidFiles();
+    test::waitFor(service->disconnect());
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }, 15000));
+    EXPECT_FALSE(failure) << failureMessage(failure).toStdString();
+    EXPECT_EQ(described(), (QStringList{QStringLiteral("connecting"), QStringLiteral("disconnected"),
+                                        QStringLiteral("zero")}));
+    test::runFor(3500); // past the time Xray would have listened
+    expectNothingLeft(engines);
+    EXPECT_EQ(statuses().size(), 2);
+}
+
+} // namespace
