@@ -1,9 +1,11 @@
 #include "local_service.h"
 
 #include "backend_routes.h"
+#include "body_stream_writer.h"
 #include "control_routes.h"
 #include "core/common/app_error.h"
 #include "http_request_reader.h"
+#include "speed_test_routes.h"
 
 #include <QDir>
 #include <QSslConfiguration>
@@ -40,6 +42,7 @@ LocalService::LocalService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)),
       _backend(std::make_unique<BackendState>(_options.backend)) {
     installBackendRoutes(_routes, *_backend);
+    installSpeedTestRoutes(_routes, _speedTestDownload);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
 }
@@ -137,6 +140,12 @@ QList<LocalRequest> LocalService::requestsTo(const QString &path) const {
             matching.append(request);
     }
     return matching;
+}
+
+int LocalService::activeStreamCount() const {
+    const QList<BodyStreamWriter *> writers = findChildren<BodyStreamWriter *>();
+    return int(std::count_if(writers.cbegin(), writers.cend(),
+                             [](const BodyStreamWriter *writer) { return writer->isActive(); }));
 }
 
 int LocalService::requestCount(const QString &path) const {
@@ -273,5 +282,10 @@ LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest requ
 
 void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool withBody) {
     socket->write(response.serialize(withBody));
+    if (response.stream && withBody) {
+        // The writer closes the connection when the body is done.
+        (new BodyStreamWriter(socket, *response.stream))->start();
+        return;
+    }
     socket->disconnectFromHost();
 }

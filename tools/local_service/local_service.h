@@ -5,6 +5,7 @@
 #include "local_certificates.h"
 #include "local_http.h"
 #include "route_table.h"
+#include "speed_test_download.h"
 
 #include <QList>
 #include <QObject>
@@ -18,11 +19,14 @@ class QSslSocket;
 class QTemporaryDir;
 
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
-// person trying the client: for now the backend, with accounts, tokens, refresh and errors.
+// person trying the client: for now the backend, with accounts, tokens, refresh and errors, and
+// the speed-test download "/__down".
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request; the answer closes
 // it. Every request is recorded, and faults can be injected for the next requests to a path.
+// Answers are written whole, or streamed piece by piece (LocalResponse::stream) for bodies that
+// are large, slow, broken off or endless.
 //
 //     LocalService service;
 //     service.start();                                   // certificates, then a free port
@@ -96,6 +100,12 @@ public:
 
     BackendState &backend() { return *_backend; }
 
+    // How "/__down" answers from the next request on.
+    SpeedTestDownload &speedTestDownload() { return _speedTestDownload; }
+
+    // Streamed answers still being written to a connected client.
+    int activeStreamCount() const;
+
 signals:
     // A request has been received and recorded; its answer follows.
     void requestReceived(const LocalRequest &request);
@@ -114,6 +124,7 @@ private:
     std::unique_ptr<QTemporaryDir> _certificateDir;
     std::optional<LocalCertificates> _certificates;
     std::unique_ptr<BackendState> _backend;
+    SpeedTestDownload _speedTestDownload;
     RouteTable _routes;
     RouteTable _controlRoutes;
     FaultPlan _faults;

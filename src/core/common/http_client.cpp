@@ -157,8 +157,12 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
     QTimer connectTimer;
     QTimer headTimer;
     QTimer idleTimer;
-    for (QTimer *timer : {&connectTimer, &headTimer, &idleTimer})
+    QTimer bodyTimer;
+    for (QTimer *timer : {&connectTimer, &headTimer, &idleTimer, &bodyTimer})
         timer->setSingleShot(true);
+    // A limit on a whole transfer is a measured span, which a coarse timer would cut up to 5%
+    // short.
+    bodyTimer.setTimerType(Qt::PreciseTimer);
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(issue(manager, qtRequest, request));
     QNetworkReply *const r = reply.get();
@@ -194,6 +198,8 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
         state.head.headers = r->rawHeaderPairs();
         if (request.idleTimeout)
             idleTimer.start(*request.idleTimeout);
+        if (request.bodyTimeout)
+            bodyTimer.start(*request.bodyTimeout);
         if (onHead)
             runHandler([&] { return onHead(state.head); });
     };
@@ -218,6 +224,9 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
     QObject::connect(&idleTimer, &QTimer::timeout, r, [&] {
         stop(HttpError::Kind::idleTimeout, QStringLiteral("Timed out waiting for the response body"));
     });
+    QObject::connect(&bodyTimer, &QTimer::timeout, r, [&] {
+        stop(HttpError::Kind::bodyTimeout, QStringLiteral("The response body took too long"));
+    });
     QObject::connect(r, &QNetworkReply::requestSent, r, [&] {
         connectTimer.stop();
         if (request.headTimeout && !state.headSeen && !headTimer.isActive())
@@ -238,6 +247,7 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
     connectTimer.stop();
     headTimer.stop();
     idleTimer.stop();
+    bodyTimer.stop();
 
     if (state.handlerError)
         std::rethrow_exception(state.handlerError);

@@ -31,6 +31,8 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> headTimeout;
     // Between the headers and the first body chunk, and between two chunks.
     std::optional<std::chrono::milliseconds> idleTimeout;
+    // From the headers having arrived until the body has ended, however steadily it flows.
+    std::optional<std::chrono::milliseconds> bodyTimeout;
 };
 
 struct HttpHead {

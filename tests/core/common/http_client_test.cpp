@@ -206,6 +206,37 @@ TEST(HttpClient, StalledBodyIsAnIdleTimeoutWhileASteadyOneIsNot) {
     EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "12345678");
 }
 
+TEST(HttpClient, BodyLimitCutsASteadyBodyThatRunsTooLong) {
+    // Seven pieces 150 ms apart: never idle for long, but about a second in all.
+    TestHttpServer steady([](const TestHttpServer::Request &) {
+        Response response;
+        response.chunks = {"1", "2", "3", "4", "5", "6", "7"};
+        response.chunkDelayMs = 150;
+        response.chunkedEncoding = true;
+        return response;
+    });
+    HttpRequest request = get(steady.url());
+    request.idleTimeout = 600ms;
+    request.bodyTimeout = 400ms;
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failureOf(HttpClient::stream(request,
+                                           [&](const QByteArray &chunk) {
+                                               received += chunk;
+                                               return true;
+                                           })),
+              Kind::bodyTimeout);
+    // Cut at its limit (not early, not at the end), with the pieces before it handed over.
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_LT(clock.elapsed(), 850);
+    EXPECT_TRUE(received.startsWith("12")) << received.toStdString();
+    EXPECT_LT(received.size(), 7);
+
+    request.bodyTimeout = 5000ms;
+    EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "1234567");
+}
+
 TEST(HttpClient, DroppedConnectionIsRemoteClosed) {
     TestHttpServer midBody([](const TestHttpServer::Request &) {
         Response response;
