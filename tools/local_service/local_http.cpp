@@ -52,7 +52,8 @@ QByteArray LocalResponse::serialize(bool withBody) const {
         "HTTP/1.1 " + QByteArray::number(status) + ' ' + local_http::reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (announceLength)
+        out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (withBody)
         out += body;

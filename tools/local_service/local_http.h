@@ -10,6 +10,9 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
+#include <optional>
+
 // One request as the local service received it. Kept whole so tests can assert every detail.
 struct LocalRequest {
     QByteArray method;
@@ -36,6 +39,15 @@ struct LocalResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers; // Content-Length and Connection are added on writing
     QByteArray body;
+
+    // Without Content-Length the body ends where the connection closes.
+    bool announceLength = true;
+    // The Content-Length to announce instead of the body's size: for a body that continues in
+    // `more`, or for a transfer that breaks off before its announced end.
+    std::optional<qint64> announcedLength;
+    // Further pieces of the body after `body`, asked for as the client takes them in (so an
+    // endless body never piles up); an empty piece ends the body.
+    std::function<QByteArray()> more;
 
     static LocalResponse json(int status, const Json &body);
     static LocalResponse raw(int status, QByteArray body, QByteArray contentType);

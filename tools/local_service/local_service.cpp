@@ -4,6 +4,7 @@
 #include "control_routes.h"
 #include "core/common/app_error.h"
 #include "http_request_reader.h"
+#include "release_routes.h"
 
 #include <QDir>
 #include <QSslConfiguration>
@@ -18,6 +19,8 @@ namespace {
 
 // A connection that never completes its request is closed after this long.
 constexpr int kIdleTimeoutMs = 30000;
+// A body given in pieces gets its next piece once less than this waits to be sent.
+constexpr qint64 kPieceLowWaterBytes = 64 * 1024;
 
 } // namespace
 
@@ -40,6 +43,7 @@ LocalService::LocalService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)),
       _backend(std::make_unique<BackendState>(_options.backend)) {
     installBackendRoutes(_routes, *_backend);
+    installReleaseRoutes(_routes, _releases);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
 }
@@ -273,5 +277,23 @@ LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest requ
 
 void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool withBody) {
     socket->write(response.serialize(withBody));
-    socket->disconnectFromHost();
+    if (!withBody || !response.more) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The rest as the client takes it in; a client that goes away ends it with the socket.
+    auto pumping = std::make_shared<QMetaObject::Connection>();
+    const auto pump = [socket, more = response.more, pumping] {
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < kPieceLowWaterBytes) {
+            const QByteArray piece = more();
+            if (piece.isEmpty()) {
+                QObject::disconnect(*pumping);
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(piece);
+        }
+    };
+    *pumping = connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
 }

@@ -4,6 +4,7 @@
 #include "fault.h"
 #include "local_certificates.h"
 #include "local_http.h"
+#include "release_state.h"
 #include "route_table.h"
 
 #include <QList>
@@ -18,7 +19,8 @@ class QSslSocket;
 class QTemporaryDir;
 
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
-// person trying the client: for now the backend, with accounts, tokens, refresh and errors.
+// person trying the client: the backend, with accounts, tokens, refresh and errors, and the
+// engines' release host (release records and archives, ReleaseState).
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request; the answer closes
@@ -95,6 +97,7 @@ public:
     void clearRequests() { _requests.clear(); }
 
     BackendState &backend() { return *_backend; }
+    ReleaseState &releases() { return _releases; }
 
 signals:
     // A request has been received and recorded; its answer follows.
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<QTemporaryDir> _certificateDir;
     std::optional<LocalCertificates> _certificates;
     std::unique_ptr<BackendState> _backend;
+    ReleaseState _releases;
     RouteTable _routes;
     RouteTable _controlRoutes;
     FaultPlan _faults;
