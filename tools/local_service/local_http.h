@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
 #include <optional>
 
 // One request as the local service received it. Kept whole so tests can assert every detail.
@@ -50,6 +51,15 @@ struct LocalResponse {
     QList<QPair<QByteArray, QByteArray>> headers; // Content-Length and Connection are added on writing
     QByteArray body;
     std::optional<LocalBodyStream> stream; // when set, written in place of body
+
+    // Without Content-Length the body ends where the connection closes.
+    bool announceLength = true;
+    // The Content-Length to announce instead of the body's size: for a body that continues in
+    // `more`, or for a transfer that breaks off before its announced end.
+    std::optional<qint64> announcedLength;
+    // Further pieces of the body after `body`, asked for as the client takes them in (so an
+    // endless body never piles up); an empty piece ends the body.
+    std::function<QByteArray()> more;
 
     static LocalResponse json(int status, const Json &body);
     static LocalResponse raw(int status, QByteArray body, QByteArray contentType);

@@ -6,6 +6,7 @@
 #include "core/common/app_error.h"
 #include "http_request_reader.h"
 #include "speed_test_routes.h"
+#include "release_routes.h"
 
 #include <QDir>
 #include <QSslConfiguration>
@@ -20,6 +21,8 @@ namespace {
 
 // A connection that never completes its request is closed after this long.
 constexpr int kIdleTimeoutMs = 30000;
+// A body given in pieces gets its next piece once less than this waits to be sent.
+constexpr qint64 kPieceLowWaterBytes = 64 * 1024;
 
 } // namespace
 
@@ -43,6 +46,7 @@ LocalService::LocalService(Options options, QObject *parent)
       _backend(std::make_unique<BackendState>(_options.backend)) {
     installBackendRoutes(_routes, *_backend);
     installSpeedTestRoutes(_routes, _speedTestDownload);
+    installReleaseRoutes(_routes, _releases);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
 }
@@ -287,5 +291,23 @@ void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool
         (new BodyStreamWriter(socket, *response.stream))->start();
         return;
     }
-    socket->disconnectFromHost();
+    if (!withBody || !response.more) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The rest as the client takes it in; a client that goes away ends it with the socket.
+    auto pumping = std::make_shared<QMetaObject::Connection>();
+    const auto pump = [socket, more = response.more, pumping] {
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < kPieceLowWaterBytes) {
+            const QByteArray piece = more();
+            if (piece.isEmpty()) {
+                QObject::disconnect(*pumping);
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(piece);
+        }
+    };
+    *pumping = connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
 }

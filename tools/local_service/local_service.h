@@ -4,6 +4,7 @@
 #include "fault.h"
 #include "local_certificates.h"
 #include "local_http.h"
+#include "release_state.h"
 #include "route_table.h"
 #include "speed_test_download.h"
 
@@ -19,8 +20,8 @@ class QSslSocket;
 class QTemporaryDir;
 
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
-// person trying the client: for now the backend, with accounts, tokens, refresh and errors, and
-// the speed-test download "/__down".
+// person trying the client: the backend, with accounts, tokens, refresh and errors, the engines'
+// release host (release records and archives, ReleaseState) and the speed-test download "/__down".
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request; the answer closes
@@ -99,6 +100,7 @@ public:
     void clearRequests() { _requests.clear(); }
 
     BackendState &backend() { return *_backend; }
+    ReleaseState &releases() { return _releases; }
 
     // How "/__down" answers from the next request on.
     SpeedTestDownload &speedTestDownload() { return _speedTestDownload; }
@@ -125,6 +127,7 @@ private:
     std::optional<LocalCertificates> _certificates;
     std::unique_ptr<BackendState> _backend;
     SpeedTestDownload _speedTestDownload;
+    ReleaseState _releases;
     RouteTable _routes;
     RouteTable _controlRoutes;
     FaultPlan _faults;
