@@ -36,6 +36,7 @@ struct LocalResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers; // Content-Length and Connection are added on writing
     QByteArray body;
+    int delayMs = 0; // the service waits this long before writing the answer (a slow party)
 
     static LocalResponse json(int status, const Json &body);
     static LocalResponse raw(int status, QByteArray body, QByteArray contentType);

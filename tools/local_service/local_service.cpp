@@ -3,6 +3,7 @@
 #include "backend_routes.h"
 #include "control_routes.h"
 #include "core/common/app_error.h"
+#include "geolocation_routes.h"
 #include "http_request_reader.h"
 
 #include <QDir>
@@ -38,8 +39,10 @@ LocalService::LocalService(QObject *parent) : LocalService(Options{}, parent) {}
 
 LocalService::LocalService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)),
-      _backend(std::make_unique<BackendState>(_options.backend)) {
+      _backend(std::make_unique<BackendState>(_options.backend)),
+      _geolocation(std::make_unique<GeolocationServices>()) {
     installBackendRoutes(_routes, *_backend);
+    installGeolocationRoutes(_routes, *_geolocation);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
 }
@@ -249,7 +252,14 @@ void LocalService::answer(QSslSocket *socket, const LocalRequest &request,
             break;
         }
     }
-    write(socket, dispatch(_routes, request), withBody);
+    LocalResponse response = dispatch(_routes, request);
+    if (response.delayMs > 0) {
+        QTimer::singleShot(response.delayMs, socket, [socket, response = std::move(response), withBody] {
+            write(socket, response, withBody);
+        });
+        return;
+    }
+    write(socket, response, withBody);
 }
 
 LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest request) {

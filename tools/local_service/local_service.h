@@ -2,6 +2,7 @@
 
 #include "backend_state.h"
 #include "fault.h"
+#include "geolocation_services.h"
 #include "local_certificates.h"
 #include "local_http.h"
 #include "route_table.h"
@@ -18,7 +19,8 @@ class QSslSocket;
 class QTemporaryDir;
 
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
-// person trying the client: for now the backend, with accounts, tokens, refresh and errors.
+// person trying the client: for now the backend, with accounts, tokens, refresh and errors, and
+// the IP-geolocation services.
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request; the answer closes
@@ -95,6 +97,8 @@ public:
     void clearRequests() { _requests.clear(); }
 
     BackendState &backend() { return *_backend; }
+    // The three IP-geolocation services (see geolocation_services.h).
+    GeolocationServices &geolocation() { return *_geolocation; }
 
 signals:
     // A request has been received and recorded; its answer follows.
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<QTemporaryDir> _certificateDir;
     std::optional<LocalCertificates> _certificates;
     std::unique_ptr<BackendState> _backend;
+    std::unique_ptr<GeolocationServices> _geolocation;
     RouteTable _routes;
     RouteTable _controlRoutes;
     FaultPlan _faults;
