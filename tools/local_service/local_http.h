@@ -60,6 +60,7 @@ struct LocalResponse {
     // Further pieces of the body after `body`, asked for as the client takes them in (so an
     // endless body never piles up); an empty piece ends the body.
     std::function<QByteArray()> more;
+    int delayMs = 0; // the service waits this long before writing the answer (a slow party)
 
     static LocalResponse json(int status, const Json &body);
     static LocalResponse raw(int status, QByteArray body, QByteArray contentType);

@@ -4,6 +4,7 @@
 #include "body_stream_writer.h"
 #include "control_routes.h"
 #include "core/common/app_error.h"
+#include "geolocation_routes.h"
 #include "http_request_reader.h"
 #include "speed_test_routes.h"
 #include "release_routes.h"
@@ -43,10 +44,12 @@ LocalService::LocalService(QObject *parent) : LocalService(Options{}, parent) {}
 
 LocalService::LocalService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)),
-      _backend(std::make_unique<BackendState>(_options.backend)) {
+      _backend(std::make_unique<BackendState>(_options.backend)),
+      _geolocation(std::make_unique<GeolocationServices>()) {
     installBackendRoutes(_routes, *_backend);
     installSpeedTestRoutes(_routes, _speedTestDownload);
     installReleaseRoutes(_routes, _releases);
+    installGeolocationRoutes(_routes, *_geolocation);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
 }
@@ -262,7 +265,14 @@ void LocalService::answer(QSslSocket *socket, const LocalRequest &request,
             break;
         }
     }
-    write(socket, dispatch(_routes, request), withBody);
+    LocalResponse response = dispatch(_routes, request);
+    if (response.delayMs > 0) {
+        QTimer::singleShot(response.delayMs, socket, [socket, response = std::move(response), withBody] {
+            write(socket, response, withBody);
+        });
+        return;
+    }
+    write(socket, response, withBody);
 }
 
 LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest request) {

@@ -2,6 +2,7 @@
 
 #include "backend_state.h"
 #include "fault.h"
+#include "geolocation_services.h"
 #include "local_certificates.h"
 #include "local_http.h"
 #include "release_state.h"
@@ -21,7 +22,8 @@ class QTemporaryDir;
 
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
 // person trying the client: the backend, with accounts, tokens, refresh and errors, the engines'
-// release host (release records and archives, ReleaseState) and the speed-test download "/__down".
+// release host (release records and archives, ReleaseState), the speed-test download "/__down"
+// and the IP-geolocation services.
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request; the answer closes
@@ -107,6 +109,8 @@ public:
 
     // Streamed answers still being written to a connected client.
     int activeStreamCount() const;
+    // The three IP-geolocation services (see geolocation_services.h).
+    GeolocationServices &geolocation() { return *_geolocation; }
 
 signals:
     // A request has been received and recorded; its answer follows.
@@ -128,6 +132,7 @@ private:
     std::unique_ptr<BackendState> _backend;
     SpeedTestDownload _speedTestDownload;
     ReleaseState _releases;
+    std::unique_ptr<GeolocationServices> _geolocation;
     RouteTable _routes;
     RouteTable _controlRoutes;
     FaultPlan _faults;
