@@ -1,5 +1,8 @@
 #include "core/vpn/kill_switch.h"
 
+#include "core/vpn/singbox_binary_manager.h"
+#include "core/vpn/xray_binary_manager.h"
+
 #include "core/common/app_error.h"
 #include "core/common/async_mutex.h"
 #include "core/common/background.h"
@@ -50,21 +53,6 @@ QString executablePath() {
 // Where the engine installation keeps an engine: LOCALAPPDATA (else the system temporary folder),
 // then "ZelmoVPN/xray/xray.exe" or "ZelmoVPN/bin/sing-box.exe". The same layout as
 // XrayBinaryManager::exePath() and SingboxBinaryManager::exePath().
-QString installedEnginePath(const QString &folder, const QString &exeName) {
-    QString base = qEnvironmentVariable("LOCALAPPDATA");
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("ZelmoVPN/") + folder + QLatin1Char('/') + exeName);
-}
-
-QString installedXrayPath() {
-    return installedEnginePath(QStringLiteral("xray"), QStringLiteral("xray.exe"));
-}
-
-QString installedSingboxPath() {
-    return installedEnginePath(QStringLiteral("bin"), QStringLiteral("sing-box.exe"));
-}
-
 QString scriptOf(const QStringList &lines) {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
@@ -101,8 +89,8 @@ QString activationScript() {
         kStopOnError,
         ruleRemovalLine(),
         allowProgramLine(kAppRule, executablePath()),
-        allowInstalledEngineLine(kXrayRule, installedXrayPath()),
-        allowInstalledEngineLine(kTunnelRule, installedSingboxPath()),
+        allowInstalledEngineLine(kXrayRule, XrayBinaryManager::exePath()),
+        allowInstalledEngineLine(kTunnelRule, SingboxBinaryManager::exePath()),
         allowDnsLine(kDnsUdpRule, QStringLiteral("UDP")),
         allowDnsLine(kDnsTcpRule, QStringLiteral("TCP")),
         QStringLiteral("Set-NetFirewallProfile -Profile Domain,Private,Public -Enabled True "
