@@ -1,0 +1,252 @@
+#include "core/common/http_client.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QtDebug>
+
+#include <qcoro/qcorosignal.h>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+HttpError::Kind kindFor(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return HttpError::Kind::hostLookup;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return HttpError::Kind::connectionRefused;
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpError::Kind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError::Kind::tls;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return HttpError::Kind::remoteClosed;
+    default:
+        return HttpError::Kind::other;
+    }
+}
+
+// QNetworkReply reports 4xx and 5xx statuses as errors; for this client a complete answer with any
+// status is a result. These are the codes it derives from the status alone.
+bool isStatusError(QNetworkReply::NetworkError error) {
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||
+           error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+QNetworkReply *issue(QNetworkAccessManager &manager, const QNetworkRequest &request,
+                     const HttpRequest &spec) {
+    const QByteArray method = spec.method.toUpper();
+    const bool noBody = spec.body.isEmpty();
+    // HEAD needs its own operation: the transport then knows that no body follows the headers.
+    if (method == "GET" && noBody)
+        return manager.get(request);
+    if (method == "HEAD" && noBody)
+        return manager.head(request);
+    if (method == "POST")
+        return manager.post(request, spec.body);
+    if (method == "PUT")
+        return manager.put(request, spec.body);
+    if (method == "DELETE" && noBody)
+        return manager.deleteResource(request);
+    if (noBody)
+        return manager.sendCustomRequest(request, method);
+    return manager.sendCustomRequest(request, method, spec.body);
+}
+
+// Drops every connection first, so that nothing the reply emits while it goes reaches handlers
+// whose state is being torn down with it.
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const {
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        if (!reply->isFinished())
+            reply->abort();
+        delete reply;
+    }
+};
+
+} // namespace
+
+QByteArray HttpHead::header(const QByteArray &name) const {
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool HttpHead::hasHeader(const QByteArray &name) const {
+    for (const auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QSslConfiguration HttpClient::_sslConfiguration() {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+#ifndef ZELMO_PRODUCTION
+    const QString file = qEnvironmentVariable("ZELMO_TEST_CA_FILE");
+    if (!file.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(file, QSsl::Pem);
+        if (extra.isEmpty()) {
+            qWarning("ZELMO_TEST_CA_FILE names no readable PEM certificate: %s", qPrintable(file));
+        } else {
+            // Setting authorities explicitly ends the transport's lazy loading of the system
+            // store, so the system store is listed here in full: the test authority is added to
+            // it, never put in its place.
+            QList<QSslCertificate> authorities = config.caCertificates();
+            for (const QSslCertificate &system : QSslConfiguration::systemCaCertificates()) {
+                if (!authorities.contains(system))
+                    authorities.append(system);
+            }
+            for (const QSslCertificate &certificate : extra) {
+                if (!authorities.contains(certificate))
+                    authorities.append(certificate);
+            }
+            config.setCaCertificates(authorities);
+        }
+    }
+#endif
+    return config;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    HttpResponse response;
+    HttpHead head = co_await stream(std::move(request), [&response](const QByteArray &chunk) {
+        response.body += chunk;
+        return true;
+    });
+    static_cast<HttpHead &>(response) = std::move(head);
+    co_return response;
+}
+
+QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChunk, HeadHandler onHead) {
+    struct State {
+        bool headSeen = false;
+        HttpHead head;
+        std::optional<HttpError::Kind> stoppedBy;
+        QString stopMessage;
+        std::exception_ptr handlerError;
+    } state;
+
+    QNetworkAccessManager manager;
+    manager.setProxy(request.proxy.value_or(QNetworkProxy(QNetworkProxy::NoProxy)));
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkRequest qtRequest(request.url);
+    qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/1.1 only: one request per connection, and "request sent" means this request's bytes
+    // are on the wire, which the connection time-limit relies on.
+    qtRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    qtRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    qtRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    qtRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    for (const auto &[name, value] : request.headers)
+        qtRequest.setRawHeader(name, value);
+    qtRequest.setSslConfiguration(_sslConfiguration());
+
+    QTimer connectTimer;
+    QTimer headTimer;
+    QTimer idleTimer;
+    for (QTimer *timer : {&connectTimer, &headTimer, &idleTimer})
+        timer->setSingleShot(true);
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(issue(manager, qtRequest, request));
+    QNetworkReply *const r = reply.get();
+
+    const auto stop = [&state, r](HttpError::Kind kind, const QString &message) {
+        if (state.stoppedBy)
+            return;
+        state.stoppedBy = kind;
+        state.stopMessage = message;
+        r->abort();
+    };
+    // Handlers are the caller's code: whatever they throw must not unwind through Qt's signal
+    // delivery, so it is kept and thrown again once the reply has finished.
+    const auto runHandler = [&state, &stop](const auto &handler) {
+        try {
+            if (!handler())
+                stop(HttpError::Kind::aborted, QStringLiteral("Transfer stopped by the receiver"));
+        } catch (...) {
+            state.handlerError = std::current_exception();
+            stop(HttpError::Kind::aborted, QStringLiteral("Transfer stopped by the receiver"));
+        }
+    };
+    const auto takeHead = [&]() {
+        if (state.headSeen || state.stoppedBy)
+            return;
+        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return;
+        state.headSeen = true;
+        connectTimer.stop();
+        headTimer.stop();
+        state.head.status = status.toInt();
+        state.head.headers = r->rawHeaderPairs();
+        if (request.idleTimeout)
+            idleTimer.start(*request.idleTimeout);
+        if (onHead)
+            runHandler([&] { return onHead(state.head); });
+    };
+    const auto takeBody = [&]() {
+        takeHead();
+        if (state.stoppedBy)
+            return;
+        const QByteArray chunk = r->readAll();
+        if (chunk.isEmpty())
+            return;
+        if (request.idleTimeout)
+            idleTimer.start(*request.idleTimeout);
+        runHandler([&] { return onChunk(chunk); });
+    };
+
+    QObject::connect(&connectTimer, &QTimer::timeout, r, [&] {
+        stop(HttpError::Kind::connectionTimeout, QStringLiteral("Connection timed out"));
+    });
+    QObject::connect(&headTimer, &QTimer::timeout, r, [&] {
+        stop(HttpError::Kind::headTimeout, QStringLiteral("Timed out waiting for the response"));
+    });
+    QObject::connect(&idleTimer, &QTimer::timeout, r, [&] {
+        stop(HttpError::Kind::idleTimeout, QStringLiteral("Timed out waiting for the response body"));
+    });
+    QObject::connect(r, &QNetworkReply::requestSent, r, [&] {
+        connectTimer.stop();
+        if (request.headTimeout && !state.headSeen && !headTimer.isActive())
+            headTimer.start(*request.headTimeout);
+    });
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, takeHead);
+    QObject::connect(r, &QIODevice::readyRead, r, takeBody);
+
+    if (request.connectTimeout)
+        connectTimer.start(*request.connectTimeout);
+    if (!r->isFinished())
+        co_await qCoro(r, &QNetworkReply::finished);
+
+    const QNetworkReply::NetworkError error = r->error();
+    const bool answered = error == QNetworkReply::NoError || (state.headSeen && isStatusError(error));
+    if (answered && !state.stoppedBy)
+        takeBody();
+    connectTimer.stop();
+    headTimer.stop();
+    idleTimer.stop();
+
+    if (state.handlerError)
+        std::rethrow_exception(state.handlerError);
+    if (state.stoppedBy)
+        throw HttpError(*state.stoppedBy, state.stopMessage);
+    if (!answered)
+        throw HttpError(kindFor(error), r->errorString());
+    if (!state.headSeen)
+        throw HttpError(HttpError::Kind::other, QStringLiteral("The answer carried no HTTP status"));
+    co_return state.head;
+}

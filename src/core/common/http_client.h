@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/common/http_error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkProxy>
+#include <QPair>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method = QByteArrayLiteral("GET");
+    QUrl url;
+    HttpHeaders headers; // sent in this order
+    QByteArray body;
+    std::optional<QNetworkProxy> proxy; // none: a direct connection, whatever the environment says
+
+    // Each limit is separate; none means no limit.
+    // Connecting (through the proxy, if any), the TLS handshake and writing the request.
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    // From the request having been sent until the status line and headers have arrived.
+    std::optional<std::chrono::milliseconds> headTimeout;
+    // Between the headers and the first body chunk, and between two chunks.
+    std::optional<std::chrono::milliseconds> idleTimeout;
+};
+
+struct HttpHead {
+    int status = 0;
+    HttpHeaders headers; // as received, in order
+
+    // The first header of that name (names compare without case); empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+struct HttpResponse : HttpHead {
+    QByteArray body;
+};
+
+// Every network exchange of the client goes through here: a fresh connection for each call (a
+// new QNetworkAccessManager, nothing shared between calls), HTTP/1.1, no redirect followed (a 3xx
+// is an answer like any other), and every HTTP status returned as an answer. Transport failures,
+// time-outs and handler stops are HttpError. The body arrives decompressed when the server
+// compressed it (the transport asks for gzip/deflate unless the caller sets Accept-Encoding).
+class HttpClient {
+public:
+    // Return false to stop the transfer; the call then fails with HttpError::Kind::aborted.
+    // A handler may also throw: the transfer stops and that exception reaches the caller.
+    using HeadHandler = std::function<bool(const HttpHead &head)>;
+    using ChunkHandler = std::function<bool(const QByteArray &chunk)>;
+
+    // The whole body in memory.
+    static QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // The body handed over chunk by chunk as it arrives, never stored; onHead (optional) sees the
+    // status and headers before the first chunk. The result is the head once the body has ended.
+    static QCoro::Task<HttpHead> stream(HttpRequest request, ChunkHandler onChunk, HeadHandler onHead = {});
+
+    // The trust settings of every request: the platform's default authorities, plus in
+    // development builds the one named by ZELMO_TEST_CA_FILE.
+    static QSslConfiguration _sslConfiguration();
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/common/app_error.h"
+
+// The failure of one HTTP exchange. The kind lets each caller choose its own text (or retry
+// policy); the message is the transport's own description, for logs.
+class HttpError : public AppError {
+public:
+    enum class Kind {
+        hostLookup,        // the name did not resolve
+        connectionRefused, // nothing listens on the port (or the proxy refused)
+        connectionTimeout, // connecting, the TLS handshake or sending the request took too long
+        headTimeout,       // the status line and headers did not arrive in time after sending
+        idleTimeout,       // the body stalled between two chunks
+        tls,               // handshake failure or a certificate that is not trusted
+        remoteClosed,      // the peer closed or reset the connection before the answer was complete
+        aborted,           // the caller's chunk or head handler stopped the transfer
+        other,
+    };
+
+    HttpError(Kind kind, const QString &message) : AppError(message), _kind(kind) {}
+
+    Kind kind() const noexcept { return _kind; }
+
+private:
+    Kind _kind;
+};

@@ -1,0 +1,344 @@
+#include "core/common/http_client.h"
+
+#include "support/test_certificates.h"
+#include "support/test_http_server.h"
+#include "support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+using namespace std::chrono_literals;
+using Response = TestHttpServer::Response;
+using Kind = HttpError::Kind;
+
+namespace {
+
+template <typename T> std::optional<Kind> failureOf(QCoro::Task<T> task) {
+    try {
+        test::waitFor(std::move(task));
+    } catch (const HttpError &error) {
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
+HttpRequest get(const QUrl &url) {
+    HttpRequest request;
+    request.url = url;
+    return request;
+}
+
+// A port on which nothing listens.
+quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+class EnvironmentGuard {
+public:
+    explicit EnvironmentGuard(const char *name) : _name(name) {}
+    ~EnvironmentGuard() { qunsetenv(_name); }
+
+private:
+    const char *_name;
+};
+
+} // namespace
+
+TEST(HttpClient, SendsMethodHeadersInOrderAndBodyAndReturnsTheAnswer) {
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.status = 201;
+        response.headers = {{"X-Reply", "yes"}, {"Content-Type", "text/plain"}};
+        response.body = "created";
+        return response;
+    });
+    HttpRequest request = get(server.url(QStringLiteral("/items?a=1")));
+    request.method = "POST";
+    request.headers = {
+        {"x-third", "3"}, {"X-First", "one"}, {"user-agent", "ZelmoTest/1"}, {"content-type", "text/plain"}};
+    request.body = "payload";
+
+    const HttpResponse response = test::waitFor(HttpClient::send(request));
+
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(response.header("x-reply"), "yes");
+    EXPECT_TRUE(response.hasHeader("CONTENT-TYPE"));
+    EXPECT_FALSE(response.hasHeader("x-missing"));
+    EXPECT_EQ(response.body, "created");
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const TestHttpServer::Request &seen = server.requests().first();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.target, "/items?a=1");
+    EXPECT_EQ(seen.body, "payload");
+    EXPECT_EQ(seen.header("user-agent"), "ZelmoTest/1");
+    QList<QByteArray> names;
+    for (const auto &header : seen.rawHeaders) {
+        if (header.first.compare("x-third", Qt::CaseInsensitive) == 0 ||
+            header.first.compare("x-first", Qt::CaseInsensitive) == 0)
+            names.append(header.first.toLower());
+    }
+    EXPECT_EQ(names, (QList<QByteArray>{"x-third", "x-first"}));
+    EXPECT_EQ(seen.header("x-first"), "one");
+}
+
+TEST(HttpClient, ErrorStatusesAreAnswersWithTheirBodies) {
+    for (const int status : {400, 401, 403, 404, 409, 500, 503}) {
+        TestHttpServer server([status](const TestHttpServer::Request &) {
+            Response response;
+            response.status = status;
+            response.body = "reason " + QByteArray::number(status);
+            return response;
+        });
+        const HttpResponse response = test::waitFor(HttpClient::send(get(server.url())));
+        EXPECT_EQ(response.status, status);
+        EXPECT_EQ(response.body, "reason " + QByteArray::number(status));
+    }
+}
+
+TEST(HttpClient, RedirectIsReturnedNotFollowed) {
+    TestHttpServer server([](const TestHttpServer::Request &request) {
+        Response response;
+        if (request.path() == QStringLiteral("/start")) {
+            response.status = 302;
+            response.headers = {{"Location", "/elsewhere"}};
+            response.body = "moved";
+        }
+        return response;
+    });
+    const HttpResponse response = test::waitFor(HttpClient::send(get(server.url(QStringLiteral("/start")))));
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.header("location"), "/elsewhere");
+    EXPECT_EQ(response.body, "moved");
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(HttpClient, BodyEndedByClosingAndChunkedBodiesArriveWhole) {
+    for (const bool chunked : {false, true}) {
+        TestHttpServer server([chunked](const TestHttpServer::Request &) {
+            Response response;
+            response.chunks = {"alpha-", "beta-", "gamma"};
+            response.chunkDelayMs = 30;
+            response.chunkedEncoding = chunked;
+            response.omitContentLength = !chunked;
+            return response;
+        });
+        const HttpResponse response = test::waitFor(HttpClient::send(get(server.url())));
+        EXPECT_EQ(response.body, "alpha-beta-gamma") << "chunked " << chunked;
+    }
+}
+
+TEST(HttpClient, RefusedPortIsConnectionRefused) {
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+    EXPECT_EQ(failureOf(HttpClient::send(get(url))), Kind::connectionRefused);
+}
+
+TEST(HttpClient, PeerThatNeverCompletesTheHandshakeIsAConnectionTimeout) {
+    QTcpServer silent; // accepts and never says a word
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    HttpRequest request = get(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort())));
+    request.connectTimeout = 300ms;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::connectionTimeout);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST(HttpClient, ConnectionLimitEndsOnceTheRequestIsSent) {
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.delayMs = 700;
+        response.body = "late but fine";
+        return response;
+    });
+    HttpRequest request = get(server.url());
+    request.connectTimeout = 150ms;
+    EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "late but fine");
+}
+
+TEST(HttpClient, SlowHeadIsAHeadTimeout) {
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.delayMs = 3000;
+        return response;
+    });
+    HttpRequest request = get(server.url());
+    request.connectTimeout = 2000ms;
+    request.headTimeout = 250ms;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::headTimeout);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST(HttpClient, StalledBodyIsAnIdleTimeoutWhileASteadyOneIsNot) {
+    TestHttpServer stalled([](const TestHttpServer::Request &) {
+        Response response;
+        response.chunks = {"first", "second"};
+        response.chunkDelayMs = 3000;
+        return response;
+    });
+    HttpRequest request = get(stalled.url());
+    request.headTimeout = 2000ms;
+    request.idleTimeout = 300ms;
+    EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::idleTimeout);
+
+    // Seven pieces 150 ms apart take far longer than the idle limit in total.
+    TestHttpServer steady([](const TestHttpServer::Request &) {
+        Response response;
+        response.chunks = {"1", "2", "3", "4", "5", "6", "7"};
+        response.chunkDelayMs = 150;
+        response.chunkedEncoding = true;
+        return response;
+    });
+    request.url = steady.url();
+    request.idleTimeout = 600ms;
+    EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "1234567");
+}
+
+TEST(HttpClient, DroppedConnectionIsRemoteClosed) {
+    TestHttpServer midBody([](const TestHttpServer::Request &) {
+        Response response;
+        response.chunks = {"part of it"};
+        response.dropAfterChunks = true;
+        return response;
+    });
+    EXPECT_EQ(failureOf(HttpClient::send(get(midBody.url()))), Kind::remoteClosed);
+
+    TestHttpServer beforeHead([](const TestHttpServer::Request &) {
+        Response response;
+        response.closeWithoutAnswer = true;
+        return response;
+    });
+    EXPECT_EQ(failureOf(HttpClient::send(get(beforeHead.url()))), Kind::remoteClosed);
+}
+
+TEST(HttpClient, StreamHandsOverEveryChunkAfterTheHead) {
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.status = 206;
+        response.headers = {{"X-Total", "18"}};
+        response.chunks = {"aaaaaa", "bbbbbb", "cccccc"};
+        response.chunkDelayMs = 40;
+        return response;
+    });
+    QList<QString> events;
+    qsizetype bytes = 0;
+    const HttpHead head = test::waitFor(HttpClient::stream(
+        get(server.url()),
+        [&](const QByteArray &chunk) {
+            bytes += chunk.size();
+            events.append(QStringLiteral("chunk"));
+            return true;
+        },
+        [&](const HttpHead &h) {
+            events.append(
+                QStringLiteral("head %1 %2").arg(h.status).arg(QString::fromLatin1(h.header("x-total"))));
+            return true;
+        }));
+    EXPECT_EQ(head.status, 206);
+    EXPECT_EQ(bytes, 18);
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events.first(), QStringLiteral("head 206 18"));
+    EXPECT_EQ(events.count(QStringLiteral("chunk")), events.size() - 1);
+}
+
+TEST(HttpClient, StreamHandlerStopsTheTransfer) {
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.chunks = {"one", "two", "three"};
+        response.chunkDelayMs = 200;
+        return response;
+    });
+
+    int calls = 0;
+    EXPECT_EQ(failureOf(HttpClient::stream(get(server.url()),
+                                           [&](const QByteArray &) {
+                                               ++calls;
+                                               return false;
+                                           })),
+              Kind::aborted);
+    EXPECT_EQ(calls, 1);
+
+    int chunks = 0;
+    EXPECT_EQ(failureOf(HttpClient::stream(
+                  get(server.url()),
+                  [&](const QByteArray &) {
+                      ++chunks;
+                      return true;
+                  },
+                  [](const HttpHead &head) { return head.status != 200; })),
+              Kind::aborted);
+    EXPECT_EQ(chunks, 0);
+
+    // The handler's own failure reaches the caller as it was thrown.
+    try {
+        test::waitFor(HttpClient::stream(get(server.url()), [](const QByteArray &) -> bool {
+            throw AppError(QStringLiteral("Too large"));
+        }));
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpError &error) {
+        ADD_FAILURE() << "became HttpError " << error.message().toStdString();
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Too large"));
+    }
+}
+
+TEST(HttpClient, GoesThroughTheGivenProxy) {
+    TestHttpServer proxy([](const TestHttpServer::Request &) {
+        Response response;
+        response.body = "via proxy";
+        return response;
+    });
+    HttpRequest request = get(QUrl(QStringLiteral("http://127.0.0.2:9/echo?x=1")));
+    request.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port());
+    EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "via proxy");
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(proxy.requests().first().target, "http://127.0.0.2:9/echo?x=1");
+}
+
+TEST(HttpClient, UntrustedCertificateIsTlsFailureUntilTheTestAuthorityIsAdded) {
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    TestHttpServer server(certificates.serverConfiguration(), [](const TestHttpServer::Request &) {
+        Response response;
+        response.body = "secure";
+        return response;
+    });
+    HttpRequest request = get(server.url(QStringLiteral("/tls")));
+    request.connectTimeout = 5000ms;
+    ASSERT_EQ(request.url.scheme(), QStringLiteral("https"));
+
+    EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::tls);
+
+    EnvironmentGuard guard("ZELMO_TEST_CA_FILE");
+    qputenv("ZELMO_TEST_CA_FILE", certificates.caFile().toLocal8Bit());
+    const HttpResponse response = test::waitFor(HttpClient::send(request));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "secure");
+}
+
+TEST(HttpClient, TestAuthorityIsAddedToTheSystemStoreNotInPlaceOfIt) {
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    const QSslCertificate authority = QSslCertificate::fromPath(certificates.caFile()).value(0);
+    ASSERT_FALSE(authority.isNull());
+
+    EXPECT_FALSE(HttpClient::_sslConfiguration().caCertificates().contains(authority));
+
+    EnvironmentGuard guard("ZELMO_TEST_CA_FILE");
+    qputenv("ZELMO_TEST_CA_FILE", certificates.caFile().toLocal8Bit());
+    const QSslConfiguration config = HttpClient::_sslConfiguration();
+    EXPECT_TRUE(config.caCertificates().contains(authority));
+    EXPECT_EQ(config.peerVerifyMode(), QSslConfiguration::defaultConfiguration().peerVerifyMode());
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    for (const QSslCertificate &certificate : system)
+        EXPECT_TRUE(config.caCertificates().contains(certificate))
+            << certificate.subjectDisplayName().toStdString();
+}
