@@ -91,15 +91,15 @@ private:
 // without a body goes without one: with an empty body device the transport announces neither the
 // sending nor a handshake, and the connection limit would run on until the answer. The transport
 // announces such a request once per attempt, so a repeat is caught and stopped (see stream()).
-bool carriesSingleUseBody(const HttpRequest &spec, const QByteArray &method) {
-    if (!spec.body.isEmpty())
+bool carriesSingleUseBody(const HttpRequest &wanted, const QByteArray &method) {
+    if (!wanted.body.isEmpty())
         return true;
-    return method != "HEAD" && spec.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return method != "HEAD" && wanted.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-QNetworkReply *issue(QNetworkAccessManager &manager, QNetworkRequest request, const HttpRequest &spec) {
-    const QByteArray method = spec.method.toUpper();
-    if (!carriesSingleUseBody(spec, method)) {
+QNetworkReply *issue(QNetworkAccessManager &manager, QNetworkRequest request, const HttpRequest &wanted) {
+    const QByteArray method = wanted.method.toUpper();
+    if (!carriesSingleUseBody(wanted, method)) {
         // HEAD needs its own operation: the transport then knows that no body follows the headers.
         if (method == "HEAD")
             return manager.head(request);
@@ -108,9 +108,9 @@ QNetworkReply *issue(QNetworkAccessManager &manager, QNetworkRequest request, co
         return manager.sendCustomRequest(request, method);
     }
     if (!request.header(QNetworkRequest::ContentLengthHeader).isValid())
-        request.setHeader(QNetworkRequest::ContentLengthHeader, spec.body.size());
+        request.setHeader(QNetworkRequest::ContentLengthHeader, wanted.body.size());
     // Owned by the manager, which outlives the reply.
-    return manager.sendCustomRequest(request, method, new SingleUseBody(spec.body, &manager));
+    return manager.sendCustomRequest(request, method, new SingleUseBody(wanted.body, &manager));
 }
 
 // Drops every connection first, so that nothing the reply emits while it goes reaches handlers
