@@ -12,10 +12,12 @@ QString callerAddress(const LocalRequest &request) {
 } // namespace
 
 void installIpEchoRoutes(RouteTable &routes) {
-    routes.add("GET", QStringLiteral("/"), [](const LocalRequest &request) {
+    const auto echo = [](const LocalRequest &request) {
         const QString address = callerAddress(request);
         if (request.queryValue(QStringLiteral("format")) == QLatin1String("json"))
             return LocalResponse::json(200, Json{{"ip", json::toStd(address)}});
         return LocalResponse::raw(200, address.toUtf8(), "text/plain");
-    });
+    };
+    routes.add("GET", kIpEchoPath, echo);
+    routes.add("GET", kIpEchoPath + QLatin1Char('/'), echo);
 }

@@ -47,14 +47,25 @@ LocalResponse LocalResponse::raw(int status, QByteArray body, QByteArray content
     return response;
 }
 
+LocalResponse LocalResponse::streamed(int status, LocalBodyStream stream, QByteArray contentType) {
+    LocalResponse response = raw(status, {}, std::move(contentType));
+    response.stream = stream;
+    return response;
+}
+
 QByteArray LocalResponse::serialize(bool withBody) const {
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(status) + ' ' + local_http::reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (stream) {
+        if (stream->contentLength)
+            out += "Content-Length: " + QByteArray::number(*stream->contentLength) + "\r\n";
+    } else if (announceLength) {
+        out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n";
+    }
     out += "Connection: close\r\n\r\n";
-    if (withBody)
+    if (withBody && !stream)
         out += body;
     return out;
 }

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
+#include <optional>
+
 // One request as the local service received it. Kept whole so tests can assert every detail.
 struct LocalRequest {
     QByteArray method;
@@ -32,15 +35,39 @@ struct LocalRequest {
     Json json() const;
 };
 
+// A body written piece by piece after the head, in place of one whole body: a large download
+// without holding it in memory, a slow trickle, a transfer that breaks off or never ends.
+struct LocalBodyStream {
+    std::optional<qint64> contentLength; // announced; none: the body ends when the connection closes
+    // Written in all, then the connection closes (short of contentLength: a transfer broken
+    // off); none: no end.
+    std::optional<qint64> bytes;
+    qint64 chunkBytes = 64 * 1024; // written at a time
+    int intervalMs = 0;            // pause between two pieces; 0: as fast as the client reads
+};
+
 struct LocalResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers; // Content-Length and Connection are added on writing
     QByteArray body;
+    std::optional<LocalBodyStream> stream; // when set, written in place of body
+
+    // Without Content-Length the body ends where the connection closes.
+    bool announceLength = true;
+    // The Content-Length to announce instead of the body's size: for a body that continues in
+    // `more`, or for a transfer that breaks off before its announced end.
+    std::optional<qint64> announcedLength;
+    // Further pieces of the body after `body`, asked for as the client takes them in (so an
+    // endless body never piles up); an empty piece ends the body.
+    std::function<QByteArray()> more;
+    int delayMs = 0; // the service waits this long before writing the answer (a slow party)
 
     static LocalResponse json(int status, const Json &body);
     static LocalResponse raw(int status, QByteArray body, QByteArray contentType);
+    static LocalResponse streamed(int status, LocalBodyStream stream, QByteArray contentType);
 
-    // Status line, headers and body; every answer closes its connection.
+    // Status line, headers and body; every answer closes its connection. A streamed answer gives
+    // its head only (with the announced length, if any): the stream follows separately.
     QByteArray serialize(bool withBody = true) const;
 };
 

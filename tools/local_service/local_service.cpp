@@ -1,10 +1,14 @@
 #include "local_service.h"
 
 #include "backend_routes.h"
+#include "body_stream_writer.h"
 #include "control_routes.h"
 #include "core/common/app_error.h"
+#include "geolocation_routes.h"
 #include "http_request_reader.h"
 #include "ip_echo_routes.h"
+#include "speed_test_routes.h"
+#include "release_routes.h"
 
 #include <QDir>
 #include <QSslConfiguration>
@@ -19,6 +23,8 @@ namespace {
 
 // A connection that never completes its request is closed after this long.
 constexpr int kIdleTimeoutMs = 30000;
+// A body given in pieces gets its next piece once less than this waits to be sent.
+constexpr qint64 kPieceLowWaterBytes = 64 * 1024;
 
 } // namespace
 
@@ -39,8 +45,12 @@ LocalService::LocalService(QObject *parent) : LocalService(Options{}, parent) {}
 
 LocalService::LocalService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)),
-      _backend(std::make_unique<BackendState>(_options.backend)) {
+      _backend(std::make_unique<BackendState>(_options.backend)),
+      _geolocation(std::make_unique<GeolocationServices>()) {
     installBackendRoutes(_routes, *_backend);
+    installSpeedTestRoutes(_routes, _speedTestDownload);
+    installReleaseRoutes(_routes, _releases);
+    installGeolocationRoutes(_routes, *_geolocation);
     installIpEchoRoutes(_routes);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
@@ -139,6 +149,12 @@ QList<LocalRequest> LocalService::requestsTo(const QString &path) const {
             matching.append(request);
     }
     return matching;
+}
+
+int LocalService::activeStreamCount() const {
+    const QList<BodyStreamWriter *> writers = findChildren<BodyStreamWriter *>();
+    return int(std::count_if(writers.cbegin(), writers.cend(),
+                             [](const BodyStreamWriter *writer) { return writer->isActive(); }));
 }
 
 int LocalService::requestCount(const QString &path) const {
@@ -251,7 +267,14 @@ void LocalService::answer(QSslSocket *socket, const LocalRequest &request,
             break;
         }
     }
-    write(socket, dispatch(_routes, request), withBody);
+    LocalResponse response = dispatch(_routes, request);
+    if (response.delayMs > 0) {
+        QTimer::singleShot(response.delayMs, socket, [socket, response = std::move(response), withBody] {
+            write(socket, response, withBody);
+        });
+        return;
+    }
+    write(socket, response, withBody);
 }
 
 LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest request) {
@@ -275,5 +298,28 @@ LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest requ
 
 void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool withBody) {
     socket->write(response.serialize(withBody));
-    socket->disconnectFromHost();
+    if (response.stream && withBody) {
+        // The writer closes the connection when the body is done.
+        (new BodyStreamWriter(socket, *response.stream))->start();
+        return;
+    }
+    if (!withBody || !response.more) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The rest as the client takes it in; a client that goes away ends it with the socket.
+    auto pumping = std::make_shared<QMetaObject::Connection>();
+    const auto pump = [socket, more = response.more, pumping] {
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < kPieceLowWaterBytes) {
+            const QByteArray piece = more();
+            if (piece.isEmpty()) {
+                QObject::disconnect(*pumping);
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(piece);
+        }
+    };
+    *pumping = connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
 }

@@ -2,9 +2,12 @@
 
 #include "backend_state.h"
 #include "fault.h"
+#include "geolocation_services.h"
 #include "local_certificates.h"
 #include "local_http.h"
+#include "release_state.h"
 #include "route_table.h"
+#include "speed_test_download.h"
 
 #include <QList>
 #include <QObject>
@@ -18,11 +21,15 @@ class QSslSocket;
 class QTemporaryDir;
 
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
-// person trying the client: for now the backend, with accounts, tokens, refresh and errors.
+// person trying the client: the backend, with accounts, tokens, refresh and errors, the engines'
+// release host (release records and archives, ReleaseState), the speed-test download "/__down"
+// and the IP-geolocation services.
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request; the answer closes
 // it. Every request is recorded, and faults can be injected for the next requests to a path.
+// Answers are written whole, or streamed piece by piece (LocalResponse::stream) for bodies that
+// are large, slow, broken off or endless.
 //
 //     LocalService service;
 //     service.start();                                   // certificates, then a free port
@@ -95,6 +102,15 @@ public:
     void clearRequests() { _requests.clear(); }
 
     BackendState &backend() { return *_backend; }
+    ReleaseState &releases() { return _releases; }
+
+    // How "/__down" answers from the next request on.
+    SpeedTestDownload &speedTestDownload() { return _speedTestDownload; }
+
+    // Streamed answers still being written to a connected client.
+    int activeStreamCount() const;
+    // The three IP-geolocation services (see geolocation_services.h).
+    GeolocationServices &geolocation() { return *_geolocation; }
 
 signals:
     // A request has been received and recorded; its answer follows.
@@ -114,6 +130,9 @@ private:
     std::unique_ptr<QTemporaryDir> _certificateDir;
     std::optional<LocalCertificates> _certificates;
     std::unique_ptr<BackendState> _backend;
+    SpeedTestDownload _speedTestDownload;
+    ReleaseState _releases;
+    std::unique_ptr<GeolocationServices> _geolocation;
     RouteTable _routes;
     RouteTable _controlRoutes;
     FaultPlan _faults;

@@ -12,8 +12,10 @@ public:
         connectionTimeout, // connecting, the TLS handshake or sending the request took too long
         headTimeout,       // the status line and headers did not arrive in time after sending
         idleTimeout,       // the body stalled between two chunks
+        bodyTimeout,       // the whole body took longer than its limit
         tls,               // handshake failure or a certificate that is not trusted
         remoteClosed,      // the peer closed or reset the connection before the answer was complete
+                           // (also after a status line that is not HTTP)
         aborted,           // the caller's chunk or head handler stopped the transfer
         other,
     };

@@ -9,6 +9,7 @@
 #include "core/system/powershell.h"
 #include "core/vpn/ad_block.h"
 #include "core/vpn/engine_output_reader.h"
+#include "core/vpn/kill_switch.h"
 #include "core/vpn/singbox_binary_manager.h"
 #include "core/vpn/singbox_config_builder.h"
 #include "core/vpn/xray_binary_manager.h"
@@ -212,6 +213,18 @@ QCoro::Task<> WindowsVpnService::relaunchAsAdmin() {
         // A declined prompt or a missing PowerShell changes nothing: this instance ends anyway.
     }
     exitProcess(0);
+}
+
+QCoro::Task<bool> WindowsVpnService::activateKillSwitch() {
+    return KillSwitch::activateKillSwitch();
+}
+
+QCoro::Task<bool> WindowsVpnService::deactivateKillSwitch() {
+    return KillSwitch::deactivateKillSwitch();
+}
+
+QCoro::Task<bool> WindowsVpnService::recoverKillSwitchIfNeeded() {
+    return KillSwitch::recoverKillSwitchIfNeeded();
 }
 
 void WindowsVpnService::setReadinessPollIntervalForTesting(std::chrono::milliseconds interval) {

@@ -61,6 +61,11 @@ public:
     // deleted, no event, no PowerShell. The streams emit nothing afterwards.
     void dispose();
 
+    // The firewall kill switch (KillSwitch), reached through the tunnel service as its owner does.
+    QCoro::Task<bool> activateKillSwitch();
+    QCoro::Task<bool> deactivateKillSwitch();
+    static QCoro::Task<bool> recoverKillSwitchIfNeeded();
+
     // Whether the process runs with administrator rights (false when that cannot be told).
     static QCoro::Task<bool> isAdminMode();
     // Asks Windows to start this executable again elevated, waits for the request, then ends the

@@ -164,3 +164,17 @@ TEST(WindowsVpnServiceEvents, DisposedServiceEmitsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowsVpnServiceKillSwitch, ReachesTheKillSwitch) {
+    StandInCommands commands; // no rule: every script fails
+    WindowsVpnService service;
+    EXPECT_TRUE(test::waitFor(service.deactivateKillSwitch())) << "nothing engaged, nothing to lift";
+    EXPECT_FALSE(test::waitFor(WindowsVpnService::recoverKillSwitchIfNeeded()));
+    EXPECT_TRUE(commands.calls().isEmpty());
+    EXPECT_FALSE(test::waitFor(service.activateKillSwitch())) << "the firewall cannot be read";
+    EXPECT_FALSE(commands.calls(QStringLiteral("powershell")).isEmpty());
+}
+
+} // namespace

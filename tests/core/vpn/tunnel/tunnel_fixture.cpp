@@ -41,7 +41,7 @@ void TunnelTest::SetUp() {
     ASSERT_TRUE(installed_engines::install());
     local.start();
     setEnv("ZELMO_TEST_CA_FILE", local.caCertificateFile().toUtf8());
-    setEnv("ZELMO_IP_ECHO_URL", local.baseUrl().toString().toUtf8());
+    setEnv("ZELMO_IP_ECHO_URL", local.url(kIpEchoPath).toString().toUtf8());
     recreateService();
 }
 

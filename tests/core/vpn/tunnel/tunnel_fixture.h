@@ -3,6 +3,7 @@
 // A tunnel service with the stand-in engines installed, a VLESS server played by the test and the
 // local service as the IP-echo service that the readiness probe reaches through the tunnel.
 #include "core/vpn/windows_vpn_service.h"
+#include "local_service/ip_echo_routes.h"
 #include "local_service/local_service.h"
 #include "support/vless_test_server.h"
 

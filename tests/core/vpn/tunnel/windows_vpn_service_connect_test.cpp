@@ -30,7 +30,7 @@ TEST_F(Connect, ComesUpOnlyAfterARequestHasPassedThroughTheTunnel) {
     EXPECT_EQ(described().mid(0, 2),
               (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
     EXPECT_EQ(progressCount(), 0) << "installed engines are used as they are";
-    EXPECT_GE(local.requestCount(QStringLiteral("/")), 1);
+    EXPECT_GE(local.requestCount(kIpEchoPath), 1);
     EXPECT_GE(vless.relayedCount(), 1) << "the probe went through the VLESS server";
 
     const EnginePids engines = pidFiles();
@@ -139,7 +139,8 @@ TEST_F(Connect, AServerThatNeverAnswersRunsOutAfterSeventyFiveProbes) {
     clock.start();
     const EnginePids engines = pidFiles();
     ASSERT_TRUE(engines.xray && engines.singbox);
-    EXPECT_EQ(described(), QStringList{QStringLiteral("connecting")}) << "connect completes before the tunnel is up";
+    EXPECT_EQ(described(), QStringList{QStringLiteral("connecting")})
+        << "connect completes before the tunnel is up";
 
     ASSERT_TRUE(waitForStatus(VpnStatus::error, 1, 60000));
     // The 76th tick gives up.
@@ -157,14 +158,14 @@ TEST_F(Connect, AServerThatNeverAnswersRunsOutAfterSeventyFiveProbes) {
 
 TEST_F(Connect, AProbeAnswerOtherThanOkNeverCounts) {
     // A captive portal's redirect, for every probe.
-    local.injectFault(QStringLiteral("/"), Fault::withStatus(302), 0);
+    local.injectFault(kIpEchoPath, Fault::withStatus(302), 0);
     service->setReadinessPollIntervalForTesting(std::chrono::milliseconds(100));
     test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
     const EnginePids engines = pidFiles();
     ASSERT_TRUE(waitForStatus(VpnStatus::error, 1, 30000));
     EXPECT_FALSE(statuses().contains(VpnStatus::connected));
-    EXPECT_GE(local.requestCount(QStringLiteral("/")), 1) << "the probes did reach the service";
-    EXPECT_LE(local.requestCount(QStringLiteral("/")), 75);
+    EXPECT_GE(local.requestCount(kIpEchoPath), 1) << "the probes did reach the service";
+    EXPECT_LE(local.requestCount(kIpEchoPath), 75);
     expectNothingLeft(engines);
 }
 

@@ -47,7 +47,7 @@ TEST_F(EndToEnd, ConnectsThroughARealVlessServerCarriesTrafficAndDisconnects) {
     test::waitFor(service->connect(config, SplitTunnelConfig()));
     ASSERT_TRUE(waitForStatus(VpnStatus::connected)) << described().join(", ").toStdString();
     EXPECT_EQ(vless.connectionCount(), 0) << "the probe went through v2ray, not the test's own server";
-    EXPECT_GE(local.requestCount(QStringLiteral("/")), 1);
+    EXPECT_GE(local.requestCount(kIpEchoPath), 1);
     const EnginePids engines = pidFiles();
     // The first reading is the base the rates are measured from.
     ASSERT_TRUE(test::waitUntil([&] { return samples().size() >= 2; }, 5000));
