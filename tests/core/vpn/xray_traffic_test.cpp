@@ -150,7 +150,8 @@ TEST_F(ReadXrayTraffic, KillsAClientStillRunningAfterThreeSeconds) {
     const std::optional<XrayTrafficReading> reading =
         test::waitFor(readXrayTraffic(test_program::path(QStringLiteral("xray.exe")), statsPort));
     EXPECT_FALSE(reading.has_value());
-    EXPECT_GE(clock.elapsed(), 2900);
+    // Qt's coarse timers may end a wait up to 5 % early.
+    EXPECT_GE(clock.elapsed(), 2800);
     EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_EQ(runningStatsClients(statsPort), 0) << "the client past its time is gone";
 }
