@@ -1,0 +1,89 @@
+// Engines that are not installed yet: prepared from the release host during the connect, with
+// their progress on the service's progress stream.
+#include "tunnel_fixture.h"
+
+#include "core/vpn/engine_preparation.h"
+#include "core/vpn/singbox_binary_manager.h"
+#include "core/vpn/singbox_download_exception.h"
+#include "core/vpn/xray_binary_manager.h"
+#include "local_service/zip_archive.h"
+#include "support/task_failure.h"
+#include "support/test_program.h"
+#include "support/wait_for.h"
+#include "support/wait_until.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray programBytes(const QString &name) {
+    QFile file(test_program::path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Preparation : public TunnelTest {
+protected:
+    void SetUp() override {
+        TunnelTest::SetUp();
+        ASSERT_TRUE(QDir(XrayBinaryManager::installDir()).removeRecursively());
+        ASSERT_TRUE(QDir(SingboxBinaryManager::_installDir()).removeRecursively());
+        EnginePreparation::setShippedEnginesDirForTesting(emptyShipped.path());
+        setEnv("ZELMO_RELEASE_API_URL", local.baseUrl().toString().toUtf8());
+        setEnv("ZELMO_RELEASE_DOWNLOAD_URL", local.baseUrl().toString().toUtf8());
+    }
+    void TearDown() override {
+        EnginePreparation::setShippedEnginesDirForTesting(QString());
+        TunnelTest::TearDown();
+    }
+
+    void publishEngines() {
+        local.releases().publishRelease(
+            ReleaseState::kXrayRepository, QStringLiteral("v26.4.1"), QStringLiteral("Xray-windows-64.zip"),
+            zip_archive::build({{QStringLiteral("xray.exe"), programBytes(QStringLiteral("xray.exe"))},
+                                {QStringLiteral("wintun.dll"), "stand-in WinTun driver"}}));
+        local.releases().publishRelease(
+            ReleaseState::kSingboxRepository, QStringLiteral("v1.13.17"),
+            QStringLiteral("sing-box-1.13.17-windows-amd64.zip"),
+            zip_archive::build({{QStringLiteral("sing-box-1.13.17-windows-amd64/sing-box.exe"),
+                                 programBytes(QStringLiteral("sing-box.exe"))}}));
+    }
+
+    QTemporaryDir emptyShipped;
+};
+
+TEST_F(Preparation, ProgressOfBothEnginesComesBeforeTheTunnelIsUp) {
+    publishEngines();
+    connectAndWait();
+    QStringList stages;
+    for (const ServiceEvent &event : events) {
+        if (event.kind == ServiceEvent::Kind::progress &&
+            (stages.isEmpty() || stages.last() != event.progress.stage))
+            stages.append(event.progress.stage);
+    }
+    // Xray's steps, then sing-box's, each downloading in several steps.
+    EXPECT_EQ(stages, (QStringList{QStringLiteral("checking-version"), QStringLiteral("downloading"),
+                                   QStringLiteral("extracting"), QStringLiteral("ready"),
+                                   QStringLiteral("checking-version"), QStringLiteral("downloading"),
+                                   QStringLiteral("extracting"), QStringLiteral("ready")}));
+    const QStringList seen = described();
+    EXPECT_EQ(seen.first(), QStringLiteral("connecting"));
+    EXPECT_GT(seen.indexOf(QStringLiteral("connected")), seen.lastIndexOf(QStringLiteral("progress ready")));
+    EXPECT_GT(progressCount(), 8) << "the downloads report their fractions";
+    EXPECT_TRUE(QFile::exists(XrayBinaryManager::exePath()));
+    EXPECT_TRUE(QFile::exists(SingboxBinaryManager::exePath()));
+}
+
+TEST_F(Preparation, AnEngineThatCannotBeDownloadedFailsTheConnect) {
+    // Nothing published: the release API answers 404, and so does the pinned archive's path.
+    const std::exception_ptr failure = test::failureOf(service->connect(endpoint(), SplitTunnelConfig()));
+    EXPECT_THROW(test::rethrow(failure), SingboxDownloadException);
+    const QStringList seen = described();
+    EXPECT_EQ(seen.first(), QStringLiteral("connecting"));
+    EXPECT_EQ(seen.last(), QStringLiteral("error"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("progress checking-version")));
+    expectNothingLeft({});
+}
+
+} // namespace
