@@ -99,7 +99,7 @@ QCoro::Task<bool> reachable(quint16 port, std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
     while (socket.state() != QAbstractSocket::ConnectedState &&
            socket.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
-        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        const auto remaining = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
         co_await qCoro(&socket, &QAbstractSocket::stateChanged, remaining);
     }
     const bool connected = socket.state() == QAbstractSocket::ConnectedState;

@@ -62,7 +62,7 @@ protected:
     // Both pid files gone, the given engines ended, nothing listening on 2080 and 2081.
     static void expectNothingLeft(const EnginePids &engines);
 
-    static constexpr std::chrono::milliseconds kFastPoll{200};
+    static constexpr std::chrono::milliseconds kFastPoll{300};
 
     LocalService local;
     VlessTestServer vless;

@@ -219,3 +219,19 @@ TEST_F(Connect, ADisconnectDuringTheConnectStopsItWithoutStartingTheTunnel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Connect, AServerNameIsResolvedBeforeTheEnginesDialIt) {
+    VlessConfig config = endpoint();
+    config.address = QStringLiteral("localhost");
+    test::waitFor(service->connect(config, SplitTunnelConfig()));
+    ASSERT_TRUE(waitForStatus(VpnStatus::connected)) << described().join(", ").toStdString();
+    QFile file(QDir(WindowsVpnService::_tempDir()).filePath(QStringLiteral("xray_config.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json document = Json::parse(file.readAll().toStdString());
+    // The first IPv4 answer, although the name may resolve to ::1 first.
+    EXPECT_EQ(document["outbounds"][0]["settings"]["vnext"][0]["address"], "127.0.0.1");
+}
+
+} // namespace
