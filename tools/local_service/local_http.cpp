@@ -62,7 +62,7 @@ QByteArray LocalResponse::serialize(bool withBody) const {
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     else if (stream->contentLength)
         out += "Content-Length: " + QByteArray::number(*stream->contentLength) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    out += keepsConnection() ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (withBody && !stream)
         out += body;
     return out;

@@ -4,7 +4,8 @@
 #include "body_stream_writer.h"
 #include "control_routes.h"
 #include "core/common/app_error.h"
-#include "http_request_reader.h"
+#include "http204_routes.h"
+#include "local_connection.h"
 #include "speed_test_routes.h"
 
 #include <QDir>
@@ -20,6 +21,13 @@ namespace {
 
 // A connection that never completes its request is closed after this long.
 constexpr int kIdleTimeoutMs = 30000;
+
+// The client's "Connection: close" (a token of the header, in any case).
+bool asksToClose(const LocalRequest &request) {
+    const QList<QByteArray> tokens = request.header("connection").split(',');
+    return std::any_of(tokens.cbegin(), tokens.cend(),
+                       [](const QByteArray &token) { return token.trimmed().toLower() == "close"; });
+}
 
 } // namespace
 
@@ -43,6 +51,7 @@ LocalService::LocalService(Options options, QObject *parent)
       _backend(std::make_unique<BackendState>(_options.backend)) {
     installBackendRoutes(_routes, *_backend);
     installSpeedTestRoutes(_routes, _speedTestDownload);
+    installHttp204Routes(_routes, _http204);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
 }
@@ -170,14 +179,6 @@ void LocalService::acceptConnection(qintptr descriptor) {
     config.setProtocol(QSsl::TlsV1_2OrLater);
     socket->setSslConfiguration(config);
 
-    auto *idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    idle->start(kIdleTimeoutMs);
-
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // A refused handshake or a client that went away: nothing more to do on this connection.
     connect(socket, &QSslSocket::errorOccurred, socket, [socket](QAbstractSocket::SocketError) {
@@ -185,29 +186,15 @@ void LocalService::acceptConnection(qintptr descriptor) {
         socket->deleteLater();
     });
 
-    auto reader = std::make_shared<HttpRequestReader>();
-    connect(socket, &QSslSocket::readyRead, this, [this, socket, reader, idle] {
-        const QByteArray bytes = socket->readAll();
-        if (reader->state() != HttpRequestReader::State::incomplete)
-            return;
-        switch (reader->feed(bytes)) {
-        case HttpRequestReader::State::incomplete:
-            return;
-        case HttpRequestReader::State::invalid:
-            idle->stop();
-            write(socket,
-                  LocalResponse::json(
-                      reader->errorStatus(),
-                      Json{{"success", false},
-                           {"message", local_http::reasonPhrase(reader->errorStatus()).toStdString()}}),
-                  true);
-            return;
-        case HttpRequestReader::State::complete:
-            idle->stop();
-            handleRequest(socket, reader->request());
-            return;
-        }
+    auto *connection = new LocalConnection(socket, kIdleTimeoutMs);
+    connect(connection, &LocalConnection::requestInvalid, this, [socket](int status) {
+        write(socket,
+              LocalResponse::json(status, Json{{"success", false},
+                                               {"message", local_http::reasonPhrase(status).toStdString()}}),
+              true);
     });
+    connect(connection, &LocalConnection::requestReady, this,
+            [this, socket](const LocalRequest &request) { handleRequest(socket, request); });
     socket->startServerEncryption();
 }
 
@@ -258,7 +245,9 @@ void LocalService::answer(QSslSocket *socket, const LocalRequest &request,
             break;
         }
     }
-    write(socket, dispatch(_routes, request), withBody);
+    LocalResponse response = dispatch(_routes, request);
+    response.keepAlive = response.keepAlive && !asksToClose(request);
+    write(socket, response, withBody);
 }
 
 LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest request) {
@@ -286,6 +275,12 @@ void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool
         // The writer closes the connection when the body is done.
         (new BodyStreamWriter(socket, *response.stream))->start();
         return;
+    }
+    if (response.keepsConnection()) {
+        if (auto *connection = socket->findChild<LocalConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+            connection->expectNextRequest();
+            return;
+        }
     }
     socket->disconnectFromHost();
 }
