@@ -15,6 +15,18 @@
 
 namespace {
 
+bool isShortOfAnnouncedLength(const HttpHead &head, const QByteArray &method, qint64 received) {
+    if (method.toUpper() == "HEAD" || head.status == 204 || head.status == 304 ||
+        (head.status >= 100 && head.status < 200))
+        return false;
+    const QByteArray encoding = head.header("content-encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false; // the body arrives decoded, so its length says nothing about the wire
+    bool ok = false;
+    const qint64 announced = head.header("content-length").trimmed().toLongLong(&ok);
+    return ok && received < announced;
+}
+
 HttpError::Kind kindFor(QNetworkReply::NetworkError error) {
     switch (error) {
     case QNetworkReply::HostNotFoundError:
@@ -187,6 +199,7 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
         std::optional<HttpError::Kind> stoppedBy;
         QString stopMessage;
         std::exception_ptr handlerError;
+        qint64 received = 0;
     } state;
 
     QNetworkAccessManager manager;
@@ -260,6 +273,7 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
         const QByteArray chunk = r->readAll();
         if (chunk.isEmpty())
             return;
+        state.received += chunk.size();
         if (request.idleTimeout)
             idleTimer.start(*request.idleTimeout);
         runHandler([&] { return onChunk(chunk); });
@@ -323,5 +337,10 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
         throw HttpError(kindFor(error), r->errorString());
     if (!state.headSeen)
         throw HttpError(HttpError::Kind::other, QStringLiteral("The answer carried no HTTP status"));
+    // The transport sometimes reports a body cut short by a reset as complete; an uncompressed
+    // body is measured against its announced length so a truncated answer is never taken whole.
+    if (isShortOfAnnouncedLength(state.head, request.method, state.received))
+        throw HttpError(HttpError::Kind::remoteClosed,
+                        QStringLiteral("The connection closed before the whole answer arrived"));
     co_return state.head;
 }
