@@ -16,9 +16,10 @@ struct Fault {
         jsonArray,            // answer with a JSON array in place of the object
         malformedUtf8,        // answer with JSON-looking bytes that are not valid UTF-8
         delay,                // wait `delayMs`, then answer as usual
-        drop,                 // close the connection without an answer (QNetworkAccessManager then
-                              // sends the request again by itself, up to twice: drop every
-                              // attempt, count < 1, to make the client fail)
+        drop,                 // close the connection without an answer (a bare
+                              // QNetworkAccessManager then sends the request again by itself, up
+                              // to twice: drop every attempt, count < 1, to make it fail; the
+                              // app's HttpClient fails at the first drop)
         untrustedCertificate, // present the certificate of the unknown authority (whole connection)
     };
 

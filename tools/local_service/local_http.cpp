@@ -58,10 +58,12 @@ QByteArray LocalResponse::serialize(bool withBody) const {
         "HTTP/1.1 " + QByteArray::number(status) + ' ' + local_http::reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
-    if (!stream)
-        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    else if (stream->contentLength)
-        out += "Content-Length: " + QByteArray::number(*stream->contentLength) + "\r\n";
+    if (stream) {
+        if (stream->contentLength)
+            out += "Content-Length: " + QByteArray::number(*stream->contentLength) + "\r\n";
+    } else if (announceLength) {
+        out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n";
+    }
     out += keepsConnection() ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (withBody && !stream)
         out += body;

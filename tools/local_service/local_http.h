@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
 #include <optional>
 
 // One request as the local service received it. Kept whole so tests can assert every detail.
@@ -51,8 +52,19 @@ struct LocalResponse {
     QByteArray body;
     std::optional<LocalBodyStream> stream; // when set, written in place of body
     // The connection stays open for the client's next request, unless the client asked to close
-    // it; otherwise the answer closes it. Whole answers only: a streamed one always closes.
+    // it; otherwise the answer closes it. Whole answers of their announced length only: one that
+    // streams, continues in `more` or breaks off always closes.
     bool keepAlive = false;
+
+    // Without Content-Length the body ends where the connection closes.
+    bool announceLength = true;
+    // The Content-Length to announce instead of the body's size: for a body that continues in
+    // `more`, or for a transfer that breaks off before its announced end.
+    std::optional<qint64> announcedLength;
+    // Further pieces of the body after `body`, asked for as the client takes them in (so an
+    // endless body never piles up); an empty piece ends the body.
+    std::function<QByteArray()> more;
+    int delayMs = 0; // the service waits this long before writing the answer (a slow party)
 
     static LocalResponse json(int status, const Json &body);
     static LocalResponse raw(int status, QByteArray body, QByteArray contentType);
@@ -62,7 +74,9 @@ struct LocalResponse {
     // streamed answer gives its head only (with the announced length, if any): the stream follows
     // separately.
     QByteArray serialize(bool withBody = true) const;
-    bool keepsConnection() const { return keepAlive && !stream; }
+    bool keepsConnection() const {
+        return keepAlive && !stream && !more && announceLength && !announcedLength;
+    }
 };
 
 namespace local_http {

@@ -4,8 +4,10 @@
 #include "body_stream_writer.h"
 #include "control_routes.h"
 #include "core/common/app_error.h"
+#include "geolocation_routes.h"
 #include "http204_routes.h"
 #include "local_connection.h"
+#include "release_routes.h"
 #include "speed_test_routes.h"
 
 #include <QDir>
@@ -21,6 +23,8 @@ namespace {
 
 // A connection that never completes its request is closed after this long.
 constexpr int kIdleTimeoutMs = 30000;
+// A body given in pieces gets its next piece once less than this waits to be sent.
+constexpr qint64 kPieceLowWaterBytes = 64 * 1024;
 
 // The client's "Connection: close" (a token of the header, in any case).
 bool asksToClose(const LocalRequest &request) {
@@ -48,9 +52,12 @@ LocalService::LocalService(QObject *parent) : LocalService(Options{}, parent) {}
 
 LocalService::LocalService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)),
-      _backend(std::make_unique<BackendState>(_options.backend)) {
+      _backend(std::make_unique<BackendState>(_options.backend)),
+      _geolocation(std::make_unique<GeolocationServices>()) {
     installBackendRoutes(_routes, *_backend);
     installSpeedTestRoutes(_routes, _speedTestDownload);
+    installReleaseRoutes(_routes, _releases);
+    installGeolocationRoutes(_routes, *_geolocation);
     installHttp204Routes(_routes, _http204);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
@@ -247,6 +254,12 @@ void LocalService::answer(QSslSocket *socket, const LocalRequest &request,
     }
     LocalResponse response = dispatch(_routes, request);
     response.keepAlive = response.keepAlive && !asksToClose(request);
+    if (response.delayMs > 0) {
+        QTimer::singleShot(response.delayMs, socket, [socket, response = std::move(response), withBody] {
+            write(socket, response, withBody);
+        });
+        return;
+    }
     write(socket, response, withBody);
 }
 
@@ -276,11 +289,30 @@ void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool
         (new BodyStreamWriter(socket, *response.stream))->start();
         return;
     }
-    if (response.keepsConnection()) {
-        if (auto *connection = socket->findChild<LocalConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
-            connection->expectNextRequest();
-            return;
+    if (!withBody || !response.more) {
+        if (response.keepsConnection()) {
+            if (auto *connection =
+                    socket->findChild<LocalConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+                connection->expectNextRequest();
+                return;
+            }
         }
+        socket->disconnectFromHost();
+        return;
     }
-    socket->disconnectFromHost();
+    // The rest as the client takes it in; a client that goes away ends it with the socket.
+    auto pumping = std::make_shared<QMetaObject::Connection>();
+    const auto pump = [socket, more = response.more, pumping] {
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < kPieceLowWaterBytes) {
+            const QByteArray piece = more();
+            if (piece.isEmpty()) {
+                QObject::disconnect(*pumping);
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(piece);
+        }
+    };
+    *pumping = connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
 }

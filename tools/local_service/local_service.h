@@ -2,9 +2,11 @@
 
 #include "backend_state.h"
 #include "fault.h"
+#include "geolocation_services.h"
 #include "http204_endpoint.h"
 #include "local_certificates.h"
 #include "local_http.h"
+#include "release_state.h"
 #include "route_table.h"
 #include "speed_test_download.h"
 
@@ -22,6 +24,9 @@ class QTemporaryDir;
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
 // person trying the client: for now the backend, with accounts, tokens, refresh and errors, the
 // speed-test download "/__down" and the HTTP-204 endpoint "/generate_204".
+// person trying the client: the backend, with accounts, tokens, refresh and errors, the engines'
+// release host (release records and archives, ReleaseState), the speed-test download "/__down"
+// and the IP-geolocation services.
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request and the answer closes
@@ -101,6 +106,7 @@ public:
     void clearRequests() { _requests.clear(); }
 
     BackendState &backend() { return *_backend; }
+    ReleaseState &releases() { return _releases; }
 
     // How "/__down" answers from the next request on.
     SpeedTestDownload &speedTestDownload() { return _speedTestDownload; }
@@ -110,6 +116,8 @@ public:
 
     // Streamed answers still being written to a connected client.
     int activeStreamCount() const;
+    // The three IP-geolocation services (see geolocation_services.h).
+    GeolocationServices &geolocation() { return *_geolocation; }
 
 signals:
     // A request has been received and recorded; its answer follows.
@@ -131,6 +139,8 @@ private:
     std::unique_ptr<BackendState> _backend;
     SpeedTestDownload _speedTestDownload;
     Http204Endpoint _http204;
+    ReleaseState _releases;
+    std::unique_ptr<GeolocationServices> _geolocation;
     RouteTable _routes;
     RouteTable _controlRoutes;
     FaultPlan _faults;

@@ -10,10 +10,23 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 
 namespace {
+
+bool isShortOfAnnouncedLength(const HttpHead &head, const QByteArray &method, qint64 received) {
+    if (method.toUpper() == "HEAD" || head.status == 204 || head.status == 304 ||
+        (head.status >= 100 && head.status < 200))
+        return false;
+    const QByteArray encoding = head.header("content-encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false; // the body arrives decoded, so its length says nothing about the wire
+    bool ok = false;
+    const qint64 announced = head.header("content-length").trimmed().toLongLong(&ok);
+    return ok && received < announced;
+}
 
 HttpError::Kind kindFor(QNetworkReply::NetworkError error) {
     switch (error) {
@@ -29,6 +42,9 @@ HttpError::Kind kindFor(QNetworkReply::NetworkError error) {
         return HttpError::Kind::tls;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
+    // The connection closed before any answer, and the request was not sent again (see
+    // SingleUseBody).
+    case QNetworkReply::ContentReSendError:
         return HttpError::Kind::remoteClosed;
     default:
         return HttpError::Kind::other;
@@ -44,24 +60,70 @@ bool isStatusError(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
-QNetworkReply *issue(QNetworkAccessManager &manager, const QNetworkRequest &request,
-                     const HttpRequest &spec) {
-    const QByteArray method = spec.method.toUpper();
-    const bool noBody = spec.body.isEmpty();
-    // HEAD needs its own operation: the transport then knows that no body follows the headers.
-    if (method == "GET" && noBody)
-        return manager.get(request);
-    if (method == "HEAD" && noBody)
-        return manager.head(request);
-    if (method == "POST")
-        return manager.post(request, spec.body);
-    if (method == "PUT")
-        return manager.put(request, spec.body);
-    if (method == "DELETE" && noBody)
-        return manager.deleteResource(request);
-    if (noBody)
+// The request body as the transport reads it: readable once, never rewound.
+//
+// QNetworkAccessManager sends a request again by itself, on a new connection, when the connection
+// closes before any answer has arrived. Before it does, it rewinds the body; a body that refuses
+// to rewind makes it give up with ContentReSendError instead, so a request that carries one of
+// these is never sent twice (a POST that reached the server must not be repeated behind the
+// caller's back) and the dropped connection reaches the caller.
+class SingleUseBody : public QIODevice {
+public:
+    SingleUseBody(QByteArray data, QObject *parent) : QIODevice(parent), _data(std::move(data)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _data.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 position) override { return position == _offset && QIODevice::seek(position); }
+    bool atEnd() const override { return _offset >= _data.size(); }
+    qint64 bytesAvailable() const override { return _data.size() - _offset; }
+
+protected:
+    qint64 readData(char *out, qint64 maxSize) override {
+        if (_offset >= _data.size())
+            return -1;
+        const qint64 count = qMin(maxSize, qint64(_data.size()) - _offset);
+        if (count <= 0)
+            return 0;
+        std::memcpy(out, _data.constData() + _offset, size_t(count));
+        _offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _data;
+    qint64 _offset = 0;
+};
+
+// Whether the request travels with a SingleUseBody. Every request with body bytes does, and so
+// does every HTTPS request except HEAD (which must keep its own operation so the transport expects
+// no body); an empty one goes out as "Content-Length: 0" without body bytes. A plain HTTP request
+// without a body goes without one: with an empty body device the transport announces neither the
+// sending nor a handshake, and the connection limit would run on until the answer. The transport
+// announces such a request once per attempt, so a repeat is caught and stopped (see stream()).
+bool carriesSingleUseBody(const HttpRequest &wanted, const QByteArray &method) {
+    if (!wanted.body.isEmpty())
+        return true;
+    return method != "HEAD" && wanted.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+QNetworkReply *issue(QNetworkAccessManager &manager, QNetworkRequest request, const HttpRequest &wanted) {
+    const QByteArray method = wanted.method.toUpper();
+    if (!carriesSingleUseBody(wanted, method)) {
+        // HEAD needs its own operation: the transport then knows that no body follows the headers.
+        if (method == "HEAD")
+            return manager.head(request);
+        if (method == "GET")
+            return manager.get(request);
         return manager.sendCustomRequest(request, method);
-    return manager.sendCustomRequest(request, method, spec.body);
+    }
+    if (!request.header(QNetworkRequest::ContentLengthHeader).isValid())
+        request.setHeader(QNetworkRequest::ContentLengthHeader, wanted.body.size());
+    // Owned by the manager, which outlives the reply.
+    return manager.sendCustomRequest(request, method, new SingleUseBody(wanted.body, &manager));
 }
 
 // Drops every connection first, so that nothing the reply emits while it goes reaches handlers
@@ -144,12 +206,12 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
     // The total limit counts from here, the preparation (reading the trust store) included.
     const auto callStart = std::chrono::steady_clock::now();
     struct State {
-        bool sent = false;
         bool headSeen = false;
         HttpHead head;
         std::optional<HttpError::Kind> stoppedBy;
         QString stopMessage;
         std::exception_ptr handlerError;
+        qint64 received = 0;
     } state;
 
     manager.setProxy(request.proxy.value_or(QNetworkProxy(QNetworkProxy::NoProxy)));
@@ -224,6 +286,7 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
         const QByteArray chunk = r->readAll();
         if (chunk.isEmpty())
             return;
+        state.received += chunk.size();
         if (request.idleTimeout)
             idleTimer.start(*request.idleTimeout);
         runHandler([&] { return onChunk(chunk); });
@@ -241,20 +304,35 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
     QObject::connect(&bodyTimer, &QTimer::timeout, r, [&] {
         stop(HttpError::Kind::bodyTimeout, QStringLiteral("The response body took too long"));
     });
+    // The connection is up and the request written: the connection limit ends, the head limit
+    // starts. A request that carries no SingleUseBody is announced once per attempt, so a second
+    // announcement means the transport has sent it again after a dropped connection; that
+    // attempt is stopped and the drop reported. An HTTPS request without body bytes is announced
+    // by nothing but the end of the handshake, after which its head goes out at once.
+    int sendings = 0;
     QObject::connect(&totalTimer, &QTimer::timeout, r, [&] {
-        if (!state.sent)
+        if (sendings == 0 && !state.headSeen)
             stop(HttpError::Kind::connectionTimeout, QStringLiteral("Connection timed out"));
         else if (!state.headSeen)
             stop(HttpError::Kind::headTimeout, QStringLiteral("Timed out waiting for the response"));
         else
             stop(HttpError::Kind::bodyTimeout, QStringLiteral("The response body took too long"));
     });
-    QObject::connect(r, &QNetworkReply::requestSent, r, [&] {
-        state.sent = true;
+    const auto requestGone = [&] {
+        if (++sendings > 1) {
+            stop(HttpError::Kind::remoteClosed, QStringLiteral("The connection closed before any answer"));
+            return;
+        }
         connectTimer.stop();
         if (request.headTimeout && !state.headSeen && !headTimer.isActive())
             headTimer.start(*request.headTimeout);
-    });
+    };
+    QObject::connect(r, &QNetworkReply::requestSent, r, requestGone);
+    if (request.body.isEmpty() && carriesSingleUseBody(request, request.method.toUpper()))
+        QObject::connect(r, &QNetworkReply::encrypted, r, [&] {
+            if (sendings == 0)
+                requestGone();
+        });
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, takeHead);
     QObject::connect(r, &QIODevice::readyRead, r, takeBody);
 
@@ -286,5 +364,10 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
         throw HttpError(kindFor(error), r->errorString());
     if (!state.headSeen)
         throw HttpError(HttpError::Kind::other, QStringLiteral("The answer carried no HTTP status"));
+    // The transport sometimes reports a body cut short by a reset as complete; an uncompressed
+    // body is measured against its announced length so a truncated answer is never taken whole.
+    if (isShortOfAnnouncedLength(state.head, request.method, state.received))
+        throw HttpError(HttpError::Kind::remoteClosed,
+                        QStringLiteral("The connection closed before the whole answer arrived"));
     co_return state.head;
 }

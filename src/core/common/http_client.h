@@ -56,7 +56,10 @@ struct HttpResponse : HttpHead {
 // Every network exchange of the client goes through here: a fresh connection for each call (a
 // new QNetworkAccessManager, nothing shared between calls; HttpSession is the exception that keeps
 // its connections open for its next calls), HTTP/1.1, no redirect followed (a 3xx
-// is an answer like any other), and every HTTP status returned as an answer. Transport failures,
+// is an answer like any other), and every HTTP status returned as an answer. A connection that
+// closes before the answer is a failure (remoteClosed), never silently retried: an HTTPS request,
+// and any request with a body, reaches the server at most once (a plain HTTP request without a
+// body may have been repeated once by the transport before it is stopped). Transport failures,
 // time-outs and handler stops are HttpError. The body arrives decompressed when the server
 // compressed it (the transport asks for gzip/deflate unless the caller sets Accept-Encoding).
 class HttpClient {

@@ -15,6 +15,7 @@ public:
         bodyTimeout,       // the whole body took longer than its limit
         tls,               // handshake failure or a certificate that is not trusted
         remoteClosed,      // the peer closed or reset the connection before the answer was complete
+                           // (also after a status line that is not HTTP)
         aborted,           // the caller's chunk or head handler stopped the transfer
         other,
     };

@@ -1,5 +1,10 @@
 #include "core/system/diagnostics_service.h"
 
+#include "core/common/atomic_file.h"
+
+#include "core/vpn/singbox_binary_manager.h"
+#include "core/vpn/xray_binary_manager.h"
+
 #include "core/api/service_hosts.h"
 #include "core/common/app_error.h"
 #include "core/common/http_client.h"
@@ -48,13 +53,6 @@ void appendSection(QString &buffer, const QString &name, const QString &path) {
     buffer += QStringLiteral("\n\n");
 }
 
-QString engineFolder(const QString &engine) {
-    // An empty variable counts as unset, as for the app data folder.
-    QString base = qEnvironmentVariable("LOCALAPPDATA");
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    return QDir(base).filePath(kProductFolder + QLatin1Char('/') + engine);
-}
 
 } // namespace
 
@@ -62,13 +60,9 @@ QString DiagnosticsService::redactDiagnostics(const QString &text) {
     return ::redactDiagnostics(text);
 }
 
-QString DiagnosticsService::_xrayEngineFolder() {
-    return engineFolder(QStringLiteral("xray"));
-}
+QString DiagnosticsService::_xrayEngineFolder() { return XrayBinaryManager::installDir(); }
 
-QString DiagnosticsService::_singboxEngineFolder() {
-    return engineFolder(QStringLiteral("bin"));
-}
+QString DiagnosticsService::_singboxEngineFolder() { return SingboxBinaryManager::_installDir(); }
 
 QString DiagnosticsService::_exportFileName(const DateTime &localTime) {
     QString stamp = localTime.toLocal().toIso8601String();
@@ -113,11 +107,7 @@ QCoro::Task<std::optional<QString>> DiagnosticsService::exportLogs() {
         const QString path = logs.filePath(_exportFileName(DateTime::now().toLocal()));
         // Written aside and renamed over the target once complete and on disk, so a failed write
         // leaves neither a partial export nor a damaged earlier one.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            co_return std::nullopt;
-        const QByteArray bytes = buffer.toUtf8();
-        if (file.write(bytes) != bytes.size() || !file.commit())
+        if (!atomicFile::tryWrite(path, buffer.toUtf8()))
             co_return std::nullopt;
         co_return QFileInfo(path).absoluteFilePath();
     } catch (...) {

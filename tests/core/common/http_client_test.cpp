@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using Response = TestHttpServer::Response;
@@ -161,9 +162,14 @@ TEST(HttpClient, ConnectionLimitEndsOnceTheRequestIsSent) {
         response.body = "late but fine";
         return response;
     });
-    HttpRequest request = get(server.url());
-    request.connectTimeout = 500ms;
-    EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "late but fine");
+    for (const QByteArray &body : {QByteArray(), QByteArray("{\"with\":\"body\"}")}) {
+        SCOPED_TRACE(body.toStdString());
+        HttpRequest request = get(server.url());
+        request.method = body.isEmpty() ? "GET" : "POST";
+        request.body = body;
+        request.connectTimeout = 500ms;
+        EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "late but fine");
+    }
 }
 
 TEST(HttpClient, SlowHeadIsAHeadTimeout) {
@@ -303,6 +309,127 @@ TEST(HttpClient, DroppedConnectionIsRemoteClosed) {
         return response;
     });
     EXPECT_EQ(failureOf(HttpClient::send(get(beforeHead.url()))), Kind::remoteClosed);
+}
+
+// The transport would send a request again by itself after a connection that closed before any
+// answer; that must never hide the failure, and a request with a body, or any HTTPS request, must
+// not reach the server twice.
+TEST(HttpClient, OneDroppedConnectionFailsAndTheRequestGoesOutOnce) {
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    EnvironmentGuard guard("ZELMO_TEST_CA_FILE");
+    qputenv("ZELMO_TEST_CA_FILE", certificates.caFile().toLocal8Bit());
+
+    for (const bool tls : {true, false}) {
+        for (const QByteArray &method : QList<QByteArray>{"POST", "GET", "DELETE"}) {
+            for (const bool withBody : {true, false}) {
+                SCOPED_TRACE(testing::Message() << (tls ? "https " : "http ") << method.toStdString()
+                                                << (withBody ? " with body" : " without body"));
+                int seen = 0;
+                const auto handler = [&seen](const TestHttpServer::Request &) {
+                    Response response;
+                    response.closeWithoutAnswer = ++seen == 1;
+                    response.body = "second attempt";
+                    return response;
+                };
+                std::unique_ptr<TestHttpServer> server =
+                    tls ? std::make_unique<TestHttpServer>(certificates.serverConfiguration(), handler)
+                        : std::make_unique<TestHttpServer>(handler);
+                HttpRequest request = get(server->url(QStringLiteral("/once")));
+                request.method = method;
+                request.connectTimeout = 5000ms;
+                if (withBody)
+                    request.body = "{\"n\":1}";
+
+                EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::remoteClosed);
+                // Anything sent again would arrive within this pause.
+                QTest::qWait(200);
+                ASSERT_GE(server->requests().size(), 1);
+                EXPECT_EQ(server->requests().first().method, method);
+                EXPECT_EQ(server->requests().first().body, request.body);
+                // Only a plain HTTP request without a body may have been repeated by the transport
+                // (it is stopped and reported all the same).
+                if (tls || withBody) {
+                    EXPECT_EQ(server->requests().size(), 1);
+                }
+
+                // The next call is a new exchange and succeeds.
+                const qsizetype before = server->requests().size();
+                EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "second attempt");
+                EXPECT_EQ(server->requests().size(), before + 1);
+            }
+        }
+    }
+}
+
+TEST(HttpClient, ConnectionLimitEndsAfterTheHandshakeOfAnHttpsRequestWithoutBody) {
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    EnvironmentGuard guard("ZELMO_TEST_CA_FILE");
+    qputenv("ZELMO_TEST_CA_FILE", certificates.caFile().toLocal8Bit());
+    TestHttpServer server(certificates.serverConfiguration(), [](const TestHttpServer::Request &) {
+        Response response;
+        response.delayMs = 1500;
+        response.body = "late but fine";
+        return response;
+    });
+    for (const QByteArray &method : QList<QByteArray>{"GET", "DELETE", "POST"}) {
+        SCOPED_TRACE(method.toStdString());
+        HttpRequest request = get(server.url());
+        request.method = method;
+        request.connectTimeout = 1000ms;
+        EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "late but fine");
+    }
+}
+
+TEST(HttpClient, RequestWithoutBodyCarriesNoBodyBytes) {
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    EnvironmentGuard guard("ZELMO_TEST_CA_FILE");
+    qputenv("ZELMO_TEST_CA_FILE", certificates.caFile().toLocal8Bit());
+    TestHttpServer server(certificates.serverConfiguration(), [](const TestHttpServer::Request &request) {
+        Response response;
+        response.body = request.method + " answered";
+        return response;
+    });
+    for (const QByteArray &method : QList<QByteArray>{"GET", "DELETE", "POST"}) {
+        HttpRequest request = get(server.url());
+        request.method = method;
+        EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, method + " answered");
+        ASSERT_FALSE(server.requests().isEmpty());
+        EXPECT_EQ(server.requests().last().method, method);
+        EXPECT_TRUE(server.requests().last().body.isEmpty());
+        const QByteArray length = server.requests().last().header("content-length");
+        EXPECT_TRUE(length.isEmpty() || length == "0") << length.toStdString();
+    }
+}
+
+TEST(HttpClient, StatusLineThatIsNotHttpIsRemoteClosed) {
+    for (const bool withBody : {false, true}) {
+        SCOPED_TRACE(withBody);
+        QTcpServer raw;
+        ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&raw, &connections] {
+            ++connections;
+            QTcpSocket *socket = raw.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 2x0 Broken\r\nContent-Length: 2\r\n\r\nok");
+                socket->disconnectFromHost();
+            });
+        });
+        HttpRequest request = get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(raw.serverPort())));
+        if (withBody) {
+            request.method = "POST";
+            request.body = "{}";
+        }
+        EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::remoteClosed);
+        if (withBody) {
+            QTest::qWait(200);
+            EXPECT_EQ(connections, 1);
+        }
+    }
 }
 
 TEST(HttpClient, StreamHandsOverEveryChunkAfterTheHead) {

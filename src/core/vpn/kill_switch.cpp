@@ -1,0 +1,318 @@
+#include "core/vpn/kill_switch.h"
+
+#include "core/common/atomic_file.h"
+
+#include "core/vpn/singbox_binary_manager.h"
+#include "core/vpn/xray_binary_manager.h"
+
+#include "core/common/app_error.h"
+#include "core/common/async_mutex.h"
+#include "core/common/background.h"
+#include "core/logging/app_log.h"
+#include "core/storage/app_paths.h"
+#include "core/system/powershell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+const QString kMarkerFileName = QStringLiteral("killswitch.active");
+
+const QString kAppRule = QStringLiteral("Zelmo VPN Kill Switch - App");
+const QString kXrayRule = QStringLiteral("Zelmo VPN Kill Switch - Xray");
+const QString kTunnelRule = QStringLiteral("Zelmo VPN Kill Switch - Tunnel");
+const QString kDnsUdpRule = QStringLiteral("Zelmo VPN Kill Switch - DNS UDP");
+const QString kDnsTcpRule = QStringLiteral("Zelmo VPN Kill Switch - DNS TCP");
+
+// One queue for the whole process, because recovery at start runs without a tunnel service.
+AsyncMutex &queue() {
+    static AsyncMutex mutex;
+    return mutex;
+}
+
+QString &executablePathOverride() {
+    static QString path;
+    return path;
+}
+
+std::chrono::milliseconds &scriptTimeoutOverride() {
+    static std::chrono::milliseconds timeout{0};
+    return timeout;
+}
+
+QString executablePath() {
+    const QString &override = executablePathOverride();
+    return override.isEmpty() ? QCoreApplication::applicationFilePath() : override;
+}
+
+// Where the engine installation keeps an engine: LOCALAPPDATA (else the system temporary folder),
+// then "ZelmoVPN/xray/xray.exe" or "ZelmoVPN/bin/sing-box.exe". The same layout as
+// XrayBinaryManager::exePath() and SingboxBinaryManager::exePath().
+QString scriptOf(const QStringList &lines) {
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+const QString kStopOnError = QStringLiteral("$ErrorActionPreference = 'Stop'");
+
+QString ruleRemovalLine() {
+    QStringList names;
+    for (const QString &name : {kAppRule, kXrayRule, kTunnelRule, kDnsUdpRule, kDnsTcpRule})
+        names << PowerShell::quote(name);
+    return QStringLiteral("Get-NetFirewallRule -DisplayName ") + names.join(QLatin1Char(',')) +
+           QStringLiteral(" -ErrorAction SilentlyContinue | Remove-NetFirewallRule");
+}
+
+QString allowProgramLine(const QString &rule, const QString &program) {
+    return QStringLiteral("New-NetFirewallRule -DisplayName ") + PowerShell::quote(rule) +
+           QStringLiteral(" -Direction Outbound -Action Allow -Program ") +
+           PowerShell::quote(QDir::toNativeSeparators(program)) + QStringLiteral(" -Profile Any | Out-Null");
+}
+
+// Checked at the moment the script is built: an engine that is not installed gets no rule.
+QString allowInstalledEngineLine(const QString &rule, const QString &program) {
+    return QFileInfo::exists(program) ? allowProgramLine(rule, program) : QString();
+}
+
+QString allowDnsLine(const QString &rule, const QString &protocol) {
+    return QStringLiteral("New-NetFirewallRule -DisplayName ") + PowerShell::quote(rule) +
+           QStringLiteral(" -Direction Outbound -Action Allow -Protocol ") + protocol +
+           QStringLiteral(" -RemotePort 53 -Profile Any | Out-Null");
+}
+
+QString activationScript() {
+    return scriptOf({
+        kStopOnError,
+        ruleRemovalLine(),
+        allowProgramLine(kAppRule, executablePath()),
+        allowInstalledEngineLine(kXrayRule, XrayBinaryManager::exePath()),
+        allowInstalledEngineLine(kTunnelRule, SingboxBinaryManager::exePath()),
+        allowDnsLine(kDnsUdpRule, QStringLiteral("UDP")),
+        allowDnsLine(kDnsTcpRule, QStringLiteral("TCP")),
+        QStringLiteral("Set-NetFirewallProfile -Profile Domain,Private,Public -Enabled True "
+                       "-DefaultOutboundAction Block"),
+    });
+}
+
+QString restoreScript(const FirewallSnapshot &snapshot) {
+    QStringList lines{kStopOnError};
+    for (const FirewallProfileState &profile : snapshot.profiles) {
+        QString line = QStringLiteral("Set-NetFirewallProfile -Profile ") + PowerShell::quote(profile.name) +
+                       QStringLiteral(" -DefaultOutboundAction ") + PowerShell::quote(profile.outboundAction);
+        if (profile.enabled)
+            line += QStringLiteral(" -Enabled ") +
+                    (*profile.enabled ? QStringLiteral("True") : QStringLiteral("False"));
+        lines << line;
+    }
+    lines << ruleRemovalLine();
+    return scriptOf(lines);
+}
+
+QString profileQueryScript() {
+    return scriptOf({
+        kStopOnError,
+        QStringLiteral("Get-NetFirewallProfile |"),
+        QStringLiteral("  Select-Object Name, @{Name='DefaultOutboundAction'; "
+                       "Expression={$_.DefaultOutboundAction.ToString()}}, @{Name='Enabled'; "
+                       "Expression={$_.Enabled.ToString()}} |"),
+        QStringLiteral("  ConvertTo-Json -Compress"),
+    });
+}
+
+QCoro::Task<ProcessResult> runScript(QString script) {
+    ProcessOptions options;
+    const std::chrono::milliseconds override = scriptTimeoutOverride();
+    options.timeout = override.count() > 0 ? override : KillSwitch::scriptTimeout;
+    const QString program = QStringLiteral("powershell");
+    auto running = PowerShell::run(std::move(script), std::move(options), program);
+    co_return co_await std::move(running);
+}
+
+// A script that was killed has not done its work, whatever its exit code says.
+bool failed(const ProcessResult &result) {
+    return result.crashed || result.exitCode != 0;
+}
+
+QString describe(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QCoro::Task<> logError(QString message, std::optional<QString> failure = std::nullopt) {
+    auto logged = AppLog::error(std::move(message), std::move(failure));
+    co_await std::move(logged);
+}
+
+// Replaced whole and synced to disk before it counts as written: the marker is either absent or
+// complete, and it survives a power cut that follows the firewall change.
+void writeMarkerFile(const QString &path, const QByteArray &content) { atomicFile::write(path, content); }
+
+// A marker that cannot be read gives empty text, which restores the default snapshot: not being
+// able to read the saved policy must not keep the block in force.
+QString readMarkerText(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void deleteMarkerFile(const QString &path) {
+    QFile file(path);
+    if (!file.remove() && QFileInfo::exists(path))
+        throw AppError(QStringLiteral("Could not delete %1: %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QCoro::Task<bool> activate() {
+    std::optional<QString> marker;
+    std::optional<QString> failure;
+    std::optional<QString> scriptError;
+    try {
+        marker = co_await KillSwitch::_killSwitchMarker();
+        // Never overwrite a saved policy that has not been restored yet.
+        if (QFileInfo::exists(*marker))
+            co_return true;
+        const FirewallSnapshot snapshot = co_await KillSwitch::_captureFirewallSnapshot();
+        const auto write = [path = *marker, content = snapshot.toMarkerJson().toUtf8()] {
+            writeMarkerFile(path, content);
+        };
+        auto writing = runInBackground(write);
+        co_await std::move(writing);
+        auto running = runScript(activationScript());
+        const ProcessResult result = co_await std::move(running);
+        if (failed(result))
+            scriptError = result.errorText();
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+
+    if (failure) {
+        auto logged = logError(QStringLiteral("Failed to activate kill switch"), failure);
+        co_await std::move(logged);
+        if (marker && QFileInfo::exists(*marker)) {
+            auto restoring = KillSwitch::_restoreFirewall(*marker);
+            co_await std::move(restoring);
+        }
+        co_return false;
+    }
+    if (scriptError) {
+        auto logged = logError(QStringLiteral("Failed to activate kill switch: ") + *scriptError);
+        co_await std::move(logged);
+        auto restoring = KillSwitch::_restoreFirewall(*marker);
+        co_await std::move(restoring);
+        co_return false;
+    }
+    auto logged = AppLog::warn(QStringLiteral("Kill switch activated; original firewall policy saved"));
+    co_await std::move(logged);
+    co_return true;
+}
+
+// The marker's path, or none (logged) when the app data folder cannot be found.
+QCoro::Task<std::optional<QString>> markerForRestore() {
+    std::optional<QString> failure;
+    try {
+        co_return co_await KillSwitch::_killSwitchMarker();
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    auto logged = logError(QStringLiteral("Failed to restore Windows Firewall"), failure);
+    co_await std::move(logged);
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<bool> KillSwitch::activateKillSwitch() {
+    const AsyncMutex::Guard turn = co_await queue().lock();
+    auto activating = activate();
+    co_return co_await std::move(activating);
+}
+
+QCoro::Task<bool> KillSwitch::deactivateKillSwitch() {
+    const AsyncMutex::Guard turn = co_await queue().lock();
+    auto locating = markerForRestore();
+    const std::optional<QString> marker = co_await std::move(locating);
+    if (!marker)
+        co_return false;
+    if (!QFileInfo::exists(*marker))
+        co_return true;
+    auto restoring = _restoreFirewall(*marker);
+    const bool restored = co_await std::move(restoring);
+    if (restored) {
+        auto logged = AppLog::info(QStringLiteral("Kill switch deactivated"));
+        co_await std::move(logged);
+    }
+    co_return restored;
+}
+
+QCoro::Task<bool> KillSwitch::recoverKillSwitchIfNeeded() {
+    const AsyncMutex::Guard turn = co_await queue().lock();
+    auto locating = markerForRestore();
+    const std::optional<QString> marker = co_await std::move(locating);
+    if (!marker || !QFileInfo::exists(*marker))
+        co_return false;
+    auto restoring = _restoreFirewall(*marker);
+    const bool restored = co_await std::move(restoring);
+    if (restored) {
+        auto logged = AppLog::warn(QStringLiteral("Recovered stuck kill switch from previous session"));
+        co_await std::move(logged);
+    }
+    co_return restored;
+}
+
+QCoro::Task<bool> KillSwitch::_restoreFirewall(QString markerPath) {
+    std::optional<QString> failure;
+    try {
+        const FirewallSnapshot snapshot = FirewallSnapshot::fromMarker(readMarkerText(markerPath));
+        auto running = runScript(restoreScript(snapshot));
+        const ProcessResult result = co_await std::move(running);
+        if (failed(result)) {
+            // The marker stays, so the next deactivation or start tries again.
+            auto logged =
+                logError(QStringLiteral("Failed to restore Windows Firewall: ") + result.errorText());
+            co_await std::move(logged);
+            co_return false;
+        }
+        deleteMarkerFile(markerPath);
+        co_return true;
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    auto logged = logError(QStringLiteral("Failed to restore Windows Firewall"), failure);
+    co_await std::move(logged);
+    co_return false;
+}
+
+QCoro::Task<FirewallSnapshot> KillSwitch::_captureFirewallSnapshot() {
+    auto running = runScript(profileQueryScript());
+    const ProcessResult result = co_await std::move(running);
+    if (failed(result))
+        throw AppError(QStringLiteral("Could not read Windows Firewall policy: ") + result.errorText());
+    co_return FirewallSnapshot::fromPowerShell(result.outputText());
+}
+
+QCoro::Task<QString> KillSwitch::_killSwitchMarker() {
+    const QDir folder = co_await AppPaths::appDataDir();
+    co_return folder.filePath(kMarkerFileName);
+}
+
+void KillSwitch::setExecutablePathForTesting(QString path) {
+    executablePathOverride() = std::move(path);
+}
+
+void KillSwitch::setScriptTimeoutForTesting(std::chrono::milliseconds timeout) {
+    scriptTimeoutOverride() = timeout;
+}
