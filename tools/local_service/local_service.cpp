@@ -224,7 +224,7 @@ void LocalService::handleRequest(QSslSocket *socket, LocalRequest request) {
     const int delayMs = fault ? fault->delayMs : 0;
     if (delayMs > 0) {
         // The socket as context: a client that gives up meanwhile cancels the answer.
-        QTimer::singleShot(delayMs, socket,
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, socket,
                            [this, socket, request, fault] { answer(socket, request, fault); });
     } else {
         answer(socket, request, fault);
