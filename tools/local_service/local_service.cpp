@@ -6,8 +6,9 @@
 #include "core/common/app_error.h"
 #include "geolocation_routes.h"
 #include "http_request_reader.h"
-#include "speed_test_routes.h"
+#include "installer_routes.h"
 #include "release_routes.h"
+#include "speed_test_routes.h"
 
 #include <QDir>
 #include <QSslConfiguration>
@@ -49,6 +50,7 @@ LocalService::LocalService(Options options, QObject *parent)
     installBackendRoutes(_routes, *_backend);
     installSpeedTestRoutes(_routes, _speedTestDownload);
     installReleaseRoutes(_routes, _releases);
+    installInstallerRoutes(_routes, _installers);
     installGeolocationRoutes(_routes, *_geolocation);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);

@@ -3,6 +3,7 @@
 #include "backend_state.h"
 #include "fault.h"
 #include "geolocation_services.h"
+#include "installer_downloads.h"
 #include "local_certificates.h"
 #include "local_http.h"
 #include "release_state.h"
@@ -22,8 +23,8 @@ class QTemporaryDir;
 
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
 // person trying the client: the backend, with accounts, tokens, refresh and errors, the engines'
-// release host (release records and archives, ReleaseState), the speed-test download "/__down"
-// and the IP-geolocation services.
+// release host (release records and archives, ReleaseState), the speed-test download "/__down",
+// the update installers (InstallerDownloads) and the IP-geolocation services.
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request; the answer closes
@@ -107,6 +108,9 @@ public:
     // How "/__down" answers from the next request on.
     SpeedTestDownload &speedTestDownload() { return _speedTestDownload; }
 
+    // The update installers served under "/installers/<name>".
+    InstallerDownloads &installers() { return _installers; }
+
     // Streamed answers still being written to a connected client.
     int activeStreamCount() const;
     // The three IP-geolocation services (see geolocation_services.h).
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<BackendState> _backend;
     SpeedTestDownload _speedTestDownload;
     ReleaseState _releases;
+    InstallerDownloads _installers;
     std::unique_ptr<GeolocationServices> _geolocation;
     RouteTable _routes;
     RouteTable _controlRoutes;
