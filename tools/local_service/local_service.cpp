@@ -5,6 +5,8 @@
 #include "control_routes.h"
 #include "core/common/app_error.h"
 #include "geolocation_routes.h"
+#include "http_request_reader.h"
+#include "installer_routes.h"
 #include "http204_routes.h"
 #include "local_connection.h"
 #include "release_routes.h"
@@ -57,6 +59,7 @@ LocalService::LocalService(Options options, QObject *parent)
     installBackendRoutes(_routes, *_backend);
     installSpeedTestRoutes(_routes, _speedTestDownload);
     installReleaseRoutes(_routes, _releases);
+    installInstallerRoutes(_routes, _installers);
     installGeolocationRoutes(_routes, *_geolocation);
     installHttp204Routes(_routes, _http204);
     if (_options.controlEndpoints)

@@ -3,6 +3,7 @@
 #include "backend_state.h"
 #include "fault.h"
 #include "geolocation_services.h"
+#include "installer_downloads.h"
 #include "http204_endpoint.h"
 #include "local_certificates.h"
 #include "local_http.h"
@@ -25,8 +26,8 @@ class QTemporaryDir;
 // person trying the client: for now the backend, with accounts, tokens, refresh and errors, the
 // speed-test download "/__down" and the HTTP-204 endpoint "/generate_204".
 // person trying the client: the backend, with accounts, tokens, refresh and errors, the engines'
-// release host (release records and archives, ReleaseState), the speed-test download "/__down"
-// and the IP-geolocation services.
+// release host (release records and archives, ReleaseState), the speed-test download "/__down",
+// the update installers (InstallerDownloads) and the IP-geolocation services.
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
 // client under test can share that loop. Each connection carries one request and the answer closes
@@ -111,6 +112,8 @@ public:
     // How "/__down" answers from the next request on.
     SpeedTestDownload &speedTestDownload() { return _speedTestDownload; }
 
+    // The update installers served under "/installers/<name>".
+    InstallerDownloads &installers() { return _installers; }
     // How "/generate_204" answers from the next request on.
     Http204Endpoint &http204() { return _http204; }
 
@@ -140,6 +143,7 @@ private:
     SpeedTestDownload _speedTestDownload;
     Http204Endpoint _http204;
     ReleaseState _releases;
+    InstallerDownloads _installers;
     std::unique_ptr<GeolocationServices> _geolocation;
     RouteTable _routes;
     RouteTable _controlRoutes;
