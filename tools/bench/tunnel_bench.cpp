@@ -9,7 +9,7 @@
 #include "local_service/ip_echo_routes.h"
 #include "local_service/local_service.h"
 #include "support/installed_engines.h"
-#include "support/vless_test_server.h"
+#include "support/vless_relay.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
 
@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
+
 // Folders of this run only, a trusted local service and a VLESS server, made once.
 struct TunnelBench {
     TunnelBench() {
@@ -40,11 +42,12 @@ struct TunnelBench {
         local.start();
         qputenv("ZELMO_TEST_CA_FILE", local.caCertificateFile().toUtf8());
         qputenv("ZELMO_IP_ECHO_URL", local.url(kIpEchoPath).toString().toUtf8());
+        qputenv("ZELMO_BACKEND_URL", local.baseUrl().toString().toUtf8());
     }
 
     VlessConfig endpoint() const {
         VlessConfig config;
-        config.id = QString::fromLatin1(VlessTestServer::kUserId);
+        config.id = QString::fromLatin1(kUserId);
         config.address = QStringLiteral("127.0.0.1");
         config.port = vless.port();
         config.network = QStringLiteral("tcp");
@@ -55,7 +58,7 @@ struct TunnelBench {
     QTemporaryDir root;
     bool ready = false;
     LocalService local;
-    VlessTestServer vless;
+    VlessRelay vless{QString::fromLatin1(kUserId)};
 };
 
 TunnelBench &bench() {

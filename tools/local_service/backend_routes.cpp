@@ -3,5 +3,7 @@
 void installBackendRoutes(RouteTable &routes, BackendState &state) {
     installBackendAuthRoutes(routes, state);
     installBackendUserRoutes(routes, state);
+    installBackendServerRoutes(routes, state);
+    installBackendDeviceRoutes(routes, state);
     installBackendAppRoutes(routes, state);
 }

@@ -8,4 +8,6 @@ void installBackendRoutes(RouteTable &routes, BackendState &state);
 
 void installBackendAuthRoutes(RouteTable &routes, BackendState &state);
 void installBackendUserRoutes(RouteTable &routes, BackendState &state);
+void installBackendServerRoutes(RouteTable &routes, BackendState &state);
+void installBackendDeviceRoutes(RouteTable &routes, BackendState &state);
 void installBackendAppRoutes(RouteTable &routes, BackendState &state);

@@ -1,5 +1,7 @@
 #include "backend_state.h"
 
+#include "backend_catalogue.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -64,6 +66,24 @@ Json BackendPlan::toJson() const {
                 {"deviceLimit", deviceLimit}};
 }
 
+Json BackendNotification::toJson() const {
+    return Json{{"id", id},
+                {"title", json::toStd(title)},
+                {"body", json::toStd(body)},
+                {"createdAt", json::toStd(createdAt.toUtc().toIso8601String())},
+                {"readAt", optionalTime(readAt)}};
+}
+
+Json BackendDevice::toJson() const {
+    return Json{{"id", id},
+                {"deviceId", json::toStd(deviceId)},
+                {"name", json::toStd(name)},
+                {"platform", json::toStd(platform)},
+                {"createdAt", json::toStd(createdAt.toUtc().toIso8601String())},
+                {"lastSeenAt", json::toStd(lastSeenAt.toUtc().toIso8601String())},
+                {"revokedAt", optionalTime(revokedAt)}};
+}
+
 Json BackendAccount::toJson() const {
     return Json{{"id", id},
                 {"email", json::toStd(email)},
@@ -76,12 +96,21 @@ Json BackendAccount::toJson() const {
                 {"isActive", isActive}};
 }
 
-BackendState::BackendState(BackendOptions options) : _options(std::move(options)) {
+BackendState::BackendState(BackendOptions options)
+    : _options(std::move(options)), _servers(backend_catalogue::servers()),
+      _appVersion(backend_catalogue::appVersion()), _blocklist(backend_catalogue::blocklist()) {
     BackendAccount &demo =
         addAccount(_options.demoEmail, _options.demoUsername, _options.demoPassword, BackendPlan::pro());
     demo.createdAt = inSeconds(-90LL * 24 * 3600);
     demo.planExpiresAt = inSeconds(21LL * 24 * 3600);
     demo.trafficUsedGb = 12.4;
+    BackendNotification &welcome =
+        addNotification(demo, QStringLiteral("Welcome to Zelmo VPN"),
+                        QStringLiteral("Your Pro plan is active. Enjoy the ride."));
+    welcome.createdAt = inSeconds(-90LL * 24 * 3600);
+    welcome.readAt = inSeconds(-89LL * 24 * 3600);
+    addNotification(demo, QStringLiteral("New locations"),
+                    QStringLiteral("Helsinki and Dubai are now available to every plan."));
 }
 
 BackendAccount &BackendState::demoAccount() {
@@ -96,6 +125,7 @@ BackendAccount &BackendState::addAccount(const QString &email, const QString &us
     account.username = username;
     account.password = password;
     account.createdAt = utcNow();
+    account.subscriptionId = newToken("sub_");
     if (plan) {
         account.planExpiresAt = inSeconds(qint64(plan->durationDays) * 24 * 3600);
         account.trafficTotalGb = plan->trafficGb;
@@ -107,6 +137,8 @@ BackendAccount &BackendState::addAccount(const QString &email, const QString &us
 
 BackendAccount *BackendState::findAccount(const QString &identifier) {
     for (BackendAccount &account : _accounts) {
+        if (account.deleted)
+            continue;
         if (account.email.compare(identifier, Qt::CaseInsensitive) == 0 ||
             account.username.compare(identifier, Qt::CaseInsensitive) == 0)
             return &account;
@@ -149,6 +181,34 @@ void BackendState::recordDevice(BackendAccount &account, const Json &body) {
     device.createdAt = utcNow();
     device.lastSeenAt = device.createdAt;
     account.devices.append(device);
+}
+
+DateTime BackendState::now() {
+    return utcNow();
+}
+
+BackendNotification &BackendState::addNotification(BackendAccount &account, const QString &title,
+                                                   const QString &body) {
+    BackendNotification notification;
+    notification.id = _nextNotificationId++;
+    notification.title = title;
+    notification.body = body;
+    notification.createdAt = utcNow();
+    account.notifications.prepend(notification);
+    return account.notifications.front();
+}
+
+BackendDevice *BackendState::deviceById(BackendAccount &account, qint64 id) {
+    for (BackendDevice &device : account.devices) {
+        if (device.id == id)
+            return &device;
+    }
+    return nullptr;
+}
+
+void BackendState::deleteAccount(BackendAccount &account) {
+    account.deleted = true;
+    revokeTokensOf(account.id);
 }
 
 QString BackendState::newToken(const char *prefix) {

@@ -34,6 +34,25 @@ struct BackendDevice {
     DateTime createdAt = DateTime::now();
     DateTime lastSeenAt = DateTime::now();
     std::optional<DateTime> revokedAt;
+
+    // An element of "/api/device".
+    Json toJson() const;
+};
+
+struct BackendNotification {
+    qint64 id = 0;
+    QString title;
+    QString body;
+    DateTime createdAt = DateTime::now();
+    std::optional<DateTime> readAt;
+
+    Json toJson() const;
+};
+
+// The Telegram user an account is linked to.
+struct BackendTelegramLink {
+    QString username;
+    QString firstName;
 };
 
 struct BackendAccount {
@@ -48,6 +67,11 @@ struct BackendAccount {
     double trafficUsedGb = 0;
     double trafficTotalGb = 0;
     QList<BackendDevice> devices;
+    QString subscriptionId;
+    std::optional<BackendTelegramLink> telegram;
+    QList<BackendNotification> notifications; // newest first
+    // A deleted account keeps its place (references stay valid) but can no longer sign in.
+    bool deleted = false;
 
     // The user record of "/api/user/me".
     Json toJson() const;
@@ -83,6 +107,9 @@ public:
     };
 
     explicit BackendState(BackendOptions options = {});
+
+    // The time now in UTC, to the millisecond, as backends write times.
+    static DateTime now();
 
     const BackendOptions &options() const { return _options; }
 
@@ -124,6 +151,20 @@ public:
     // Called with each new code (the standalone program prints it in place of an e-mail).
     std::function<void(const QString &email, const QString &code)> onResetCode;
 
+    // Notifications get ids unique across accounts, as a backend's rows would.
+    BackendNotification &addNotification(BackendAccount &account, const QString &title, const QString &body);
+    // A device by its backend id; none when the account has no such device.
+    BackendDevice *deviceById(BackendAccount &account, qint64 id);
+    // Ends the account: its tokens stop working and it cannot sign in again.
+    void deleteAccount(BackendAccount &account);
+
+    // Published records, served as they are so a test can put any JSON in them: the server list
+    // (a JSON array), the app version record and the ad-block list (JSON objects, the replies'
+    // "data").
+    Json &servers() { return _servers; }
+    Json &appVersion() { return _appVersion; }
+    Json &blocklist() { return _blocklist; }
+
     // Crash reports, as received.
     void addCrashReport(const Json &report) { _crashReports.append(report); }
     const QList<Json> &crashReports() const { return _crashReports; }
@@ -146,6 +187,10 @@ private:
     std::deque<BackendAccount> _accounts; // a deque keeps handed-out references valid
     qint64 _nextAccountId = 1;
     qint64 _nextDeviceId = 1;
+    qint64 _nextNotificationId = 1;
+    Json _servers;
+    Json _appVersion;
+    Json _blocklist;
     QHash<QString, Token> _accessTokens;
     QHash<QString, Token> _refreshTokens;
     QHash<QString, ResetCode> _resetCodes; // by lower-cased e-mail

@@ -19,9 +19,15 @@ HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes) {
     if (_buffer.size() - _bodyStart < _contentLength)
         return State::incomplete;
     _request.body = _buffer.mid(_bodyStart, _contentLength);
-    _buffer.clear();
+    _buffer.remove(0, _bodyStart + _contentLength);
     _state = State::complete;
     return _state;
+}
+
+HttpRequestReader::State HttpRequestReader::next() {
+    const QByteArray rest = _state == State::complete ? _buffer : QByteArray();
+    *this = HttpRequestReader();
+    return rest.isEmpty() ? _state : feed(rest);
 }
 
 HttpRequestReader::State HttpRequestReader::fail(int status) {

@@ -15,6 +15,9 @@ public:
     static constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
 
     State feed(const QByteArray &bytes);
+    // Starts on the next request of a kept-alive connection, with the bytes that followed the
+    // complete one (a client that sent its next request early); returns the state they give.
+    State next();
 
     State state() const { return _state; }
     // Valid once complete (without the peer address and route parameters).
@@ -26,7 +29,7 @@ private:
     State fail(int status);
     bool parseHead(const QByteArray &head);
 
-    QByteArray _buffer;
+    QByteArray _buffer; // once complete: the bytes after the request
     LocalRequest _request;
     qsizetype _bodyStart = -1;
     qsizetype _contentLength = 0;

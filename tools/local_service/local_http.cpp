@@ -64,7 +64,7 @@ QByteArray LocalResponse::serialize(bool withBody) const {
     } else if (announceLength) {
         out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n";
     }
-    out += "Connection: close\r\n\r\n";
+    out += keepsConnection() ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (withBody && !stream)
         out += body;
     return out;

@@ -51,6 +51,10 @@ struct LocalResponse {
     QList<QPair<QByteArray, QByteArray>> headers; // Content-Length and Connection are added on writing
     QByteArray body;
     std::optional<LocalBodyStream> stream; // when set, written in place of body
+    // The connection stays open for the client's next request, unless the client asked to close
+    // it; otherwise the answer closes it. Whole answers of their announced length only: one that
+    // streams, continues in `more` or breaks off always closes.
+    bool keepAlive = false;
 
     // Without Content-Length the body ends where the connection closes.
     bool announceLength = true;
@@ -66,9 +70,13 @@ struct LocalResponse {
     static LocalResponse raw(int status, QByteArray body, QByteArray contentType);
     static LocalResponse streamed(int status, LocalBodyStream stream, QByteArray contentType);
 
-    // Status line, headers and body; every answer closes its connection. A streamed answer gives
-    // its head only (with the announced length, if any): the stream follows separately.
+    // Status line, headers and body; an answer closes its connection unless it keeps it alive. A
+    // streamed answer gives its head only (with the announced length, if any): the stream follows
+    // separately.
     QByteArray serialize(bool withBody = true) const;
+    bool keepsConnection() const {
+        return keepAlive && !stream && !more && announceLength && !announcedLength;
+    }
 };
 
 namespace local_http {

@@ -6,9 +6,12 @@
 #include "core/common/app_error.h"
 #include "geolocation_routes.h"
 #include "http_request_reader.h"
+#include "http204_routes.h"
+#include "installer_routes.h"
 #include "ip_echo_routes.h"
-#include "speed_test_routes.h"
+#include "local_connection.h"
 #include "release_routes.h"
+#include "speed_test_routes.h"
 
 #include <QDir>
 #include <QSslConfiguration>
@@ -25,6 +28,13 @@ namespace {
 constexpr int kIdleTimeoutMs = 30000;
 // A body given in pieces gets its next piece once less than this waits to be sent.
 constexpr qint64 kPieceLowWaterBytes = 64 * 1024;
+
+// The client's "Connection: close" (a token of the header, in any case).
+bool asksToClose(const LocalRequest &request) {
+    const QList<QByteArray> tokens = request.header("connection").split(',');
+    return std::any_of(tokens.cbegin(), tokens.cend(),
+                       [](const QByteArray &token) { return token.trimmed().toLower() == "close"; });
+}
 
 } // namespace
 
@@ -50,7 +60,9 @@ LocalService::LocalService(Options options, QObject *parent)
     installBackendRoutes(_routes, *_backend);
     installSpeedTestRoutes(_routes, _speedTestDownload);
     installReleaseRoutes(_routes, _releases);
+    installInstallerRoutes(_routes, _installers);
     installGeolocationRoutes(_routes, *_geolocation);
+    installHttp204Routes(_routes, _http204);
     installIpEchoRoutes(_routes);
     if (_options.controlEndpoints)
         installControlRoutes(_controlRoutes, *this);
@@ -179,14 +191,6 @@ void LocalService::acceptConnection(qintptr descriptor) {
     config.setProtocol(QSsl::TlsV1_2OrLater);
     socket->setSslConfiguration(config);
 
-    auto *idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    idle->start(kIdleTimeoutMs);
-
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // A refused handshake or a client that went away: nothing more to do on this connection.
     connect(socket, &QSslSocket::errorOccurred, socket, [socket](QAbstractSocket::SocketError) {
@@ -194,29 +198,15 @@ void LocalService::acceptConnection(qintptr descriptor) {
         socket->deleteLater();
     });
 
-    auto reader = std::make_shared<HttpRequestReader>();
-    connect(socket, &QSslSocket::readyRead, this, [this, socket, reader, idle] {
-        const QByteArray bytes = socket->readAll();
-        if (reader->state() != HttpRequestReader::State::incomplete)
-            return;
-        switch (reader->feed(bytes)) {
-        case HttpRequestReader::State::incomplete:
-            return;
-        case HttpRequestReader::State::invalid:
-            idle->stop();
-            write(socket,
-                  LocalResponse::json(
-                      reader->errorStatus(),
-                      Json{{"success", false},
-                           {"message", local_http::reasonPhrase(reader->errorStatus()).toStdString()}}),
-                  true);
-            return;
-        case HttpRequestReader::State::complete:
-            idle->stop();
-            handleRequest(socket, reader->request());
-            return;
-        }
+    auto *connection = new LocalConnection(socket, kIdleTimeoutMs);
+    connect(connection, &LocalConnection::requestInvalid, this, [socket](int status) {
+        write(socket,
+              LocalResponse::json(status, Json{{"success", false},
+                                               {"message", local_http::reasonPhrase(status).toStdString()}}),
+              true);
     });
+    connect(connection, &LocalConnection::requestReady, this,
+            [this, socket](const LocalRequest &request) { handleRequest(socket, request); });
     socket->startServerEncryption();
 }
 
@@ -239,7 +229,7 @@ void LocalService::handleRequest(QSslSocket *socket, LocalRequest request) {
     const int delayMs = fault ? fault->delayMs : 0;
     if (delayMs > 0) {
         // The socket as context: a client that gives up meanwhile cancels the answer.
-        QTimer::singleShot(delayMs, socket,
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, socket,
                            [this, socket, request, fault] { answer(socket, request, fault); });
     } else {
         answer(socket, request, fault);
@@ -268,6 +258,7 @@ void LocalService::answer(QSslSocket *socket, const LocalRequest &request,
         }
     }
     LocalResponse response = dispatch(_routes, request);
+    response.keepAlive = response.keepAlive && !asksToClose(request);
     if (response.delayMs > 0) {
         QTimer::singleShot(response.delayMs, socket, [socket, response = std::move(response), withBody] {
             write(socket, response, withBody);
@@ -304,6 +295,13 @@ void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool
         return;
     }
     if (!withBody || !response.more) {
+        if (response.keepsConnection()) {
+            if (auto *connection =
+                    socket->findChild<LocalConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+                connection->expectNextRequest();
+                return;
+            }
+        }
         socket->disconnectFromHost();
         return;
     }

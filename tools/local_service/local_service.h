@@ -3,6 +3,8 @@
 #include "backend_state.h"
 #include "fault.h"
 #include "geolocation_services.h"
+#include "installer_downloads.h"
+#include "http204_endpoint.h"
 #include "local_certificates.h"
 #include "local_http.h"
 #include "release_state.h"
@@ -21,15 +23,18 @@ class QSslSocket;
 class QTemporaryDir;
 
 // The one loopback HTTPS server that plays every outside party of the client for tests and for a
+// person trying the client: for now the backend, with accounts, tokens, refresh and errors, the
+// speed-test download "/__down" and the HTTP-204 endpoint "/generate_204".
 // person trying the client: the backend, with accounts, tokens, refresh and errors, the engines'
-// release host (release records and archives, ReleaseState), the speed-test download "/__down"
-// and the IP-geolocation services.
+// release host (release records and archives, ReleaseState), the speed-test download "/__down",
+// the update installers (InstallerDownloads) and the IP-geolocation services.
 //
 // It runs on the event loop of the thread that owns it and never blocks while serving, so a
-// client under test can share that loop. Each connection carries one request; the answer closes
-// it. Every request is recorded, and faults can be injected for the next requests to a path.
-// Answers are written whole, or streamed piece by piece (LocalResponse::stream) for bodies that
-// are large, slow, broken off or endless.
+// client under test can share that loop. Each connection carries one request and the answer closes
+// it, except after an answer that keeps the connection alive (LocalResponse::keepAlive, the
+// HTTP-204 endpoint's): the connection then carries the client's next request. Every request is recorded, and
+// faults can be injected for the next requests to a path. Answers are written whole, or streamed piece by
+// piece (LocalResponse::stream) for bodies that are large, slow, broken off or endless.
 //
 //     LocalService service;
 //     service.start();                                   // certificates, then a free port
@@ -107,6 +112,11 @@ public:
     // How "/__down" answers from the next request on.
     SpeedTestDownload &speedTestDownload() { return _speedTestDownload; }
 
+    // The update installers served under "/installers/<name>".
+    InstallerDownloads &installers() { return _installers; }
+    // How "/generate_204" answers from the next request on.
+    Http204Endpoint &http204() { return _http204; }
+
     // Streamed answers still being written to a connected client.
     int activeStreamCount() const;
     // The three IP-geolocation services (see geolocation_services.h).
@@ -131,7 +141,9 @@ private:
     std::optional<LocalCertificates> _certificates;
     std::unique_ptr<BackendState> _backend;
     SpeedTestDownload _speedTestDownload;
+    Http204Endpoint _http204;
     ReleaseState _releases;
+    InstallerDownloads _installers;
     std::unique_ptr<GeolocationServices> _geolocation;
     RouteTable _routes;
     RouteTable _controlRoutes;

@@ -9,11 +9,24 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
 
 namespace {
+
+bool isShortOfAnnouncedLength(const HttpHead &head, const QByteArray &method, qint64 received) {
+    if (method.toUpper() == "HEAD" || head.status == 204 || head.status == 304 ||
+        (head.status >= 100 && head.status < 200))
+        return false;
+    const QByteArray encoding = head.header("content-encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false; // the body arrives decoded, so its length says nothing about the wire
+    bool ok = false;
+    const qint64 announced = head.header("content-length").trimmed().toLongLong(&ok);
+    return ok && received < announced;
+}
 
 HttpError::Kind kindFor(QNetworkReply::NetworkError error) {
     switch (error) {
@@ -181,15 +194,26 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 }
 
 QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChunk, HeadHandler onHead) {
+    QNetworkAccessManager manager;
+    QCoro::Task<HttpHead> exchange =
+        _stream(manager, std::move(request), std::move(onChunk), std::move(onHead));
+    co_return co_await std::move(exchange);
+}
+
+QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRequest request,
+                                          ChunkHandler onChunk, HeadHandler onHead,
+                                          std::optional<QSslConfiguration> sslConfiguration) {
+    // The total limit counts from here, the preparation (reading the trust store) included.
+    const auto callStart = std::chrono::steady_clock::now();
     struct State {
         bool headSeen = false;
         HttpHead head;
         std::optional<HttpError::Kind> stoppedBy;
         QString stopMessage;
         std::exception_ptr handlerError;
+        qint64 received = 0;
     } state;
 
-    QNetworkAccessManager manager;
     manager.setProxy(request.proxy.value_or(QNetworkProxy(QNetworkProxy::NoProxy)));
     manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
@@ -202,17 +226,19 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
     qtRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     for (const auto &[name, value] : request.headers)
         qtRequest.setRawHeader(name, value);
-    qtRequest.setSslConfiguration(_sslConfiguration());
+    qtRequest.setSslConfiguration(sslConfiguration ? *sslConfiguration : _sslConfiguration());
 
     QTimer connectTimer;
     QTimer headTimer;
     QTimer idleTimer;
     QTimer bodyTimer;
-    for (QTimer *timer : {&connectTimer, &headTimer, &idleTimer, &bodyTimer})
+    QTimer totalTimer;
+    for (QTimer *timer : {&connectTimer, &headTimer, &idleTimer, &bodyTimer, &totalTimer})
         timer->setSingleShot(true);
     // A limit on a whole transfer is a measured span, which a coarse timer would cut up to 5%
     // short.
     bodyTimer.setTimerType(Qt::PreciseTimer);
+    totalTimer.setTimerType(Qt::PreciseTimer);
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(issue(manager, qtRequest, request));
     QNetworkReply *const r = reply.get();
@@ -260,6 +286,7 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
         const QByteArray chunk = r->readAll();
         if (chunk.isEmpty())
             return;
+        state.received += chunk.size();
         if (request.idleTimeout)
             idleTimer.start(*request.idleTimeout);
         runHandler([&] { return onChunk(chunk); });
@@ -283,6 +310,14 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
     // attempt is stopped and the drop reported. An HTTPS request without body bytes is announced
     // by nothing but the end of the handshake, after which its head goes out at once.
     int sendings = 0;
+    QObject::connect(&totalTimer, &QTimer::timeout, r, [&] {
+        if (sendings == 0 && !state.headSeen)
+            stop(HttpError::Kind::connectionTimeout, QStringLiteral("Connection timed out"));
+        else if (!state.headSeen)
+            stop(HttpError::Kind::headTimeout, QStringLiteral("Timed out waiting for the response"));
+        else
+            stop(HttpError::Kind::bodyTimeout, QStringLiteral("The response body took too long"));
+    });
     const auto requestGone = [&] {
         if (++sendings > 1) {
             stop(HttpError::Kind::remoteClosed, QStringLiteral("The connection closed before any answer"));
@@ -303,6 +338,11 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
 
     if (request.connectTimeout)
         connectTimer.start(*request.connectTimeout);
+    if (request.totalTimeout) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - callStart);
+        totalTimer.start(std::max(*request.totalTimeout - spent, std::chrono::milliseconds(0)));
+    }
     if (!r->isFinished())
         co_await qCoro(r, &QNetworkReply::finished);
 
@@ -314,6 +354,7 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
     headTimer.stop();
     idleTimer.stop();
     bodyTimer.stop();
+    totalTimer.stop();
 
     if (state.handlerError)
         std::rethrow_exception(state.handlerError);
@@ -323,5 +364,10 @@ QCoro::Task<HttpHead> HttpClient::stream(HttpRequest request, ChunkHandler onChu
         throw HttpError(kindFor(error), r->errorString());
     if (!state.headSeen)
         throw HttpError(HttpError::Kind::other, QStringLiteral("The answer carried no HTTP status"));
+    // The transport sometimes reports a body cut short by a reset as complete; an uncompressed
+    // body is measured against its announced length so a truncated answer is never taken whole.
+    if (isShortOfAnnouncedLength(state.head, request.method, state.received))
+        throw HttpError(HttpError::Kind::remoteClosed,
+                        QStringLiteral("The connection closed before the whole answer arrived"));
     co_return state.head;
 }

@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QNetworkAccessManager;
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -33,6 +35,9 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> idleTimeout;
     // From the headers having arrived until the body has ended, however steadily it flows.
     std::optional<std::chrono::milliseconds> bodyTimeout;
+    // From the call until the body has ended, every phase together. The failure names the phase
+    // under way: connectionTimeout, headTimeout or bodyTimeout.
+    std::optional<std::chrono::milliseconds> totalTimeout;
 };
 
 struct HttpHead {
@@ -49,7 +54,8 @@ struct HttpResponse : HttpHead {
 };
 
 // Every network exchange of the client goes through here: a fresh connection for each call (a
-// new QNetworkAccessManager, nothing shared between calls), HTTP/1.1, no redirect followed (a 3xx
+// new QNetworkAccessManager, nothing shared between calls; HttpSession is the exception that keeps
+// its connections open for its next calls), HTTP/1.1, no redirect followed (a 3xx
 // is an answer like any other), and every HTTP status returned as an answer. A connection that
 // closes before the answer is a failure (remoteClosed), never silently retried: an HTTPS request,
 // and any request with a body, reaches the server at most once (a plain HTTP request without a
@@ -69,6 +75,13 @@ public:
     // The body handed over chunk by chunk as it arrives, never stored; onHead (optional) sees the
     // status and headers before the first chunk. The result is the head once the body has ended.
     static QCoro::Task<HttpHead> stream(HttpRequest request, ChunkHandler onChunk, HeadHandler onHead = {});
+
+    // One exchange over the given manager, which must outlive the call: a fresh one (stream), or
+    // a session's, whose open connections it may reuse. The trust settings are read for the call
+    // unless given (a session reads them once).
+    static QCoro::Task<HttpHead> _stream(QNetworkAccessManager &manager, HttpRequest request,
+                                         ChunkHandler onChunk, HeadHandler onHead,
+                                         std::optional<QSslConfiguration> sslConfiguration = std::nullopt);
 
     // The trust settings of every request: the platform's default authorities, plus in
     // development builds the one named by ZELMO_TEST_CA_FILE.

@@ -1,5 +1,7 @@
 #include "core/device/device_id.h"
 
+#include "core/common/atomic_file.h"
+
 #include "core/common/app_error.h"
 #include "core/common/async_mutex.h"
 #include "core/storage/app_paths.h"
@@ -57,10 +59,7 @@ std::optional<QString> readStoredId(const QString &path) {
 
 void writeId(const QString &path, const QString &id) {
     // Written beside the file and renamed over it, so no half-written id is ever left behind.
-    QSaveFile file(path);
-    const QByteArray text = id.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(nativePath(path), file.errorString()));
+    atomicFile::write(path, id.toUtf8());
 }
 
 QCoro::Task<std::optional<QString>> queryHardwareId() {

@@ -1,5 +1,7 @@
 #include "core/storage/preferences.h"
 
+#include "core/common/atomic_file.h"
+
 #include "core/common/app_error.h"
 #include "core/common/async_mutex.h"
 #include "core/common/background.h"
@@ -147,13 +149,7 @@ void writePreferencesFile(const QString &path, const QByteArray &text) {
     if (!QDir().mkpath(folder))
         throw AppError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
     // Written beside the file and renamed over it, so a crash never leaves half a file behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.write(text) != text.size() || !file.commit())
-        throw AppError(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    atomicFile::write(path, text);
 }
 
 // Reads the file whose path the given look-up yields.

@@ -1,5 +1,7 @@
 #include "core/storage/token_storage.h"
 
+#include "core/common/atomic_file.h"
+
 #include "core/storage/app_paths.h"
 #include "core/storage/dpapi.h"
 
@@ -30,16 +32,7 @@ std::optional<QByteArray> readWhole(const QString &path) {
 }
 
 // In one piece: a reader sees the earlier content or the new one, never half of either.
-bool writeWhole(const QString &path, const QByteArray &content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
+bool writeWhole(const QString &path, const QByteArray &content) { return atomicFile::tryWrite(path, content); }
 
 // Deleted, or else emptied so that it reads as absent.
 void removeOrEmpty(const QString &path) {

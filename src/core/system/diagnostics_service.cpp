@@ -1,5 +1,7 @@
 #include "core/system/diagnostics_service.h"
 
+#include "core/common/atomic_file.h"
+
 #include "core/vpn/singbox_binary_manager.h"
 #include "core/vpn/xray_binary_manager.h"
 
@@ -105,11 +107,7 @@ QCoro::Task<std::optional<QString>> DiagnosticsService::exportLogs() {
         const QString path = logs.filePath(_exportFileName(DateTime::now().toLocal()));
         // Written aside and renamed over the target once complete and on disk, so a failed write
         // leaves neither a partial export nor a damaged earlier one.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            co_return std::nullopt;
-        const QByteArray bytes = buffer.toUtf8();
-        if (file.write(bytes) != bytes.size() || !file.commit())
+        if (!atomicFile::tryWrite(path, buffer.toUtf8()))
             co_return std::nullopt;
         co_return QFileInfo(path).absoluteFilePath();
     } catch (...) {

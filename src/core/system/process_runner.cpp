@@ -16,7 +16,9 @@ QProcess *makeProcess(const QString &program, const QStringList &arguments, cons
     return process;
 }
 
-QString describe(const QString &program) { return QStringLiteral("\"%1\"").arg(program); }
+QString describe(const QString &program) {
+    return QStringLiteral("\"%1\"").arg(program);
+}
 
 ProcessResult collect(QProcess &process) {
     ProcessResult result;
@@ -37,73 +39,76 @@ void sendInput(QProcess &process, const ProcessOptions &options) {
 void abandon(QProcess *process) {
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     if (QCoreApplication::instance() != nullptr)
-        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, process, [process] {
-            process->disconnect();
-        });
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, process,
+                         [process] { process->disconnect(); });
 }
+
+// Owns the process for one run: deletes it at the end unless it was left to finish alone.
+class Run {
+public:
+    Run(const QString &program, const QStringList &arguments, const ProcessOptions &options)
+        : _program(program), _options(options), _process(makeProcess(program, arguments, options)) {}
+    ~Run() {
+        if (_process != nullptr)
+            delete _process;
+    }
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    QProcess *process() const { return _process; }
+
+    // Starting is quick (the exec result comes back through a pipe), so it is waited for in place.
+    void start() {
+        _process->start();
+        if (!_process->waitForStarted())
+            throw ProcessError(
+                ProcessError::Kind::failedToStart,
+                QStringLiteral("Could not start %1: %2").arg(describe(_program), _process->errorString()));
+        sendInput(*_process, _options);
+    }
+
+    int limitMs() const { return _options.timeout ? static_cast<int>(_options.timeout->count()) : -1; }
+
+    // After the wait: a process still running is past its time.
+    ProcessResult finish(bool finished) {
+        if (!finished && _process->state() != QProcess::NotRunning) {
+            if (_options.killOnTimeout) {
+                _process->kill();
+                _process->waitForFinished(2000);
+            } else {
+                abandon(_process);
+                _process = nullptr;
+            }
+            throw ProcessError(ProcessError::Kind::timedOut,
+                               QStringLiteral("%1 did not finish in time").arg(describe(_program)));
+        }
+        return collect(*_process);
+    }
+
+private:
+    QString _program;
+    ProcessOptions _options;
+    QProcess *_process;
+};
 
 } // namespace
 
 namespace ProcessRunner {
 
 QCoro::Task<ProcessResult> run(QString program, QStringList arguments, ProcessOptions options) {
-    QProcess *process = makeProcess(program, arguments, options);
-    bool owned = true;
-    auto cleanup = qScopeGuard([&] {
-        if (owned)
-            delete process;
-    });
-
-    // Starting is quick (the exec result comes back through a pipe), so it is awaited in place.
-    process->start();
-    if (!process->waitForStarted())
-        throw ProcessError(ProcessError::Kind::failedToStart,
-                           QStringLiteral("Could not start %1: %2").arg(describe(program), process->errorString()));
-    sendInput(*process, options);
-
-    if (process->state() != QProcess::NotRunning) {
-        const int limit = options.timeout ? static_cast<int>(options.timeout->count()) : -1;
-        const bool finished = co_await qCoro(process).waitForFinished(limit);
-        if (!finished && process->state() != QProcess::NotRunning) {
-            if (options.killOnTimeout) {
-                process->kill();
-                process->waitForFinished(2000);
-            } else {
-                owned = false;
-                abandon(process);
-            }
-            throw ProcessError(ProcessError::Kind::timedOut,
-                               QStringLiteral("%1 did not finish in time").arg(describe(program)));
-        }
-    }
-    co_return collect(*process);
+    Run run(program, arguments, options);
+    run.start();
+    bool finished = true;
+    if (run.process()->state() != QProcess::NotRunning)
+        finished = co_await qCoro(run.process()).waitForFinished(run.limitMs());
+    co_return run.finish(finished);
 }
 
 ProcessResult runSync(const QString &program, const QStringList &arguments, const ProcessOptions &options) {
-    QProcess *process = makeProcess(program, arguments, options);
-    bool owned = true;
-    auto cleanup = qScopeGuard([&] {
-        if (owned)
-            delete process;
-    });
-    process->start();
-    if (!process->waitForStarted())
-        throw ProcessError(ProcessError::Kind::failedToStart,
-                           QStringLiteral("Could not start %1: %2").arg(describe(program), process->errorString()));
-    sendInput(*process, options);
-    const int limit = options.timeout ? static_cast<int>(options.timeout->count()) : -1;
-    if (!process->waitForFinished(limit) && process->state() != QProcess::NotRunning) {
-        if (options.killOnTimeout) {
-            process->kill();
-            process->waitForFinished(2000);
-        } else {
-            owned = false;
-            abandon(process);
-        }
-        throw ProcessError(ProcessError::Kind::timedOut,
-                           QStringLiteral("%1 did not finish in time").arg(describe(program)));
-    }
-    return collect(*process);
+    Run run(program, arguments, options);
+    run.start();
+    return run.finish(run.process()->waitForFinished(run.limitMs()) ||
+                      run.process()->state() == QProcess::NotRunning);
 }
 
 } // namespace ProcessRunner

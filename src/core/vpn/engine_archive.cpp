@@ -37,8 +37,9 @@ void writeEntry(zip_t *archive, zip_uint64_t index, const QString &entryName, co
     if (!entry)
         throw AppError(QStringLiteral("Cannot read %1 from the archive: %2")
                            .arg(entryName, QString::fromUtf8(zip_strerror(archive))));
+    // Unbuffered: a buffered save can commit after its last write failed.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw AppError(QStringLiteral("Cannot write %1: %2").arg(native(target), file.errorString()));
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (;;) {

@@ -1,5 +1,7 @@
 #include "core/vpn/engine_preparation.h"
 
+#include "core/common/atomic_file.h"
+
 #include "core/api/service_hosts.h"
 #include "core/common/app_error.h"
 #include "core/common/background.h"
@@ -418,10 +420,7 @@ QCoro::Task<> EnginePreparation::_writeDigestFile(const EngineConstants &constan
     const QString path = digestPath(constants);
     const auto work = [path, digest] {
         // Replaced whole or not at all.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(digest.toLatin1()) != digest.size() ||
-            !file.commit())
-            throw AppError(QStringLiteral("Cannot write %1: %2").arg(native(path), file.errorString()));
+        atomicFile::write(path, digest.toLatin1());
     };
     co_await runInBackground(work);
 }

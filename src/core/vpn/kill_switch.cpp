@@ -1,5 +1,7 @@
 #include "core/vpn/kill_switch.h"
 
+#include "core/common/atomic_file.h"
+
 #include "core/vpn/singbox_binary_manager.h"
 #include "core/vpn/xray_binary_manager.h"
 
@@ -155,16 +157,8 @@ QCoro::Task<> logError(QString message, std::optional<QString> failure = std::nu
 }
 
 // Replaced whole and synced to disk before it counts as written: the marker is either absent or
-// complete, and it survives a power cut that follows the firewall change. Unbuffered, because a
-// buffered QSaveFile commits even when writing its buffer out failed (a full disk would leave an
-// empty marker and the block would go ahead).
-void writeMarkerFile(const QString &path, const QByteArray &content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() ||
-        !file.commit())
-        throw AppError(
-            QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-}
+// complete, and it survives a power cut that follows the firewall change.
+void writeMarkerFile(const QString &path, const QByteArray &content) { atomicFile::write(path, content); }
 
 // A marker that cannot be read gives empty text, which restores the default snapshot: not being
 // able to read the saved policy must not keep the block in force.

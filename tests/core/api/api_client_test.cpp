@@ -1,5 +1,7 @@
 #include "core/api/api_client.h"
 
+#include "backend_test.h"
+
 #include "core/api/api_exception.h"
 #include "core/common/app_error.h"
 #include "core/storage/token_storage.h"
@@ -67,47 +69,7 @@ quint16 closedPort() {
     return port;
 }
 
-class ApiClientTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        service.start();
-        // Every call of these tests goes to the local service, never to the real backend.
-        qputenv("ZELMO_BACKEND_URL", service.baseUrl().toString().toUtf8());
-        qputenv("ZELMO_TEST_CA_FILE", service.caCertificateFile().toUtf8());
-    }
-
-    void TearDown() override {
-        ApiClient::setTransportForTesting({});
-        test::waitFor(TokenStorage::clear());
-        qunsetenv("ZELMO_TEST_CA_FILE");
-    }
-
-    BackendState::TokenPair signIn() {
-        const BackendState::TokenPair tokens = service.backend().issueTokens(service.backend().demoAccount());
-        test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
-        return tokens;
-    }
-
-    // A route that answers with the given status and body.
-    void answer(const QByteArray &method, const QString &path, int status, const QByteArray &body,
-                QList<QPair<QByteArray, QByteArray>> headers = {}) {
-        service.addRoute(method, path, [status, body, headers](const LocalRequest &) {
-            LocalResponse response = LocalResponse::raw(status, body, "application/json");
-            response.headers += headers;
-            return response;
-        });
-    }
-
-    static std::optional<QString> storedAccessToken() {
-        return test::waitFor(TokenStorage::getAccessToken());
-    }
-    static std::optional<QString> storedRefreshToken() {
-        return test::waitFor(TokenStorage::getRefreshToken());
-    }
-
-    TestDpapiChannel channel;
-    LocalService service;
-};
+class ApiClientTest : public BackendTest {};
 
 } // namespace
 

@@ -243,6 +243,57 @@ TEST(HttpClient, BodyLimitCutsASteadyBodyThatRunsTooLong) {
     EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "1234567");
 }
 
+TEST(HttpClient, TotalLimitNamesThePhaseItCut) {
+    QTcpServer silent; // accepts and never says a word: the handshake never ends
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TestHttpServer slowHead([](const TestHttpServer::Request &) {
+        Response response;
+        response.delayMs = 3000;
+        return response;
+    });
+    // Never idle for long, and no body limit: only the total limit ends it.
+    TestHttpServer slowBody([](const TestHttpServer::Request &) {
+        Response response;
+        response.chunks = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+        response.chunkDelayMs = 150;
+        response.chunkedEncoding = true;
+        return response;
+    });
+    struct Case {
+        QUrl url;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort())), Kind::connectionTimeout},
+        {slowHead.url(), Kind::headTimeout},
+        {slowBody.url(), Kind::bodyTimeout},
+    };
+    for (const Case &c : cases) {
+        HttpRequest request = get(c.url);
+        request.connectTimeout = 5000ms;
+        request.headTimeout = 5000ms;
+        request.idleTimeout = 5000ms;
+        request.totalTimeout = 500ms;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(failureOf(HttpClient::send(request)), c.kind) << c.url.toString().toStdString();
+        EXPECT_GE(clock.elapsed(), 490);
+        EXPECT_LT(clock.elapsed(), 1500);
+    }
+}
+
+TEST(HttpClient, TotalLimitLeavesATransferThatEndsInTime) {
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.delayMs = 200;
+        response.body = "in time";
+        return response;
+    });
+    HttpRequest request = get(server.url());
+    request.totalTimeout = 2000ms;
+    EXPECT_EQ(test::waitFor(HttpClient::send(request)).body, "in time");
+}
+
 TEST(HttpClient, DroppedConnectionIsRemoteClosed) {
     TestHttpServer midBody([](const TestHttpServer::Request &) {
         Response response;

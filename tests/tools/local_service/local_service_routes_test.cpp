@@ -96,12 +96,12 @@ TEST_F(LocalServiceRoutes, AddedRouteGetsParamsQueryAndBody) {
 }
 
 TEST_F(LocalServiceRoutes, SameMethodAndPatternReplacesTheRoute) {
-    service.addRoute("GET", QStringLiteral("/api/user/me"), [](const LocalRequest &) {
+    service.addRoute("GET", QStringLiteral("/api/servers"), [](const LocalRequest &) {
         return LocalResponse::raw(200, "overridden", "text/plain");
     });
-    EXPECT_EQ(send("GET", QStringLiteral("/api/user/me")).body, "overridden");
-    service.removeRoute("GET", QStringLiteral("/api/user/me"));
-    EXPECT_EQ(send("GET", QStringLiteral("/api/user/me")).status, 404);
+    EXPECT_EQ(send("GET", QStringLiteral("/api/servers")).body, "overridden");
+    service.removeRoute("GET", QStringLiteral("/api/servers"));
+    EXPECT_EQ(send("GET", QStringLiteral("/api/servers")).status, 404);
 }
 
 TEST_F(LocalServiceRoutes, MoreLiteralRouteWinsOverCapture) {

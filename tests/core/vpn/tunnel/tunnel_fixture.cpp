@@ -42,6 +42,8 @@ void TunnelTest::SetUp() {
     local.start();
     setEnv("ZELMO_TEST_CA_FILE", local.caCertificateFile().toUtf8());
     setEnv("ZELMO_IP_ECHO_URL", local.url(kIpEchoPath).toString().toUtf8());
+    // The ad-block list a connect loads is refreshed from the backend.
+    setEnv("ZELMO_BACKEND_URL", local.baseUrl().toString().toUtf8());
     recreateService();
 }
 
@@ -72,7 +74,7 @@ void TunnelTest::recreateService() {
 
 VlessConfig TunnelTest::endpoint() const {
     VlessConfig config;
-    config.id = QString::fromLatin1(VlessTestServer::kUserId);
+    config.id = QString::fromLatin1(kUserId);
     config.address = QStringLiteral("127.0.0.1");
     config.port = vless.port();
     config.network = QStringLiteral("tcp");

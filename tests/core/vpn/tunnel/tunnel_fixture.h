@@ -5,7 +5,7 @@
 #include "core/vpn/windows_vpn_service.h"
 #include "local_service/ip_echo_routes.h"
 #include "local_service/local_service.h"
-#include "support/vless_test_server.h"
+#include "support/vless_relay.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,11 @@ protected:
 
     static constexpr std::chrono::milliseconds kFastPoll{300};
 
+    // The user id the test's VLESS servers know.
+    static constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
+
     LocalService local;
-    VlessTestServer vless;
+    VlessRelay vless{QString::fromLatin1(kUserId)};
     std::unique_ptr<WindowsVpnService> service;
     QList<ServiceEvent> events;
 

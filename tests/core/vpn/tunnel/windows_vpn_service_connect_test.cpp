@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -31,7 +33,7 @@ TEST_F(Connect, ComesUpOnlyAfterARequestHasPassedThroughTheTunnel) {
               (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
     EXPECT_EQ(progressCount(), 0) << "installed engines are used as they are";
     EXPECT_GE(local.requestCount(kIpEchoPath), 1);
-    EXPECT_GE(vless.relayedCount(), 1) << "the probe went through the VLESS server";
+    EXPECT_GE(vless.relayed(), 1) << "the probe went through the VLESS server";
 
     const EnginePids engines = pidFiles();
     ASSERT_TRUE(engines.xray && engines.singbox);
@@ -129,12 +131,34 @@ TEST_F(Connect, XrayThatNeverOpensItsPortFailsTheConnect) {
     }
 }
 
+// A server that takes connections and reads them but never answers, like one that has gone quiet.
+class SilentServer {
+public:
+    SilentServer() {
+        _server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                ++connections;
+                socket->setParent(&_server);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            }
+        });
+    }
+    quint16 port() const { return _server.serverPort(); }
+    int connections = 0;
+
+private:
+    QTcpServer _server;
+};
+
 TEST_F(Connect, AServerThatNeverAnswersRunsOutAfterSeventyFiveProbes) {
-    vless.setMode(VlessTestServer::Mode::blackHole);
+    SilentServer silent;
+    VlessConfig config = endpoint();
+    config.port = silent.port();
     // Wide enough that each probe reaches the server before the next tick, even on a busy machine.
     constexpr int kIntervalMs = 300;
     service->setReadinessPollIntervalForTesting(std::chrono::milliseconds(kIntervalMs));
-    test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
+    test::waitFor(service->connect(config, SplitTunnelConfig()));
     QElapsedTimer clock;
     clock.start();
     const EnginePids engines = pidFiles();
@@ -146,13 +170,13 @@ TEST_F(Connect, AServerThatNeverAnswersRunsOutAfterSeventyFiveProbes) {
     // The 76th tick gives up.
     EXPECT_GE(clock.elapsed(), 75 * kIntervalMs);
     EXPECT_LT(clock.elapsed(), 76 * kIntervalMs + 5000);
-    const int probes = vless.connectionCount();
+    const int probes = silent.connections;
     EXPECT_LE(probes, 75) << "one probe per tick, none on the last";
     EXPECT_GE(probes, 74);
     EXPECT_FALSE(statuses().contains(VpnStatus::connected));
     expectNothingLeft(engines);
     test::runFor(1000);
-    EXPECT_EQ(vless.connectionCount(), probes) << "no probe after the error";
+    EXPECT_EQ(silent.connections, probes) << "no probe after the error";
     EXPECT_EQ(statuses(), (QList<VpnStatus>{VpnStatus::connecting, VpnStatus::error}));
 }
 

@@ -26,13 +26,12 @@ TEST_F(EndToEnd, ConnectsThroughARealVlessServerCarriesTrafficAndDisconnects) {
     const quint16 vlessPort = freeLoopbackPort();
     const Json serverDocument = {
         {"log", {{"loglevel", "warning"}}},
-        {"inbounds", Json::array({{{"listen", "127.0.0.1"},
-                                   {"port", vlessPort},
-                                   {"protocol", "vless"},
-                                   {"settings",
-                                    {{"clients", Json::array({{{"id", VlessTestServer::kUserId}}})},
-                                     {"decryption", "none"}}},
-                                   {"streamSettings", {{"network", "tcp"}, {"security", "none"}}}}})},
+        {"inbounds",
+         Json::array({{{"listen", "127.0.0.1"},
+                       {"port", vlessPort},
+                       {"protocol", "vless"},
+                       {"settings", {{"clients", Json::array({{{"id", kUserId}}})}, {"decryption", "none"}}},
+                       {"streamSettings", {{"network", "tcp"}, {"security", "none"}}}}})},
         {"outbounds", Json::array({{{"protocol", "freedom"}}})}};
     const QString serverConfig =
         engine_documents::write(folder.path(), QStringLiteral("server.json"), serverDocument);
@@ -46,7 +45,7 @@ TEST_F(EndToEnd, ConnectsThroughARealVlessServerCarriesTrafficAndDisconnects) {
     config.port = vlessPort;
     test::waitFor(service->connect(config, SplitTunnelConfig()));
     ASSERT_TRUE(waitForStatus(VpnStatus::connected)) << described().join(", ").toStdString();
-    EXPECT_EQ(vless.connectionCount(), 0) << "the probe went through v2ray, not the test's own server";
+    EXPECT_EQ(vless.connections(), 0) << "the probe went through v2ray, not the test's own server";
     EXPECT_GE(local.requestCount(kIpEchoPath), 1);
     const EnginePids engines = pidFiles();
     // The first reading is the base the rates are measured from.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// Whether a process id names one of the engines. A process-id file is outside input: the engine
+// it named may have ended long ago and its number gone to any other program, which must never be
+// ended in its place.
+namespace EngineProcess {
+
+// The file name of the program image the process runs ("xray.exe"); none when there is no such
+// process or it cannot be looked at.
+std::optional<QString> imageName(qint64 processId);
+
+// True when the process runs "xray.exe" or "sing-box.exe" (names compare without case).
+bool isEngine(qint64 processId);
+
+} // namespace EngineProcess

@@ -1,0 +1,310 @@
+#include "core/vpn/ping_service.h"
+
+#include "core/common/app_error.h"
+#include "core/common/atomic_file.h"
+#include "core/common/socket_connect.h"
+#include "core/common/timed_waiter.h"
+#include "core/system/engine_process.h"
+#include "core/system/powershell.h"
+#include "core/system/process_runner.h"
+#include "core/vpn/real_delay_test.h"
+#include "core/vpn/xray_binary_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <QCoro/QCoroProcess>
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kApiProbeLimit = 800ms;
+constexpr int kReadyAttempts = 40;
+constexpr auto kReadyPause = 250ms;
+constexpr auto kSettleTime = 800ms;
+constexpr int kExitWaitMs = 3000;
+
+const QString kLoopback = QStringLiteral("127.0.0.1");
+
+} // namespace
+
+void PingService::ProcessDeleter::operator()(QProcess *process) const {
+    QObject::disconnect(process, nullptr, nullptr, nullptr);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        if (!process->waitForFinished(kExitWaitMs)) {
+            // Left to end alone; it goes once it has.
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+            return;
+        }
+    }
+    delete process;
+}
+
+PingService::~PingService() {
+    dispose();
+}
+
+std::optional<qint64> PingService::processId() const {
+    if (!_process)
+        return std::nullopt;
+    return _process->processId();
+}
+
+QString PingService::_tmpDir() {
+    const QString temp = qEnvironmentVariable("TEMP");
+    return QDir(temp.isEmpty() ? QDir::tempPath() : temp).filePath(QStringLiteral("zelmovpn"));
+}
+
+QString PingService::_pidFilePath() {
+    return QDir(_tmpDir()).filePath(QStringLiteral("ping.pid"));
+}
+
+QString PingService::_configPath() {
+    return QDir(_tmpDir()).filePath(QStringLiteral("ping_config.json"));
+}
+
+QString PingService::_signatureOf(const PingEndpoints &endpoints) {
+    QStringList entries;
+    entries.reserve(endpoints.size());
+    for (const auto &[key, endpoint] : endpoints) {
+        entries.append(QStringList{key, endpoint.address, QString::number(endpoint.port), endpoint.shortId,
+                                   endpoint.spiderX, endpoint.flow}
+                           .join(QLatin1Char(':')));
+    }
+    return entries.join(QLatin1Char('|'));
+}
+
+PingService::ProcessHandle PingService::_release() {
+    QObject::disconnect(_exitWatch);
+    return std::move(_process);
+}
+
+QCoro::Task<> PingService::ensureRunning(PingEndpoints endpoints) {
+    // A key given twice is one endpoint, in its first place, with its last value.
+    PingEndpoints unique;
+    QHash<QString, qsizetype> positions;
+    for (auto &[key, endpoint] : endpoints) {
+        const auto known = positions.constFind(key);
+        if (known != positions.cend()) {
+            unique[*known].second = std::move(endpoint);
+        } else {
+            positions.insert(key, unique.size());
+            unique.append({key, std::move(endpoint)});
+        }
+    }
+
+    if (unique.isEmpty()) {
+        co_await stop();
+        co_return;
+    }
+    const QString signature = _signatureOf(unique);
+    if (_process && _signature == signature) {
+        if (co_await _isApiAlive())
+            co_return;
+        co_await stop();
+    }
+    co_await stop();
+    co_await killOrphaned();
+
+    _signature = signature;
+    bool started = false;
+    try {
+        QCoro::Task<bool> starting = _start(std::move(unique));
+        started = co_await std::move(starting);
+    } catch (const std::exception &) {
+        started = false;
+    }
+    if (!started)
+        co_await stop();
+}
+
+// Steps that may fail; false (or a failure) leaves the caller to stop the engine.
+QCoro::Task<bool> PingService::_start(PingEndpoints endpoints) {
+    const QString executable = co_await XrayBinaryManager::ensureBinary();
+    if (!QDir().mkpath(_tmpDir()))
+        throw AppError(QStringLiteral("Cannot create ") + _tmpDir());
+
+    const QList<int> freePorts = _findFreePorts(int(endpoints.size()));
+    _ports.clear();
+    QHash<QString, int> portOf;
+    for (qsizetype i = 0; i < endpoints.size(); ++i) {
+        _ports.append({endpoints[i].first, freePorts[i]});
+        portOf.insert(endpoints[i].first, freePorts[i]);
+    }
+    const QString config = _configPath();
+    atomicFile::write(config, XrayPingConfigBuilder::build(endpoints, portOf).toUtf8());
+
+    QCoro::Task<ProcessResult> validating = ProcessRunner::run(
+        executable, {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-config"), config});
+    const ProcessResult validation = co_await std::move(validating);
+    if (validation.crashed || validation.exitCode != 0)
+        co_return false;
+
+    ProcessHandle process(new QProcess());
+    process->setProgram(executable);
+    process->setArguments({QStringLiteral("run"), QStringLiteral("-config"), config});
+    process->setWorkingDirectory(QFileInfo(executable).absolutePath());
+    // Neither output is wanted; the null device takes it without anybody reading.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted())
+        throw AppError(QStringLiteral("Cannot start the latency engine: ") + process->errorString());
+
+    QProcess *const running = process.get();
+    _process = std::move(process);
+    _savePid(running->processId());
+    // The engine ending by itself takes the process and the signature; the ports stay until stop.
+    _exitWatch = QObject::connect(running, &QProcess::finished, running, [this, running] {
+        if (_process.get() != running)
+            return;
+        QObject::disconnect(_exitWatch);
+        _process.release()->deleteLater();
+        _signature.reset();
+    });
+
+    if (!co_await _waitUntilReady())
+        co_return false;
+    co_await TimedWaiter::sleep(kSettleTime);
+    co_return true;
+}
+
+QCoro::Task<std::optional<int>> PingService::measureBest(QString key) {
+    if (!_process)
+        co_return std::nullopt;
+    const auto entry = std::find_if(_ports.cbegin(), _ports.cend(),
+                                    [&key](const QPair<QString, int> &port) { return port.first == key; });
+    if (entry == _ports.cend())
+        co_return std::nullopt;
+    QCoro::Task<std::optional<int>> measurement = RealDelayTest::measureWithFallback(entry->second);
+    co_return co_await std::move(measurement);
+}
+
+QCoro::Task<> PingService::stop() {
+    ProcessHandle process = _release();
+    _signature.reset();
+    _ports.clear();
+    if (process) {
+        process->kill();
+        if (process->state() != QProcess::NotRunning)
+            co_await qCoro(process.get()).waitForFinished(std::chrono::milliseconds(kExitWaitMs));
+    }
+    process.reset();
+    _clearPid();
+}
+
+QCoro::Task<> PingService::killOrphaned() {
+    killOrphanedSync();
+    if (current != nullptr)
+        co_await current->_markKilledExternally();
+}
+
+void PingService::killOrphanedSync() {
+    const QString path = _pidFilePath();
+    QFile file(path);
+    if (file.exists()) {
+        bool isNumber = false;
+        qint64 processId = 0;
+        if (file.open(QIODevice::ReadOnly)) {
+            processId = QString::fromUtf8(file.readAll()).trimmed().toLongLong(&isNumber);
+            file.close();
+        }
+        // The file is outside input: only an engine is ended by its number.
+        if (isNumber && EngineProcess::isEngine(processId)) {
+            try {
+                ProcessRunner::runSync(
+                    QStringLiteral("powershell"),
+                    PowerShell::arguments(
+                        QStringLiteral("Stop-Process -Id %1 -Force -ErrorAction SilentlyContinue")
+                            .arg(processId)));
+            } catch (const std::exception &) {
+            }
+        }
+        QFile::remove(path);
+    }
+    if (current != nullptr)
+        current->_markKilledExternallySync();
+}
+
+QCoro::Task<> PingService::_markKilledExternally() {
+    _markKilledExternallySync();
+    co_return;
+}
+
+void PingService::_markKilledExternallySync() {
+    _forgetAfterKill();
+    _clearPid();
+}
+
+// The engine is meant to have ended already; one still running (its number named something
+// else, or the stop came too early) is ended through the handle, never left without an owner.
+void PingService::_forgetAfterKill() {
+    ProcessHandle process = _release();
+    _signature.reset();
+    _ports.clear();
+}
+
+void PingService::dispose() {
+    if (current == this)
+        current = nullptr;
+    ProcessHandle process = _release();
+    if (process)
+        process->kill();
+    process.reset();
+    _clearPid();
+}
+
+QCoro::Task<bool> PingService::_isApiAlive() {
+    if (!_process || _ports.isEmpty())
+        co_return false;
+    QTcpSocket probe;
+    probe.setProxy(QNetworkProxy::NoProxy);
+    QCoro::Task<bool> connecting =
+        SocketConnect::within(probe, kLoopback, quint16(_ports.first().second), kApiProbeLimit);
+    const bool alive = co_await std::move(connecting);
+    probe.abort();
+    co_return alive;
+}
+
+QCoro::Task<bool> PingService::_waitUntilReady() {
+    for (int attempt = 0; attempt < kReadyAttempts && _process; ++attempt) {
+        if (co_await _isApiAlive())
+            co_return true;
+        co_await TimedWaiter::sleep(kReadyPause);
+    }
+    co_return false;
+}
+
+QList<int> PingService::_findFreePorts(int count) {
+    // All stay bound until every one is, so the ports are distinct; all close on return.
+    std::vector<std::unique_ptr<QTcpServer>> bound;
+    QList<int> ports;
+    for (int i = 0; i < count; ++i) {
+        auto server = std::make_unique<QTcpServer>();
+        if (!server->listen(QHostAddress(kLoopback), 0))
+            throw AppError(QStringLiteral("Cannot bind a loopback port: ") + server->errorString());
+        ports.append(server->serverPort());
+        bound.push_back(std::move(server));
+    }
+    return ports;
+}
+
+void PingService::_savePid(qint64 processId) {
+    QDir().mkpath(_tmpDir());
+    (void)atomicFile::tryWrite(_pidFilePath(), QByteArray::number(processId));
+}
+
+void PingService::_clearPid() {
+    QFile::remove(_pidFilePath());
+}

@@ -1,0 +1,349 @@
+#include "core/vpn/ping_service.h"
+
+#include "core/vpn/engine_preparation.h"
+#include "latency_fixture.h"
+#include "support/stand_in_commands.h"
+#include "support/vless_relay.h"
+#include "support/wait_for.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char *const kUserId = engine_documents::kUserId;
+
+bool processAlive(qint64 processId) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(processId));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    // A process that has ended but is not yet reaped is no longer running.
+    return !status.readAll().contains("State:\tZ");
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// The latency engine is the stand-in Xray; its VLESS outbounds reach a relay that carries the
+// measurements on to the local service.
+class PingServiceTest : public LatencyTest {
+protected:
+    void SetUp() override {
+        LatencyTest::SetUp();
+        EnginePreparation::setShippedEnginesDirForTesting(QStringLiteral(ZELMO_TEST_BIN_DIR));
+    }
+    void TearDown() override {
+        PingService::current = nullptr;
+        EnginePreparation::setShippedEnginesDirForTesting({});
+        for (const char *name : {"ZELMO_STANDIN_XRAY_VALIDATE_FAIL", "ZELMO_STANDIN_XRAY_VALIDATE_EXIT_CODE",
+                                 "ZELMO_STANDIN_XRAY_EXIT_CODE", "ZELMO_STANDIN_XRAY_EXIT_AFTER_MS",
+                                 "ZELMO_STANDIN_XRAY_NEVER_LISTEN", "ZELMO_STANDIN_XRAY_FAULT_CONFIG"})
+            qunsetenv(name);
+        LatencyTest::TearDown();
+    }
+
+    VlessConfig endpoint(const QString &shortId = {}) const {
+        VlessConfig config;
+        config.id = QString::fromLatin1(kUserId);
+        config.address = QStringLiteral("127.0.0.1");
+        config.port = relay.port();
+        config.network = QStringLiteral("tcp");
+        config.security = QStringLiteral("none");
+        config.shortId = shortId;
+        return config;
+    }
+
+    PingEndpoints twoEndpoints() const {
+        return {{QStringLiteral("server-1"), endpoint()}, {QStringLiteral("server-2"), endpoint()}};
+    }
+
+    void ensureRunning(PingService &service, const PingEndpoints &endpoints) {
+        test::waitFor(service.ensureRunning(endpoints));
+    }
+
+    static QString pidFile() { return PingService::_pidFilePath(); }
+
+    VlessRelay relay{QString::fromLatin1(kUserId)};
+};
+
+} // namespace
+
+TEST(PingServiceFiles, EngineTemporaryFolderIsUnderTemp) {
+    const QString temp = qEnvironmentVariable("TEMP");
+    EXPECT_EQ(PingService::_tmpDir(), QDir(temp).filePath(QStringLiteral("zelmovpn")));
+    EXPECT_EQ(PingService::_pidFilePath(), QDir(temp).filePath(QStringLiteral("zelmovpn/ping.pid")));
+    EXPECT_EQ(PingService::_configPath(), QDir(temp).filePath(QStringLiteral("zelmovpn/ping_config.json")));
+}
+
+TEST(PingServiceSignature, SixFieldsOfEachEndpointInOrder) {
+    VlessConfig a;
+    a.address = QStringLiteral("a.example");
+    a.port = 443;
+    a.shortId = QStringLiteral("ab");
+    a.spiderX = QStringLiteral("/x");
+    a.flow = QStringLiteral("xtls-rprx-vision");
+    VlessConfig b;
+    b.address = QStringLiteral("b.example");
+    b.port = 8443;
+    EXPECT_EQ(PingService::_signatureOf({{QStringLiteral("k1"), a}, {QStringLiteral("k2"), b}}),
+              QStringLiteral("k1:a.example:443:ab:/x:xtls-rprx-vision|k2:b.example:8443:::"));
+
+    VlessConfig renamed = a;
+    renamed.remark = QStringLiteral("other");
+    renamed.sni = QStringLiteral("other.example");
+    renamed.id = QStringLiteral("other-id");
+    EXPECT_EQ(PingService::_signatureOf({{QStringLiteral("k1"), renamed}}),
+              PingService::_signatureOf({{QStringLiteral("k1"), a}}));
+}
+
+TEST(PingServicePorts, FreePortsAreDistinct) {
+    const QList<int> ports = PingService::_findFreePorts(20);
+    ASSERT_EQ(ports.size(), 20);
+    EXPECT_EQ(QSet<int>(ports.cbegin(), ports.cend()).size(), 20);
+    for (const int port : ports)
+        EXPECT_GT(port, 0);
+}
+
+TEST_F(PingServiceTest, ServesEveryKeyOnItsOwnPortAndMeasuresThroughIt) {
+    PingService service;
+    ensureRunning(service, twoEndpoints());
+    ASSERT_TRUE(service.isRunning());
+    ASSERT_EQ(service.ports().size(), 2);
+    EXPECT_EQ(service.ports()[0].first, QStringLiteral("server-1"));
+    EXPECT_EQ(service.ports()[1].first, QStringLiteral("server-2"));
+    EXPECT_NE(service.ports()[0].second, service.ports()[1].second);
+    EXPECT_EQ(readFile(pidFile()), QByteArray::number(*service.processId()));
+    EXPECT_EQ(QString::fromUtf8(readFile(PingService::_configPath())),
+              XrayPingConfigBuilder::build(twoEndpoints(),
+                                           {{QStringLiteral("server-1"), service.ports()[0].second},
+                                            {QStringLiteral("server-2"), service.ports()[1].second}}));
+    EXPECT_EQ(service.signature(), PingService::_signatureOf(twoEndpoints()));
+
+    for (const QString &key : {QStringLiteral("server-1"), QStringLiteral("server-2")})
+        EXPECT_TRUE(test::waitFor(service.measureBest(key)).has_value()) << key.toStdString();
+    EXPECT_EQ(relay.relayed(), 2) << "one connection through each server's outbound";
+    EXPECT_EQ(generate204Count(), 4);
+
+    // A key that is not served costs nothing.
+    const int connections = relay.connections();
+    EXPECT_EQ(test::waitFor(service.measureBest(QStringLiteral("server-9"))), std::nullopt);
+    EXPECT_EQ(relay.connections(), connections);
+    EXPECT_EQ(generate204Count(), 4);
+}
+
+TEST_F(PingServiceTest, SameEndpointsReuseTheRunningEngineWithoutValidatingAgain) {
+    PingService service;
+    ensureRunning(service, twoEndpoints());
+    ASSERT_TRUE(service.isRunning());
+    const qint64 first = *service.processId();
+
+    // From now on a validation run would fail and stop the engine.
+    qputenv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL", "validation must not run again");
+    qputenv("ZELMO_STANDIN_XRAY_VALIDATE_EXIT_CODE", "1");
+    PingEndpoints renamed = twoEndpoints();
+    renamed[0].second.remark = QStringLiteral("only the remark differs");
+    ensureRunning(service, renamed);
+    ASSERT_TRUE(service.isRunning());
+    EXPECT_EQ(*service.processId(), first);
+    EXPECT_TRUE(processAlive(first));
+    EXPECT_EQ(readFile(pidFile()), QByteArray::number(first));
+
+    // Another endpoint set means a new start, whose validation now fails: nothing is left.
+    ensureRunning(service, {{QStringLiteral("server-1"), endpoint(QStringLiteral("ab"))}});
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(processAlive(first));
+    EXPECT_FALSE(QFile::exists(pidFile()));
+    EXPECT_TRUE(service.ports().isEmpty());
+    EXPECT_EQ(service.signature(), std::nullopt);
+}
+
+TEST_F(PingServiceTest, FailedValidationLeavesNoProcessNoPidFileAndNoPorts) {
+    qputenv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL", "bad document");
+    qputenv("ZELMO_STANDIN_XRAY_VALIDATE_EXIT_CODE", "1");
+    PingService service;
+    ensureRunning(service, twoEndpoints());
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(QFile::exists(pidFile()));
+    EXPECT_TRUE(service.ports().isEmpty());
+    EXPECT_EQ(test::waitFor(service.measureBest(QStringLiteral("server-1"))), std::nullopt);
+}
+
+TEST_F(PingServiceTest, EngineThatNeverListensIsGivenUp) {
+    qputenv("ZELMO_STANDIN_XRAY_NEVER_LISTEN", "1");
+    PingService service;
+    QElapsedTimer clock;
+    clock.start();
+    ensureRunning(service, twoEndpoints());
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(QFile::exists(pidFile()));
+    EXPECT_GT(clock.elapsed(), 40 * 250);
+}
+
+TEST_F(PingServiceTest, EngineThatEndsByItselfMakesEveryMeasurementNone) {
+    qputenv("ZELMO_STANDIN_XRAY_EXIT_CODE", "3");
+    qputenv("ZELMO_STANDIN_XRAY_EXIT_AFTER_MS", "2500");
+    PingService service;
+    ensureRunning(service, twoEndpoints());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 10000));
+    EXPECT_EQ(service.ports().size(), 2) << "the ports stay until the next stop";
+    EXPECT_EQ(service.signature(), std::nullopt);
+    for (const QString &key : {QStringLiteral("server-1"), QStringLiteral("server-2")})
+        EXPECT_EQ(test::waitFor(service.measureBest(key)), std::nullopt);
+    EXPECT_EQ(generate204Count(), 0);
+}
+
+TEST_F(PingServiceTest, EmptyMapAndStopEndTheEngineAndDeleteThePidFile) {
+    for (const bool viaEmptyMap : {true, false}) {
+        PingService service;
+        ensureRunning(service, twoEndpoints());
+        ASSERT_TRUE(service.isRunning());
+        const qint64 processId = *service.processId();
+        if (viaEmptyMap)
+            ensureRunning(service, {});
+        else
+            test::waitFor(service.stop());
+        EXPECT_FALSE(service.isRunning()) << viaEmptyMap;
+        EXPECT_FALSE(processAlive(processId)) << viaEmptyMap;
+        EXPECT_FALSE(QFile::exists(pidFile())) << viaEmptyMap;
+        EXPECT_TRUE(service.ports().isEmpty()) << viaEmptyMap;
+    }
+}
+
+TEST_F(PingServiceTest, MissingEngineLeavesTheServiceStopped) {
+    QTemporaryDir nothingShipped;
+    EnginePreparation::setShippedEnginesDirForTesting(nothingShipped.path());
+    qputenv("ZELMO_RELEASE_API_URL", service.baseUrl().toString().toUtf8());
+    qputenv("ZELMO_RELEASE_DOWNLOAD_URL", service.baseUrl().toString().toUtf8());
+    this->service.injectFault(Fault::withStatus(503), 0);
+    PingService ping;
+    ensureRunning(ping, twoEndpoints());
+    qunsetenv("ZELMO_RELEASE_API_URL");
+    qunsetenv("ZELMO_RELEASE_DOWNLOAD_URL");
+    EXPECT_FALSE(ping.isRunning());
+    EXPECT_FALSE(QFile::exists(pidFile()));
+    EXPECT_TRUE(ping.ports().isEmpty());
+}
+
+TEST_F(PingServiceTest, DisposeEndsTheEngineAndClearsOnlyItsOwnCurrentPlace) {
+    PingService first;
+    PingService second;
+    PingService::current = &second;
+    first.dispose();
+    EXPECT_EQ(PingService::current, &second);
+
+    ensureRunning(second, twoEndpoints());
+    const qint64 processId = *second.processId();
+    second.dispose();
+    EXPECT_EQ(PingService::current, nullptr);
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_FALSE(processAlive(processId));
+    EXPECT_FALSE(QFile::exists(pidFile()));
+}
+
+class PingServiceOrphans : public PingServiceTest {
+protected:
+    void SetUp() override {
+        PingServiceTest::SetUp();
+        commands.add(StandInRule::forProgram(QStringLiteral("powershell")));
+    }
+
+    QList<StandInCall> powerShellCalls() const { return commands.calls(QStringLiteral("powershell")); }
+
+    static QString stopScript(qint64 processId) {
+        return QStringLiteral("Stop-Process -Id %1 -Force -ErrorAction SilentlyContinue").arg(processId);
+    }
+
+    StandInCommands commands;
+};
+
+TEST_F(PingServiceOrphans, LeftoverEngineNamedWithBlanksIsStoppedAndTheFileDeleted) {
+    const quint16 port = startRelayEngine(); // a stand-in engine that nobody here owns
+    Q_UNUSED(port);
+    const qint64 processId = engine->processId();
+    writeFile(pidFile(), "  " + QByteArray::number(processId) + " \r\n");
+
+    PingService::killOrphanedSync();
+    const QList<StandInCall> calls = powerShellCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args, StandInCall::standardPowerShellArgs(stopScript(processId)));
+    EXPECT_FALSE(QFile::exists(pidFile()));
+}
+
+TEST_F(PingServiceOrphans, FileNamingAnotherProgramIsOnlyDeleted) {
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    writeFile(pidFile(), QByteArray::number(sleeper.processId()));
+
+    PingService::killOrphanedSync();
+    EXPECT_TRUE(powerShellCalls().isEmpty());
+    EXPECT_FALSE(QFile::exists(pidFile()));
+    EXPECT_EQ(sleeper.state(), QProcess::Running);
+    EXPECT_TRUE(processAlive(sleeper.processId()));
+    sleeper.kill();
+    sleeper.waitForFinished();
+}
+
+TEST_F(PingServiceOrphans, FileWithoutANumberIsOnlyDeleted) {
+    for (const QByteArray &text : {QByteArray("abc"), QByteArray(""), QByteArray("12abc"), QByteArray("1.5"),
+                                   QByteArray("99999999999999999999")}) {
+        writeFile(pidFile(), text);
+        PingService::killOrphanedSync();
+        EXPECT_FALSE(QFile::exists(pidFile())) << text.toStdString();
+    }
+    EXPECT_TRUE(powerShellCalls().isEmpty());
+}
+
+TEST_F(PingServiceOrphans, NoFileNoCurrentInstanceNothingHappens) {
+    PingService::killOrphanedSync();
+    test::waitFor(PingService::killOrphaned());
+    EXPECT_TRUE(powerShellCalls().isEmpty());
+}
+
+TEST_F(PingServiceOrphans, KillOrphanedStopsTheCurrentInstancesEngine) {
+    for (const bool sync : {false, true}) {
+        PingService service;
+        PingService::current = &service;
+        ensureRunning(service, twoEndpoints());
+        ASSERT_TRUE(service.isRunning());
+        const qint64 processId = *service.processId();
+        commands.clearCalls();
+
+        if (sync)
+            PingService::killOrphanedSync();
+        else
+            test::waitFor(PingService::killOrphaned());
+        ASSERT_EQ(powerShellCalls().size(), 1) << sync;
+        EXPECT_EQ(powerShellCalls()[0].script(), stopScript(processId)) << sync;
+        EXPECT_FALSE(service.isRunning()) << sync;
+        EXPECT_TRUE(service.ports().isEmpty()) << sync;
+        EXPECT_EQ(service.signature(), std::nullopt) << sync;
+        EXPECT_FALSE(QFile::exists(pidFile())) << sync;
+        // The stand-in PowerShell ends nothing: the handle did.
+        EXPECT_FALSE(processAlive(processId)) << sync;
+        EXPECT_EQ(test::waitFor(service.measureBest(QStringLiteral("server-1"))), std::nullopt) << sync;
+    }
+}
+
+TEST_F(PingServiceOrphans, StartReplacesAStalePidFileWithItsOwn) {
+    writeFile(pidFile(), "12345678");
+    PingService service;
+    ensureRunning(service, twoEndpoints());
+    ASSERT_TRUE(service.isRunning());
+    EXPECT_TRUE(powerShellCalls().isEmpty()) << "the stale number names no engine";
+    EXPECT_EQ(readFile(pidFile()), QByteArray::number(*service.processId()));
+}

@@ -1,0 +1,1 @@
+set(ZELMO_TEST_LIBRARIES local_service)

@@ -1,0 +1,140 @@
+#include "core/vpn/xray_ping_config_builder.h"
+
+#include "core/common/app_error.h"
+#include "core/vpn/xray_config_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+VlessConfig endpoint(const QString &address, int port, const QString &security = QStringLiteral("none")) {
+    VlessConfig config;
+    config.id = QStringLiteral("uuid-") + address;
+    config.address = address;
+    config.port = port;
+    config.network = QStringLiteral("tcp");
+    config.security = security;
+    return config;
+}
+
+} // namespace
+
+TEST(XrayPingConfigBuilder, OneInboundOutboundAndRulePerEndpointInOrder) {
+    const PingEndpoints endpoints = {
+        {QStringLiteral("server-7"), endpoint(QStringLiteral("a.example"), 443)},
+        {QStringLiteral("server-3"), endpoint(QStringLiteral("b.example"), 8443)}};
+    const QHash<QString, int> ports = {{QStringLiteral("server-3"), 40002},
+                                       {QStringLiteral("server-7"), 40001}};
+    EXPECT_EQ(XrayPingConfigBuilder::build(endpoints, ports), QStringLiteral(R"({
+  "log": {
+    "loglevel": "warning"
+  },
+  "inbounds": [
+    {
+      "tag": "ping-server-7",
+      "listen": "127.0.0.1",
+      "port": 40001,
+      "protocol": "mixed",
+      "settings": {
+        "auth": "noauth",
+        "udp": true
+      }
+    },
+    {
+      "tag": "ping-server-3",
+      "listen": "127.0.0.1",
+      "port": 40002,
+      "protocol": "mixed",
+      "settings": {
+        "auth": "noauth",
+        "udp": true
+      }
+    }
+  ],
+  "outbounds": [
+    {
+      "tag": "server-7",
+      "protocol": "vless",
+      "settings": {
+        "vnext": [
+          {
+            "address": "a.example",
+            "port": 443,
+            "users": [
+              {
+                "id": "uuid-a.example",
+                "encryption": "none"
+              }
+            ]
+          }
+        ]
+      },
+      "streamSettings": {
+        "network": "raw",
+        "security": "none"
+      }
+    },
+    {
+      "tag": "server-3",
+      "protocol": "vless",
+      "settings": {
+        "vnext": [
+          {
+            "address": "b.example",
+            "port": 8443,
+            "users": [
+              {
+                "id": "uuid-b.example",
+                "encryption": "none"
+              }
+            ]
+          }
+        ]
+      },
+      "streamSettings": {
+        "network": "raw",
+        "security": "none"
+      }
+    }
+  ],
+  "routing": {
+    "domainStrategy": "AsIs",
+    "rules": [
+      {
+        "type": "field",
+        "inboundTag": [
+          "ping-server-7"
+        ],
+        "outboundTag": "server-7"
+      },
+      {
+        "type": "field",
+        "inboundTag": [
+          "ping-server-3"
+        ],
+        "outboundTag": "server-3"
+      }
+    ]
+  }
+})"));
+}
+
+TEST(XrayPingConfigBuilder, OutboundIsTheProxyOutboundOfTheEndpointUnderItsKey) {
+    VlessConfig reality = endpoint(QStringLiteral("c.example"), 443, QStringLiteral("reality"));
+    reality.sni = QStringLiteral("www.microsoft.com");
+    reality.publicKey = QStringLiteral("PBK");
+    reality.shortId = QStringLiteral("ab");
+    reality.flow = QStringLiteral("xtls-rprx-vision");
+    const Json document = json::parse(
+        XrayPingConfigBuilder::build({{QStringLiteral("k"), reality}}, {{QStringLiteral("k"), 1}}));
+    EXPECT_EQ(document["outbounds"][0],
+              XrayConfigBuilder::_vlessOutbound(reality, std::nullopt, QStringLiteral("k")));
+    EXPECT_EQ(document["outbounds"][0]["settings"]["vnext"][0]["address"], "c.example")
+        << "the endpoint's own address, never a resolved one";
+}
+
+TEST(XrayPingConfigBuilder, EveryKeyNeedsAPort) {
+    EXPECT_THROW(XrayPingConfigBuilder::build({{QStringLiteral("a"), endpoint(QStringLiteral("a"), 1)}}, {}),
+                 AppError);
+    EXPECT_EQ(json::parse(XrayPingConfigBuilder::build({}, {}))["inbounds"], Json::array());
+}

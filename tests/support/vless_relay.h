@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <memory>
+#include <vector>
+
+// A VLESS server over plain TCP (security "none") on a free loopback port: it reads the request
+// header (version, user id, add-ons, command, port, address), answers with version 0 and no
+// add-ons, and carries the stream to the destination, which must be on loopback. A client whose
+// user id is not the one served is cut off.
+class VlessRelay : public QObject {
+public:
+    explicit VlessRelay(const QString &userId);
+    ~VlessRelay() override;
+
+    quint16 port() const { return _server.serverPort(); }
+    // Connections accepted, and those among them that reached their destination.
+    int connections() const { return _connections; }
+    int relayed() const { return _relayed; }
+
+private:
+    struct Session;
+    void accept();
+    void onClientData(Session &session);
+
+    QByteArray _userId;
+    QTcpServer _server;
+    std::vector<std::unique_ptr<Session>> _sessions;
+    int _connections = 0;
+    int _relayed = 0;
+};
