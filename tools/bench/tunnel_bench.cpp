@@ -9,6 +9,7 @@
 #include "local_service/ip_echo_routes.h"
 #include "local_service/local_service.h"
 #include "support/installed_engines.h"
+#include "support/process_table.h"
 #include "support/vless_relay.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
+// The readiness poll's first tick; the goal is connected within 1.05 x (engines up + this).
+constexpr int kFirstTickMs = 800;
 
 // Folders of this run only, a trusted local service and a VLESS server, made once.
 struct TunnelBench {
@@ -78,34 +81,11 @@ struct StatusLog {
     QList<VpnStatus> statuses;
 };
 
-std::optional<qint64> pidIn(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 pid = file.readAll().toLongLong(&ok);
-    return ok ? std::optional<qint64>(pid) : std::nullopt;
-}
-
 // Processes whose command line names this run's temporary folder: the engines started here.
 int engineProcesses() {
     const QByteArray marker = qgetenv("TEMP");
-    int count = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(marker))
-            continue;
-        // A zombie has ended; only its parent has not collected it.
-        const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
-        if (text.mid(text.lastIndexOf(')') + 2, 1) != "Z")
-            ++count;
-    }
-    return count;
+    return process_table::countRunning(
+        [&](const QByteArray &commandLine) { return commandLine.contains(marker); });
 }
 
 int openDescriptors() {
@@ -138,12 +118,20 @@ void BM_ConnectLatency(benchmark::State &state) {
         StatusLog log(service);
         QElapsedTimer clock;
         clock.start();
+        // connect returns once both engines run and the readiness poll is armed: the
+        // validations and the engine start, which with the first tick make the floor.
         test::waitFor(service.connect(environment.endpoint(), SplitTunnelConfig()));
+        const qint64 enginesUpNs = clock.nsecsElapsed();
         if (!log.waitFor(VpnStatus::connected, 1)) {
             state.SkipWithError("the tunnel did not come up");
             break;
         }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const qint64 connectedNs = clock.nsecsElapsed();
+        state.SetIterationTime(double(connectedNs) / 1e9);
+        const double floorNs = double(enginesUpNs) + double(kFirstTickMs) * 1e6;
+        state.counters["engines_up_ms"] = double(enginesUpNs) / 1e6;
+        state.counters["floor_ms"] = floorNs / 1e6;
+        state.counters["x_floor"] = double(connectedNs) / floorNs;
         test::waitFor(service.disconnect());
     }
 }
@@ -196,8 +184,8 @@ void BM_TunnelSoak(benchmark::State &state) {
                 case 1:
                 case 2: {
                     const std::optional<qint64> pid =
-                        pidIn(cycle % 3 == 1 ? WindowsVpnService::_tunPidFilePath()
-                                             : WindowsVpnService::_xrayPidFilePath());
+                        process_table::pidInFile(cycle % 3 == 1 ? WindowsVpnService::_tunPidFilePath()
+                                                                : WindowsVpnService::_xrayPidFilePath());
                     if (!pid || ::kill(pid_t(*pid), SIGKILL) != 0 ||
                         !log.waitFor(VpnStatus::error, errors + 1))
                         ++failures;

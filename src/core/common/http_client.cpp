@@ -1,5 +1,8 @@
 #include "core/common/http_client.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -137,6 +140,47 @@ struct ReplyDeleter {
     }
 };
 
+#ifndef ZELMO_PRODUCTION
+// The system store with the test authority of `file` added, or empty when `file` holds none.
+// Setting authorities explicitly ends the transport's lazy loading of the system store, so the
+// store is listed in full: the test authority is added to it, never put in its place. Reading
+// the store takes a tenth of a second or more, so the list is kept for as long as the file is
+// the same one, unchanged.
+QList<QSslCertificate> testAuthorities(const QString &file) {
+    struct Cached {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        QList<QSslCertificate> authorities;
+    };
+    static QMutex mutex;
+    static Cached cached;
+
+    const QFileInfo info(file);
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.size();
+    const QMutexLocker locker(&mutex);
+    if (cached.path == file && cached.modified == modified && cached.size == size)
+        return cached.authorities;
+
+    QList<QSslCertificate> authorities;
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (!extra.isEmpty()) {
+        authorities = QSslConfiguration::defaultConfiguration().caCertificates();
+        for (const QSslCertificate &system : QSslConfiguration::systemCaCertificates()) {
+            if (!authorities.contains(system))
+                authorities.append(system);
+        }
+        for (const QSslCertificate &certificate : extra) {
+            if (!authorities.contains(certificate))
+                authorities.append(certificate);
+        }
+    }
+    cached = Cached{file, modified, size, authorities};
+    return authorities;
+}
+#endif
+
 } // namespace
 
 QByteArray HttpHead::header(const QByteArray &name) const {
@@ -160,24 +204,11 @@ QSslConfiguration HttpClient::_sslConfiguration() {
 #ifndef ZELMO_PRODUCTION
     const QString file = qEnvironmentVariable("ZELMO_TEST_CA_FILE");
     if (!file.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(file, QSsl::Pem);
-        if (extra.isEmpty()) {
+        const QList<QSslCertificate> authorities = testAuthorities(file);
+        if (authorities.isEmpty())
             qWarning("ZELMO_TEST_CA_FILE names no readable PEM certificate: %s", qPrintable(file));
-        } else {
-            // Setting authorities explicitly ends the transport's lazy loading of the system
-            // store, so the system store is listed here in full: the test authority is added to
-            // it, never put in its place.
-            QList<QSslCertificate> authorities = config.caCertificates();
-            for (const QSslCertificate &system : QSslConfiguration::systemCaCertificates()) {
-                if (!authorities.contains(system))
-                    authorities.append(system);
-            }
-            for (const QSslCertificate &certificate : extra) {
-                if (!authorities.contains(certificate))
-                    authorities.append(certificate);
-            }
+        else
             config.setCaCertificates(authorities);
-        }
     }
 #endif
     return config;

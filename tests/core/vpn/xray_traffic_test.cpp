@@ -2,6 +2,7 @@
 
 #include "standins/engines/engine_documents.h"
 #include "support/free_ports.h"
+#include "support/process_table.h"
 #include "support/proxy_test_client.h"
 #include "support/test_http_server.h"
 #include "support/test_program.h"
@@ -71,20 +72,11 @@ TEST(ParseXrayStats, ReadsTheCountersOrGivesNone) {
     }
 }
 
-// Statistics clients still running with this server address, found through /proc.
+// Statistics clients still running with this server address.
 int runningStatsClients(quint16 port) {
-    int count = 0;
     const QByteArray server = "--server=127.0.0.1:" + QByteArray::number(port);
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(server))
-            ++count;
-    }
-    return count;
+    return process_table::countRunning(
+        [&](const QByteArray &commandLine) { return commandLine.split('\0').contains(server); });
 }
 
 class ReadXrayTraffic : public ::testing::Test {

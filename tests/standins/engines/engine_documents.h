@@ -28,6 +28,19 @@ inline Json vlessOutbound(const std::string &tag, const std::string &address, qu
             {"streamSettings", {{"network", "raw"}, {"security", "none"}}}};
 }
 
+// A VLESS server's document (for Debian's v2ray): one inbound on loopback, security none, traffic
+// sent on directly.
+inline Json vlessServerDocument(quint16 port, const std::string &id = kUserId) {
+    return {{"log", {{"loglevel", "warning"}}},
+            {"inbounds",
+             Json::array({{{"listen", "127.0.0.1"},
+                           {"port", port},
+                           {"protocol", "vless"},
+                           {"settings", {{"clients", Json::array({{{"id", id}}})}, {"decryption", "none"}}},
+                           {"streamSettings", {{"network", "tcp"}, {"security", "none"}}}}})},
+            {"outbounds", Json::array({{{"protocol", "freedom"}}})}};
+}
+
 // The proxy document: a SOCKS inbound "upstream-in", optionally the statistics inbound, the "proxy"
 // outbound given and a "direct" freedom outbound.
 inline Json xrayProxyDocument(quint16 socksPort, std::optional<quint16> statsPort,

@@ -94,15 +94,7 @@ TEST(XrayVless, CarriesTrafficThroughARealVlessServer) {
     });
     const QList<quint16> ports = freeLoopbackPorts(3);
     const quint16 vlessPort = ports[0], goodPort = ports[1], badPort = ports[2];
-    const Json serverDocument = {
-        {"log", {{"loglevel", "warning"}}},
-        {"inbounds",
-         Json::array({{{"listen", "127.0.0.1"},
-                       {"port", vlessPort},
-                       {"protocol", "vless"},
-                       {"settings", {{"clients", Json::array({{{"id", kUserId}}})}, {"decryption", "none"}}},
-                       {"streamSettings", {{"network", "tcp"}, {"security", "none"}}}}})},
-        {"outbounds", Json::array({{{"protocol", "freedom"}}})}};
+    const Json serverDocument = vlessServerDocument(vlessPort);
     const QString serverConfig = write(folder.path(), QStringLiteral("server.json"), serverDocument);
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -2,6 +2,7 @@
 
 #include "core/vpn/engine_preparation.h"
 #include "latency_fixture.h"
+#include "support/process_table.h"
 #include "support/stand_in_commands.h"
 #include "support/vless_relay.h"
 #include "support/wait_for.h"
@@ -17,14 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const char *const kUserId = engine_documents::kUserId;
-
-bool processAlive(qint64 processId) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(processId));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    // A process that has ended but is not yet reaped is no longer running.
-    return !status.readAll().contains("State:\tZ");
-}
 
 QByteArray readFile(const QString &path) {
     QFile file(path);
@@ -159,13 +152,13 @@ TEST_F(PingServiceTest, SameEndpointsReuseTheRunningEngineWithoutValidatingAgain
     ensureRunning(service, renamed);
     ASSERT_TRUE(service.isRunning());
     EXPECT_EQ(*service.processId(), first);
-    EXPECT_TRUE(processAlive(first));
+    EXPECT_TRUE(process_table::isRunning(first));
     EXPECT_EQ(readFile(pidFile()), QByteArray::number(first));
 
     // Another endpoint set means a new start, whose validation now fails: nothing is left.
     ensureRunning(service, {{QStringLiteral("server-1"), endpoint(QStringLiteral("ab"))}});
     EXPECT_FALSE(service.isRunning());
-    EXPECT_FALSE(processAlive(first));
+    EXPECT_FALSE(process_table::isRunning(first));
     EXPECT_FALSE(QFile::exists(pidFile()));
     EXPECT_TRUE(service.ports().isEmpty());
     EXPECT_EQ(service.signature(), std::nullopt);
@@ -217,7 +210,7 @@ TEST_F(PingServiceTest, EmptyMapAndStopEndTheEngineAndDeleteThePidFile) {
         else
             test::waitFor(service.stop());
         EXPECT_FALSE(service.isRunning()) << viaEmptyMap;
-        EXPECT_FALSE(processAlive(processId)) << viaEmptyMap;
+        EXPECT_FALSE(process_table::isRunning(processId)) << viaEmptyMap;
         EXPECT_FALSE(QFile::exists(pidFile())) << viaEmptyMap;
         EXPECT_TRUE(service.ports().isEmpty()) << viaEmptyMap;
     }
@@ -250,7 +243,7 @@ TEST_F(PingServiceTest, DisposeEndsTheEngineAndClearsOnlyItsOwnCurrentPlace) {
     second.dispose();
     EXPECT_EQ(PingService::current, nullptr);
     EXPECT_FALSE(second.isRunning());
-    EXPECT_FALSE(processAlive(processId));
+    EXPECT_FALSE(process_table::isRunning(processId));
     EXPECT_FALSE(QFile::exists(pidFile()));
 }
 
@@ -293,7 +286,7 @@ TEST_F(PingServiceOrphans, FileNamingAnotherProgramIsOnlyDeleted) {
     EXPECT_TRUE(powerShellCalls().isEmpty());
     EXPECT_FALSE(QFile::exists(pidFile()));
     EXPECT_EQ(sleeper.state(), QProcess::Running);
-    EXPECT_TRUE(processAlive(sleeper.processId()));
+    EXPECT_TRUE(process_table::isRunning(sleeper.processId()));
     sleeper.kill();
     sleeper.waitForFinished();
 }
@@ -334,7 +327,7 @@ TEST_F(PingServiceOrphans, KillOrphanedStopsTheCurrentInstancesEngine) {
         EXPECT_EQ(service.signature(), std::nullopt) << sync;
         EXPECT_FALSE(QFile::exists(pidFile())) << sync;
         // The stand-in PowerShell ends nothing: the handle did.
-        EXPECT_FALSE(processAlive(processId)) << sync;
+        EXPECT_FALSE(process_table::isRunning(processId)) << sync;
         EXPECT_EQ(test::waitFor(service.measureBest(QStringLiteral("server-1"))), std::nullopt) << sync;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "support/daily_log.h"
 #include "support/installed_engines.h"
+#include "support/process_table.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
 
@@ -134,31 +135,13 @@ void TunnelTest::connectAndWait() {
     ASSERT_TRUE(waitForStatus(VpnStatus::connected, before + 1)) << described().join(", ").toStdString();
 }
 
-namespace {
-
-std::optional<qint64> readPid(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 pid = file.readAll().toLongLong(&ok);
-    return ok ? std::optional<qint64>(pid) : std::nullopt;
-}
-
-} // namespace
-
 EnginePids TunnelTest::pidFiles() {
-    return {readPid(WindowsVpnService::_xrayPidFilePath()), readPid(WindowsVpnService::_tunPidFilePath())};
+    return {process_table::pidInFile(WindowsVpnService::_xrayPidFilePath()),
+            process_table::pidInFile(WindowsVpnService::_tunPidFilePath())};
 }
 
 bool TunnelTest::isAlive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) S ...": a zombie has ended, only its parent has not collected it yet.
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) != "Z";
+    return process_table::isRunning(pid);
 }
 
 bool TunnelTest::isListening(quint16 port) {

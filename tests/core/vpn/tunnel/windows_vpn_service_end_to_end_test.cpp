@@ -24,15 +24,7 @@ TEST_F(EndToEnd, ConnectsThroughARealVlessServerCarriesTrafficAndDisconnects) {
 
     QTemporaryDir folder;
     const quint16 vlessPort = freeLoopbackPort();
-    const Json serverDocument = {
-        {"log", {{"loglevel", "warning"}}},
-        {"inbounds",
-         Json::array({{{"listen", "127.0.0.1"},
-                       {"port", vlessPort},
-                       {"protocol", "vless"},
-                       {"settings", {{"clients", Json::array({{{"id", kUserId}}})}, {"decryption", "none"}}},
-                       {"streamSettings", {{"network", "tcp"}, {"security", "none"}}}}})},
-        {"outbounds", Json::array({{{"protocol", "freedom"}}})}};
+    const Json serverDocument = engine_documents::vlessServerDocument(vlessPort, kUserId);
     const QString serverConfig =
         engine_documents::write(folder.path(), QStringLiteral("server.json"), serverDocument);
     QProcess server;
