@@ -2,8 +2,6 @@
 
 #include <QSslSocket>
 
-#include <algorithm>
-
 namespace {
 
 // Bytes allowed to wait in the socket before writing stops until the client has read some.
@@ -11,9 +9,8 @@ constexpr qint64 kBacklogLimit = 1024 * 1024;
 
 } // namespace
 
-BodyStreamWriter::BodyStreamWriter(QSslSocket *socket, const LocalBodyStream &stream)
-    : QObject(socket), _socket(socket), _stream(stream),
-      _filler(int(std::max<qint64>(1, stream.chunkBytes)), '0') {
+BodyStreamWriter::BodyStreamWriter(QSslSocket *socket, std::function<QByteArray()> more, int intervalMs)
+    : QObject(socket), _socket(socket), _more(std::move(more)), _intervalMs(intervalMs) {
     _pause.setSingleShot(true);
     connect(&_pause, &QTimer::timeout, this, &BodyStreamWriter::pump);
     // The client has taken bytes: a writer held back by the backlog goes on (a pause that is
@@ -25,6 +22,7 @@ BodyStreamWriter::BodyStreamWriter(QSslSocket *socket, const LocalBodyStream &st
 }
 
 void BodyStreamWriter::start() {
+    _next = _more();
     pump();
 }
 
@@ -36,7 +34,7 @@ void BodyStreamWriter::pump() {
     if (!isActive())
         return;
     for (;;) {
-        if (complete()) {
+        if (_next.isEmpty()) {
             _finished = true;
             // Closes once everything written has gone out; short of an announced length the
             // client sees a transfer that broke off.
@@ -45,24 +43,14 @@ void BodyStreamWriter::pump() {
         }
         if (backlog() >= kBacklogLimit)
             return;
-        writePiece();
-        if (_stream.intervalMs > 0 && !complete()) {
-            _pause.start(_stream.intervalMs);
+        _socket->write(_next);
+        _written += _next.size();
+        _next = _more();
+        if (_intervalMs > 0 && !_next.isEmpty()) {
+            _pause.start(_intervalMs);
             return;
         }
     }
-}
-
-void BodyStreamWriter::writePiece() {
-    qint64 size = _filler.size();
-    if (_stream.bytes)
-        size = std::min(size, *_stream.bytes - _written);
-    _socket->write(_filler.constData(), size);
-    _written += size;
-}
-
-bool BodyStreamWriter::complete() const {
-    return _stream.bytes && _written >= *_stream.bytes;
 }
 
 qint64 BodyStreamWriter::backlog() const {

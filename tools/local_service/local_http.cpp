@@ -2,6 +2,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <memory>
+
 QByteArray LocalRequest::header(const QByteArray &name) const {
     for (const auto &[key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -49,7 +52,22 @@ LocalResponse LocalResponse::raw(int status, QByteArray body, QByteArray content
 
 LocalResponse LocalResponse::streamed(int status, LocalBodyStream stream, QByteArray contentType) {
     LocalResponse response = raw(status, {}, std::move(contentType));
-    response.stream = stream;
+    if (stream.contentLength)
+        response.announcedLength = *stream.contentLength;
+    else
+        response.announceLength = false;
+    response.pieceIntervalMs = stream.intervalMs;
+    const QByteArray filler(qsizetype(std::max<qint64>(1, stream.chunkBytes)), '0');
+    auto written = std::make_shared<qint64>(0);
+    response.more = [filler, total = stream.bytes, written]() -> QByteArray {
+        qint64 size = filler.size();
+        if (total)
+            size = std::min(size, *total - *written);
+        if (size <= 0)
+            return {};
+        *written += size;
+        return size == filler.size() ? filler : filler.left(qsizetype(size));
+    };
     return response;
 }
 
@@ -58,14 +76,11 @@ QByteArray LocalResponse::serialize(bool withBody) const {
         "HTTP/1.1 " + QByteArray::number(status) + ' ' + local_http::reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
-    if (stream) {
-        if (stream->contentLength)
-            out += "Content-Length: " + QByteArray::number(*stream->contentLength) + "\r\n";
-    } else if (announceLength) {
+    if (announceLength) {
         out += "Content-Length: " + QByteArray::number(announcedLength.value_or(body.size())) + "\r\n";
     }
     out += keepsConnection() ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    if (withBody && !stream)
+    if (withBody)
         out += body;
     return out;
 }

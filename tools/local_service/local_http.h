@@ -35,8 +35,8 @@ struct LocalRequest {
     Json json() const;
 };
 
-// A body written piece by piece after the head, in place of one whole body: a large download
-// without holding it in memory, a slow trickle, a transfer that breaks off or never ends.
+// A body of filler bytes written piece by piece after the head: a large download without holding
+// it in memory, a slow trickle, a transfer that breaks off or never ends.
 struct LocalBodyStream {
     std::optional<qint64> contentLength; // announced; none: the body ends when the connection closes
     // Written in all, then the connection closes (short of contentLength: a transfer broken
@@ -50,10 +50,9 @@ struct LocalResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers; // Content-Length and Connection are added on writing
     QByteArray body;
-    std::optional<LocalBodyStream> stream; // when set, written in place of body
     // The connection stays open for the client's next request, unless the client asked to close
     // it; otherwise the answer closes it. Whole answers of their announced length only: one that
-    // streams, continues in `more` or breaks off always closes.
+    // continues in `more` or breaks off always closes.
     bool keepAlive = false;
 
     // Without Content-Length the body ends where the connection closes.
@@ -64,19 +63,17 @@ struct LocalResponse {
     // Further pieces of the body after `body`, asked for as the client takes them in (so an
     // endless body never piles up); an empty piece ends the body.
     std::function<QByteArray()> more;
-    int delayMs = 0; // the service waits this long before writing the answer (a slow party)
+    int pieceIntervalMs = 0; // pause between two pieces of `more`; 0: as fast as the client reads
+    int delayMs = 0;         // the service waits this long before writing the answer (a slow party)
 
     static LocalResponse json(int status, const Json &body);
     static LocalResponse raw(int status, QByteArray body, QByteArray contentType);
     static LocalResponse streamed(int status, LocalBodyStream stream, QByteArray contentType);
 
-    // Status line, headers and body; an answer closes its connection unless it keeps it alive. A
-    // streamed answer gives its head only (with the announced length, if any): the stream follows
-    // separately.
+    // Status line, headers and body; an answer closes its connection unless it keeps it alive.
+    // What continues in `more` follows separately.
     QByteArray serialize(bool withBody = true) const;
-    bool keepsConnection() const {
-        return keepAlive && !stream && !more && announceLength && !announcedLength;
-    }
+    bool keepsConnection() const { return keepAlive && !more && announceLength && !announcedLength; }
 };
 
 namespace local_http {

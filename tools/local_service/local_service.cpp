@@ -5,8 +5,8 @@
 #include "control_routes.h"
 #include "core/common/app_error.h"
 #include "geolocation_routes.h"
-#include "http_request_reader.h"
 #include "http204_routes.h"
+#include "http_request_reader.h"
 #include "installer_routes.h"
 #include "ip_echo_routes.h"
 #include "local_connection.h"
@@ -26,8 +26,6 @@ namespace {
 
 // A connection that never completes its request is closed after this long.
 constexpr int kIdleTimeoutMs = 30000;
-// A body given in pieces gets its next piece once less than this waits to be sent.
-constexpr qint64 kPieceLowWaterBytes = 64 * 1024;
 
 // The client's "Connection: close" (a token of the header, in any case).
 bool asksToClose(const LocalRequest &request) {
@@ -289,35 +287,16 @@ LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest requ
 
 void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool withBody) {
     socket->write(response.serialize(withBody));
-    if (response.stream && withBody) {
+    if (withBody && response.more) {
         // The writer closes the connection when the body is done.
-        (new BodyStreamWriter(socket, *response.stream))->start();
+        (new BodyStreamWriter(socket, response.more, response.pieceIntervalMs))->start();
         return;
     }
-    if (!withBody || !response.more) {
-        if (response.keepsConnection()) {
-            if (auto *connection =
-                    socket->findChild<LocalConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
-                connection->expectNextRequest();
-                return;
-            }
+    if (response.keepsConnection()) {
+        if (auto *connection = socket->findChild<LocalConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+            connection->expectNextRequest();
+            return;
         }
-        socket->disconnectFromHost();
-        return;
     }
-    // The rest as the client takes it in; a client that goes away ends it with the socket.
-    auto pumping = std::make_shared<QMetaObject::Connection>();
-    const auto pump = [socket, more = response.more, pumping] {
-        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < kPieceLowWaterBytes) {
-            const QByteArray piece = more();
-            if (piece.isEmpty()) {
-                QObject::disconnect(*pumping);
-                socket->disconnectFromHost();
-                return;
-            }
-            socket->write(piece);
-        }
-    };
-    *pumping = connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
-    pump();
+    socket->disconnectFromHost();
 }

@@ -3,8 +3,8 @@
 #include "backend_state.h"
 #include "fault.h"
 #include "geolocation_services.h"
-#include "installer_downloads.h"
 #include "http204_endpoint.h"
+#include "installer_downloads.h"
 #include "local_certificates.h"
 #include "local_http.h"
 #include "release_state.h"
@@ -34,7 +34,7 @@ class QTemporaryDir;
 // it, except after an answer that keeps the connection alive (LocalResponse::keepAlive, the
 // HTTP-204 endpoint's): the connection then carries the client's next request. Every request is recorded, and
 // faults can be injected for the next requests to a path. Answers are written whole, or streamed piece by
-// piece (LocalResponse::stream) for bodies that are large, slow, broken off or endless.
+// piece (LocalResponse::more) for bodies that are large, slow, broken off or endless.
 //
 //     LocalService service;
 //     service.start();                                   // certificates, then a free port
