@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <exception>
 #include <stdexcept>
 
 // A failure whose message is meant for the user (or the log) as it stands.
@@ -20,3 +22,7 @@ class TypeError : public AppError {
 public:
     using AppError::AppError;
 };
+
+// The text of a caught failure, for a log line or a message: an AppError's message as it stands,
+// another exception's what(), "Unknown error" for anything else.
+QString errorMessage(const std::exception_ptr &error);

@@ -1,5 +1,7 @@
 #include "core/common/detached_task.h"
 
+#include "core/common/app_error.h"
+
 #include <QtDebug>
 
 #include <stdexcept>
@@ -18,14 +20,7 @@ void setUncaughtErrorHook(UncaughtErrorHook h) {
 }
 
 void reportUncaught(const std::exception_ptr &error) {
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown error");
-    }
+    const QString message = errorMessage(error);
     // A hook that fails itself must not take the event loop down with it.
     try {
         if (hook())

@@ -36,18 +36,6 @@ const QRegularExpression &thumbprintForm() {
     return pattern;
 }
 
-QString describe(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // The runs of digits, each without its leading zeros, so that runs of any length compare as
 // numbers (shorter is smaller, then digit by digit) and nothing can overflow.
 QStringList digitRuns(const QString &version) {
@@ -121,7 +109,7 @@ QCoro::Task<std::optional<StartupUpdate>> UpdateChecker::findStartupUpdate(Versi
             co_return StartupUpdate{info, required};
         co_return std::nullopt;
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = errorMessage(std::current_exception());
     }
     co_await _logCheckFailure(failure);
     co_return std::nullopt;
@@ -325,7 +313,7 @@ QCoro::Task<UpdateChecker::_AttemptResult> UpdateChecker::_attemptDownload(QStri
             result = _AttemptResult::installed;
         }
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = errorMessage(std::current_exception());
     }
     if (result)
         co_return *result;

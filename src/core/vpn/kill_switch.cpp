@@ -139,18 +139,6 @@ bool failed(const ProcessResult &result) {
     return result.crashed || result.exitCode != 0;
 }
 
-QString describe(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 QCoro::Task<> logError(QString message, std::optional<QString> failure = std::nullopt) {
     auto logged = AppLog::error(std::move(message), std::move(failure));
     co_await std::move(logged);
@@ -158,7 +146,9 @@ QCoro::Task<> logError(QString message, std::optional<QString> failure = std::nu
 
 // Replaced whole and synced to disk before it counts as written: the marker is either absent or
 // complete, and it survives a power cut that follows the firewall change.
-void writeMarkerFile(const QString &path, const QByteArray &content) { atomicFile::write(path, content); }
+void writeMarkerFile(const QString &path, const QByteArray &content) {
+    atomicFile::write(path, content);
+}
 
 // A marker that cannot be read gives empty text, which restores the default snapshot: not being
 // able to read the saved policy must not keep the block in force.
@@ -196,7 +186,7 @@ QCoro::Task<bool> activate() {
         if (failed(result))
             scriptError = result.errorText();
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = errorMessage(std::current_exception());
     }
 
     if (failure) {
@@ -226,7 +216,7 @@ QCoro::Task<std::optional<QString>> markerForRestore() {
     try {
         co_return co_await KillSwitch::_killSwitchMarker();
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = errorMessage(std::current_exception());
     }
     auto logged = logError(QStringLiteral("Failed to restore Windows Firewall"), failure);
     co_await std::move(logged);
@@ -289,7 +279,7 @@ QCoro::Task<bool> KillSwitch::_restoreFirewall(QString markerPath) {
         deleteMarkerFile(markerPath);
         co_return true;
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = errorMessage(std::current_exception());
     }
     auto logged = logError(QStringLiteral("Failed to restore Windows Firewall"), failure);
     co_await std::move(logged);
