@@ -282,9 +282,12 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
 
     std::exception_ptr failure;
     try {
-        const EngineProgressCallback onProgress = [self](std::optional<double> fraction,
-                                                         const QString &stage) {
-            if (self)
+        // A preparation goes on after a disconnect (a later connect may join it): only the run
+        // that asked for it reports its progress, so none arrives after disconnected and none
+        // twice.
+        const EngineProgressCallback onProgress = [self, run](std::optional<double> fraction,
+                                                              const QString &stage) {
+            if (self && self->_current(run))
                 self->_emitProgress(SingboxProgress{fraction, stage});
         };
         auto preparingXray = XrayBinaryManager::ensureBinary(onProgress);

@@ -2,6 +2,7 @@
 // their progress on the service's progress stream.
 #include "tunnel_fixture.h"
 
+#include "core/common/detached_task.h"
 #include "core/vpn/engine_preparation.h"
 #include "core/vpn/singbox_binary_manager.h"
 #include "core/vpn/singbox_download_exception.h"
@@ -73,6 +74,34 @@ TEST_F(Preparation, ProgressOfBothEnginesComesBeforeTheTunnelIsUp) {
     EXPECT_GT(progressCount(), 8) << "the downloads report their fractions";
     EXPECT_TRUE(QFile::exists(XrayBinaryManager::exePath()));
     EXPECT_TRUE(QFile::exists(SingboxBinaryManager::exePath()));
+}
+
+TEST_F(Preparation, APreparationLeftByADisconnectReportsToTheNextConnectOnly) {
+    publishEngines();
+    // The Xray archive answers late, so the preparation is still under way at the disconnect.
+    local.injectFault(QStringLiteral("/XTLS/Xray-core/releases/download/*"), Fault::delay(1500));
+    detached::start(service->connect(endpoint(), SplitTunnelConfig()));
+    ASSERT_TRUE(test::waitUntil([&] { return progressCount() > 0; }, 5000));
+    test::waitFor(service->disconnect());
+    const int beforeSecond = int(events.size());
+
+    connectAndWait();
+    QStringList afterDisconnect;
+    for (qsizetype i = beforeSecond; i < events.size(); ++i)
+        afterDisconnect.append(events[i].describe());
+    // The second connect's own events only: connecting first, and each progress report once.
+    ASSERT_FALSE(afterDisconnect.isEmpty());
+    EXPECT_EQ(afterDisconnect.first(), QStringLiteral("connecting"))
+        << afterDisconnect.join(", ").toStdString();
+    for (qsizetype i = beforeSecond + 1; i < events.size(); ++i) {
+        const ServiceEvent &previous = events[i - 1];
+        const ServiceEvent &event = events[i];
+        if (event.kind != ServiceEvent::Kind::progress || previous.kind != ServiceEvent::Kind::progress)
+            continue;
+        EXPECT_FALSE(previous.progress.stage == event.progress.stage &&
+                     previous.progress.fraction == event.progress.fraction)
+            << "reported twice: " << event.describe().toStdString();
+    }
 }
 
 TEST_F(Preparation, AnEngineThatCannotBeDownloadedFailsTheConnect) {

@@ -26,6 +26,7 @@ TEST_F(Supervision, AnEngineEndingOnItsOwnStopsTheOtherAndReportsByExitCode) {
         {"sing-box fails", "ZELMO_STANDIN_SINGBOX_", "1", QStringLiteral("error")},
         {"sing-box ends cleanly", "ZELMO_STANDIN_SINGBOX_", "0", QStringLiteral("disconnected")},
         {"Xray fails", "ZELMO_STANDIN_XRAY_", "2", QStringLiteral("error")},
+        {"Xray ends cleanly", "ZELMO_STANDIN_XRAY_", "0", QStringLiteral("disconnected")},
     };
     for (const Case &c : cases) {
         setEnv(QByteArray(c.prefix) + "EXIT_CODE", c.code);
@@ -92,6 +93,20 @@ TEST_F(Supervision, AFatalErrorLineBeforeConnectedIsAnErrorAtOnce) {
         EXPECT_EQ(statuses().last(), VpnStatus::disconnected);
         expectNothingLeft(engines);
     }
+}
+
+TEST_F(Supervision, AnEngineEndingAfterAFatalErrorLineIsADisconnect) {
+    // The error was already reported at the line; the exit that follows only ends the run.
+    setEnv("ZELMO_STANDIN_XRAY_PRINT_LINE", "main: FATAL failed to start");
+    setEnv("ZELMO_STANDIN_XRAY_PRINT_STREAM", "stderr");
+    setEnv("ZELMO_STANDIN_XRAY_EXIT_CODE", "1");
+    setEnv("ZELMO_STANDIN_XRAY_EXIT_AFTER_MS", "1500");
+    test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
+    const EnginePids engines = pidFiles();
+    ASSERT_TRUE(waitForStatus(VpnStatus::disconnected, 1, 10000)) << described().join(", ").toStdString();
+    EXPECT_EQ(statuses(),
+              (QList<VpnStatus>{VpnStatus::connecting, VpnStatus::error, VpnStatus::disconnected}));
+    expectNothingLeft(engines);
 }
 
 TEST_F(Supervision, FloodsAndInvalidBytesDoNotStopTheTunnel) {
