@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #ifdef ZELMO_TEST_WIDGETS
 #include <QApplication>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char **argv) {
@@ -41,5 +43,15 @@ int main(int argc, char **argv) {
 #else
     QCoreApplication app(argc, argv);
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+
+    // Work a test started without awaiting it (a list refreshed in the background, a log line
+    // written after the answer) may still run on other threads when the last test ends. Exit-time
+    // destructors would race with it and can crash a process whose tests all passed, so the
+    // process waits for the thread pool, clears its folders and ends without them.
+    QThreadPool::globalInstance()->waitForDone(5000);
+    root.remove();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(result);
 }
