@@ -193,6 +193,18 @@ TEST_F(Connect, AProbeAnswerOtherThanOkNeverCounts) {
     expectNothingLeft(engines);
 }
 
+TEST_F(Connect, ProbesInFlightTogetherGiveOneConnected) {
+    // Each answer takes three ticks, so several probes are under way when the first one passes.
+    service->setReadinessPollIntervalForTesting(std::chrono::milliseconds(200));
+    local.injectFault(kIpEchoPath, Fault::delay(600), 0);
+    test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
+    ASSERT_TRUE(waitForStatus(VpnStatus::connected));
+    EXPECT_GE(local.requestCount(kIpEchoPath), 2) << "the probes overlapped";
+    // Let the probes still in flight answer too.
+    test::runFor(1500);
+    EXPECT_EQ(statuses(), (QList<VpnStatus>{VpnStatus::connecting, VpnStatus::connected}));
+}
+
 TEST_F(Connect, AnEngineFileThatCannotStartFailsTheConnect) {
     // A verified installation whose engine file is not a program.
     const QString xray = installed_engines::xrayPath();
