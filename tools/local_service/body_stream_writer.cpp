@@ -4,8 +4,10 @@
 
 namespace {
 
-// Bytes allowed to wait in the socket before writing stops until the client has read some.
-constexpr qint64 kBacklogLimit = 1024 * 1024;
+// Bytes allowed to wait in the socket before writing stops until the client has read some. Kept
+// small so that a client that stops reading has been sent little more than it took in: tests
+// measure how far past a limit a download went.
+constexpr qint64 kBacklogLimit = 64 * 1024;
 
 } // namespace
 
