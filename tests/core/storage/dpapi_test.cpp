@@ -1,4 +1,5 @@
 #include "core/storage/dpapi.h"
+#include "dpapi_scripts.h"
 
 #include "bridge/method_answer.h"
 #include "support/qstring_printer.h"
@@ -13,23 +14,6 @@
 using bridge::MethodAnswer;
 
 namespace {
-
-const QString kProtectScript =
-    QStringLiteral("Add-Type -AssemblyName System.Security\n"
-                   "$bytes = [Convert]::FromBase64String([Console]::In.ReadToEnd().Trim())\n"
-                   "$protected = [System.Security.Cryptography.ProtectedData]::Protect(\n"
-                   "  $bytes, $null, [System.Security.Cryptography.DataProtectionScope]::CurrentUser)\n"
-                   "[Convert]::ToBase64String($protected)\n");
-
-QString unprotectScript(const QString &base64) {
-    return QStringLiteral(
-               "Add-Type -AssemblyName System.Security\n"
-               "$bytes = [Convert]::FromBase64String('%1')\n"
-               "$plain = [System.Security.Cryptography.ProtectedData]::Unprotect(\n"
-               "  $bytes, $null, [System.Security.Cryptography.DataProtectionScope]::CurrentUser)\n"
-               "[Text.Encoding]::UTF8.GetString($plain)\n")
-        .arg(base64);
-}
 
 const QString kSecret = QStringLiteral(R"({"accessToken":"tok-ü-1","refreshToken":"ref-1"})");
 
@@ -91,7 +75,7 @@ TEST_F(DpapiTest, ProtectFallsBackToPowerShellWithTheSecretOnStandardInput) {
         ASSERT_EQ(calls.size(), 1);
         const StandInCall &call = calls.first();
         EXPECT_TRUE(call.hasStandardPowerShellSwitches()) << call.args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(call.script(), kProtectScript);
+        EXPECT_EQ(call.script(), dpapi_scripts::kProtect);
         const QByteArray base64 = kSecret.toUtf8().toBase64();
         EXPECT_EQ(call.input, base64);
         EXPECT_TRUE(call.inputClosed);
@@ -128,7 +112,7 @@ TEST_F(DpapiTest, UnprotectFallsBackToPowerShellWithTheProtectedFormInTheScript)
         const QList<StandInCall> calls = commands.calls("powershell");
         ASSERT_EQ(calls.size(), 1);
         EXPECT_TRUE(calls.first().hasStandardPowerShellSwitches());
-        EXPECT_EQ(calls.first().script(), unprotectScript(stored));
+        EXPECT_EQ(calls.first().script(), dpapi_scripts::unprotect(stored));
         EXPECT_TRUE(calls.first().input.isEmpty());
         EXPECT_TRUE(calls.first().inputClosed);
     }

@@ -1,4 +1,5 @@
 #include "core/storage/token_storage.h"
+#include "dpapi_scripts.h"
 
 #include "bridge/method_answer.h"
 #include "core/common/app_error.h"
@@ -20,13 +21,6 @@
 using bridge::MethodAnswer;
 
 namespace {
-
-const QString kProtectScript =
-    QStringLiteral("Add-Type -AssemblyName System.Security\n"
-                   "$bytes = [Convert]::FromBase64String([Console]::In.ReadToEnd().Trim())\n"
-                   "$protected = [System.Security.Cryptography.ProtectedData]::Protect(\n"
-                   "  $bytes, $null, [System.Security.Cryptography.DataProtectionScope]::CurrentUser)\n"
-                   "[Convert]::ToBase64String($protected)\n");
 
 QString appDataPath() {
     return test::waitFor(AppPaths::appDataDir()).path();
@@ -197,7 +191,7 @@ TEST_F(TokenStorageTest, WithoutTheChannelPowerShellProtectsAndTheChannelOpensIt
     const QList<StandInCall> protects = commands.calls("powershell");
     ASSERT_FALSE(protects.isEmpty());
     const StandInCall &protect = protects.last();
-    EXPECT_EQ(protect.script(), kProtectScript);
+    EXPECT_EQ(protect.script(), dpapi_scripts::kProtect);
     EXPECT_EQ(protect.input, session.toUtf8().toBase64());
     EXPECT_TRUE(protect.inputClosed);
     EXPECT_FALSE(protect.args.join(QLatin1Char(' ')).contains(QStringLiteral("ps-a")));
