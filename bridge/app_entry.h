@@ -39,6 +39,12 @@ struct ZelmoAppStart {
     // during the call: the app copies what it keeps.
     int argc;
     const char *const *argv;
+    // The host's view: the native parent that the app draws its whole user interface into, owned
+    // by the host and filling the main window's client area, never null. On the Linux host it is
+    // the window's content QWidget (both sides run on the same Qt libraries in one process): the
+    // app puts its root widget inside it, filling it. On Windows it is the HWND of the child view
+    // window. The app reports its first frame on kViewChannel (view_channel.h).
+    void *view;
 };
 
 // Called once, on the UI thread, after the host has created the event loop's application object
@@ -57,20 +63,21 @@ static_assert(std::is_standard_layout_v<ZelmoAppStart>);
 namespace bridge {
 
 inline constexpr char kAppMainSymbol[] = "zelmo_app_main";
-inline constexpr std::uint32_t kAppEntryVersion = 1;
+inline constexpr std::uint32_t kAppEntryVersion = 2;
 // Relative to the folder of the host's executable.
 inline constexpr char kAppLibraryPath[] = "data/app.so";
 
 // The start record the host passes for these arguments.
-inline ZelmoAppStart makeAppStart(Messenger *messenger, int argc, const char *const *argv) {
-    return ZelmoAppStart{sizeof(ZelmoAppStart), kAppEntryVersion, messenger, argc, argv};
+inline ZelmoAppStart makeAppStart(Messenger *messenger, int argc, const char *const *argv, void *view) {
+    return ZelmoAppStart{sizeof(ZelmoAppStart), kAppEntryVersion, messenger, argc, argv, view};
 }
 
-// What the app checks first: a record of this contract's version with a messenger and an
-// argument list it can read.
+// What the app checks first: a record of this contract's version with a messenger, an argument
+// list it can read and a view to draw into.
 inline bool isUsableAppStart(const ZelmoAppStart *start) {
     return start != nullptr && start->size >= sizeof(ZelmoAppStart) && start->version == kAppEntryVersion &&
-           start->messenger != nullptr && start->argc >= 0 && (start->argc == 0 || start->argv != nullptr);
+           start->messenger != nullptr && start->argc >= 0 && (start->argc == 0 || start->argv != nullptr) &&
+           start->view != nullptr;
 }
 
 } // namespace bridge

@@ -19,12 +19,17 @@ using bridge::PendingResult;
 using bridge::ValueList;
 using bridge::ValueMap;
 
+namespace {
+// Stands for the host's view: the test apps never draw into it.
+int view = 0;
+} // namespace
+
 TEST(AppEntry, TheAppAcceptsOnlyAStartRecordOfThisContract) {
     LocalMessenger messenger;
     const char *arguments[] = {"--a"};
-    const ZelmoAppStart good = bridge::makeAppStart(&messenger, 1, arguments);
+    const ZelmoAppStart good = bridge::makeAppStart(&messenger, 1, arguments, &view);
     EXPECT_TRUE(bridge::isUsableAppStart(&good));
-    const ZelmoAppStart noArguments = bridge::makeAppStart(&messenger, 0, nullptr);
+    const ZelmoAppStart noArguments = bridge::makeAppStart(&messenger, 0, nullptr, &view);
     EXPECT_TRUE(bridge::isUsableAppStart(&noArguments));
 
     const auto changed = [&](auto change) {
@@ -41,6 +46,7 @@ TEST(AppEntry, TheAppAcceptsOnlyAStartRecordOfThisContract) {
         {"no messenger", changed([](ZelmoAppStart &s) { s.messenger = nullptr; })},
         {"negative count", changed([](ZelmoAppStart &s) { s.argc = -1; })},
         {"arguments missing", changed([](ZelmoAppStart &s) { s.argv = nullptr; })},
+        {"no view", changed([](ZelmoAppStart &s) { s.view = nullptr; })},
     };
     for (const auto &c : bad) {
         SCOPED_TRACE(c.name);
@@ -83,7 +89,7 @@ protected:
 
 TEST_F(LoadedApp, StartsWithItsArgumentsAndHearsTheHostsLaterAnswer) {
     const char *arguments[] = {"--minimized", "\xD9\x88\xDB\x8C\xE2\x80\x8C\xD9\xBE\xDB\x8C", ""};
-    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 3, arguments);
+    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 3, arguments, &view);
     ASSERT_EQ(entry(&start), 0);
 
     ASSERT_EQ(hostCalls.size(), 1u);
@@ -97,7 +103,7 @@ TEST_F(LoadedApp, StartsWithItsArgumentsAndHearsTheHostsLaterAnswer) {
 }
 
 TEST_F(LoadedApp, AnswersTheHostsCallsOnItsOwnChannel) {
-    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr);
+    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, &view);
     ASSERT_EQ(entry(&start), 0);
     ASSERT_TRUE(messenger.hasMethodCallHandler("bridge_test/app"));
 
@@ -114,7 +120,7 @@ TEST_F(LoadedApp, AnswersTheHostsCallsOnItsOwnChannel) {
 
 TEST_F(LoadedApp, ReportsAHostWithoutTheChannelAsNoHandler) {
     messenger.setMethodCallHandler("bridge_test/host", nullptr);
-    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr);
+    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, &view);
     EXPECT_EQ(entry(&start), 0);
     EXPECT_TRUE(hostCalls.empty());
     ASSERT_EQ(reports.size(), 1u);
@@ -122,7 +128,7 @@ TEST_F(LoadedApp, ReportsAHostWithoutTheChannelAsNoHandler) {
 }
 
 TEST_F(LoadedApp, RefusesAStartRecordOfAnotherContract) {
-    ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr);
+    ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, &view);
     start.version = bridge::kAppEntryVersion + 1;
     EXPECT_EQ(entry(&start), 2);
     EXPECT_TRUE(hostCalls.empty());
