@@ -65,7 +65,12 @@ private:
     void _centre() {
         if (!_content)
             return;
-        const QSize size = _content->sizeHint().boundedTo(this->size());
+        // A fixed-size card keeps its size; anything else takes what it asks for.
+        QSize wanted = _content->minimumSize() == _content->maximumSize() ? _content->minimumSize()
+                                                                          : _content->sizeHint();
+        if (!wanted.isValid())
+            wanted = _content->size();
+        const QSize size = wanted.boundedTo(this->size());
         _content->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
                               size.height());
     }
