@@ -79,7 +79,7 @@ const ScreenSceneRegistrar shellScenes{{
      [](ZelmoVpnApp &root) {
          AppSnackBar::show(root.messages(),
                            pickText(root, u"Couldn't open that. Try again from a browser.",
-                                    u"باز نشد. از مرورگر دوباره امتحان کنید."),
+                                    u"باز نشد. از مرورگر امتحان کن."),
                            AppSnackBarKind::error);
      }},
     {QStringLiteral("dialog"),
