@@ -8,6 +8,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/overlay_host.h"
 #include "l10n/gen/app_localizations.h"
+#include "local_service/local_service.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -45,6 +46,11 @@ QString pickText(const ZelmoVpnApp &root, const char16_t *en, const char16_t *fa
 }
 
 } // namespace
+
+LocalService &screenService() {
+    static LocalService *const service = new LocalService;
+    return *service;
+}
 
 namespace {
 std::vector<ScreenScene> &registered() {
