@@ -76,19 +76,20 @@ public:
     // Resolves once the stored check times have been read.
     QCoro::Task<> _restoreActivityTimes();
 
+    using Pair = QPair<Server, VlessConfig>;
+    // The geolocation pass after a sweep over its pairs of server and endpoint.
+    QCoro::Task<> _resolveGeos(QList<Pair> pairs);
+
 signals:
     void changed();
 
 private:
-    using Pair = QPair<Server, VlessConfig>;
-
     QCoro::Task<> _refreshAll();
     QCoro::Task<> _refreshConnected(qint64 id);
     QCoro::Task<> _runRefresh(bool bustCache);
     QCoro::Task<bool> _fetchSubscription(bool bustCache);
     QCoro::Task<> _recordPingCheck();
     QCoro::Task<> _recordServicesUpdate();
-    QCoro::Task<> _resolveGeos(QList<Pair> pairs);
     QCoro::Task<> _waitForRunning();
     // Marks a new running operation; the returned promise ends it.
     std::shared_ptr<QPromise<void>> _beginOperation();

@@ -208,6 +208,8 @@ TEST_F(PingControllerTest, OverlappingRequestsWaitForTheRunningOne) {
 
 TEST_F(PingControllerTest, TheLiveTunnelPingIsSkippedWhileOneRuns) {
     ServerPingController controller;
+    test::waitFor(controller._restoreActivityTimes());
+    const std::optional<DateTime> checkedAt = controller.lastPingCheckAt();
     service.injectFault(QStringLiteral("/generate_204"), Fault::delay(300), 1);
     auto first = controller.refreshLiveTunnelPing(7);
     test::waitFor(controller.refreshLiveTunnelPing(7));
@@ -215,7 +217,7 @@ TEST_F(PingControllerTest, TheLiveTunnelPingIsSkippedWhileOneRuns) {
     test::waitFor(std::move(first));
     ASSERT_EQ(controller.pings().count(7), 1u);
     EXPECT_TRUE(controller.pings().at(7).has_value());
-    EXPECT_FALSE(controller.lastPingCheckAt().has_value());
+    EXPECT_EQ(controller.lastPingCheckAt(), checkedAt) << "a live ping records no check time";
     EXPECT_FALSE(controller.checking());
     controller.dispose();
 }
