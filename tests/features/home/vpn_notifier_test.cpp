@@ -13,6 +13,7 @@
 #include "core/vpn/tunnel/tunnel_fixture.h"
 #include "features/home/vpn_failure_texts.h"
 #include "home_subscription.h"
+#include "support/qstring_printer.h"
 #include "support/stand_in_commands.h"
 #include "support/task_failure.h"
 #include "support/test_dpapi_channel.h"
@@ -135,7 +136,12 @@ TEST_F(VpnNotifierTest, ConnectsMirrorsTrafficAndDisconnects) {
     EXPECT_FALSE(notifier->progress().has_value());
     EXPECT_TRUE(pidFiles().xray.has_value());
 
-    // Traffic through the tunnel shows in the notifier's sample.
+    // Traffic through the tunnel shows in the notifier's samples (after the first reading, which
+    // has nothing to compare with).
+    QList<VpnStats> samples;
+    QObject::connect(&notifier->service(), &WindowsVpnService::statsStream, notifier.get(),
+                     [&] { samples.append(notifier->stats()); });
+    ASSERT_TRUE(test::waitUntil([&] { return samples.size() >= 2; }, 5000));
     local.addRoute("GET", QStringLiteral("/__download"), [](const LocalRequest &) {
         return LocalResponse::raw(200, QByteArray(256 * 1024, 'z'), "application/octet-stream");
     });
@@ -144,7 +150,9 @@ TEST_F(VpnNotifierTest, ConnectsMirrorsTrafficAndDisconnects) {
     request.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 2080);
     request.connectTimeout = std::chrono::seconds(5);
     ASSERT_EQ(test::waitFor(HttpClient::send(request)).status, 200);
-    ASSERT_TRUE(test::waitUntil([&] { return notifier->stats().download > 0; }, 5000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::any_of(samples.cbegin(), samples.cend(), [](const VpnStats &v) { return v.download > 0; }); },
+        5000));
 
     const EnginePids engines = pidFiles();
     test::waitFor(notifier->disconnect());
@@ -178,13 +186,6 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
         {"backend call fails",
          [&] { local.injectFault(QStringLiteral("/api/user/subscription"), Fault::withStatus(503), 1); },
          loopbackServer(), backendMessage},
-        {"no subUrl",
-         [&] {
-             local.addRoute("GET", QStringLiteral("/api/user/subscription"), [](const LocalRequest &) {
-                 return LocalResponse::json(200, Json{{"success", true}, {"data", {{"subId", "s1"}}}});
-             });
-         },
-         loopbackServer(), QStringLiteral("No subscription URL available")},
         {"empty subscription", [&] { subscription.setLinks({}); }, loopbackServer(),
          QStringLiteral("Subscription is empty")},
         {"every link malformed",
@@ -201,6 +202,14 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
              setEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL_STREAM", "stderr");
          },
          loopbackServer(), QStringLiteral("Invalid Xray config")},
+        // Last: the backend's own route is replaced for good.
+        {"no subUrl",
+         [&] {
+             local.addRoute("GET", QStringLiteral("/api/user/subscription"), [](const LocalRequest &) {
+                 return LocalResponse::json(200, Json{{"success", true}, {"data", {{"subId", "s1"}}}});
+             });
+         },
+         loopbackServer(), QStringLiteral("No subscription URL available")},
     };
     for (const Case &c : cases) {
         subscription.setEndpoints({endpoint()});
@@ -209,12 +218,11 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
         EXPECT_EQ(notifier->status(), VpnStatus::error) << c.what;
         EXPECT_EQ(notifier->errorMessage(), c.message) << c.what;
         EXPECT_FALSE(notifier->isDownloadError()) << c.what;
-        local.removeRoute("GET", QStringLiteral("/api/user/subscription"));
         local.clearFaults();
         unsetEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL");
         unsetEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL_STREAM");
     }
-    EXPECT_EQ(vpn_failure_texts::noConfigFor(QStringLiteral("Germany"), 8443), cases[4].message);
+    EXPECT_EQ(vpn_failure_texts::noConfigFor(QStringLiteral("Germany"), 8443), cases[3].message);
 }
 
 TEST_F(VpnNotifierTest, AnEngineThatCannotBePreparedIsADownloadError) {
@@ -336,4 +344,33 @@ TEST_F(VpnNotifierTest, AUserDisconnectWhileFetchingStopsTheConnect) {
     EXPECT_EQ(notifier->status(), VpnStatus::disconnected);
     EXPECT_FALSE(pidFiles().xray.has_value());
     EXPECT_FALSE(isListening(2081));
+}
+
+TEST_F(VpnNotifierTest, EngineProgressShowsWhileConnectingUntilReadyOrAnOutcome) {
+    WindowsVpnService &tunnel = notifier->service();
+    struct Step {
+        std::function<void()> event;
+        std::optional<QString> stage;
+    };
+    const std::vector<Step> steps = {
+        {[&] { emit tunnel.statusStream(VpnStatus::connecting); }, std::nullopt},
+        {[&] { emit tunnel.binaryProgressStream({0.25, QStringLiteral("downloading")}); }, QStringLiteral("downloading")},
+        {[&] { emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("extracting")}); }, QStringLiteral("extracting")},
+        {[&] { emit tunnel.statusStream(VpnStatus::connecting); }, QStringLiteral("extracting")},
+        {[&] { emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("ready")}); }, std::nullopt},
+        {[&] { emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("checking-version")}); }, QStringLiteral("checking-version")},
+        {[&] { emit tunnel.statusStream(VpnStatus::connected); }, std::nullopt},
+        {[&] { emit tunnel.binaryProgressStream({0.5, QStringLiteral("downloading")}); }, QStringLiteral("downloading")},
+        {[&] { emit tunnel.statusStream(VpnStatus::error); }, std::nullopt},
+    };
+    seen.clear();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].event();
+        EXPECT_EQ(notifier->progress() ? std::optional<QString>(notifier->progress()->stage) : std::nullopt,
+                  steps[i].stage)
+            << "step " << i;
+    }
+    EXPECT_EQ(seen.size(), steps.size()) << "every event notifies";
+    // An error without a message of its own gets the tunnel's text.
+    EXPECT_EQ(notifier->errorMessage(), vpn_failure_texts::tunnelTestFailed());
 }
