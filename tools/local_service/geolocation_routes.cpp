@@ -53,7 +53,8 @@ Json failed(Service service, int status) {
     return Json::object();
 }
 
-LocalResponse answer(Service service, const GeolocationServices::Behaviour &behaviour, const std::string &ip) {
+LocalResponse answer(Service service, const GeolocationServices::Behaviour &behaviour,
+                     const std::string &ip) {
     LocalResponse response;
     if (behaviour.status < 200 || behaviour.status > 299) {
         response = LocalResponse::json(behaviour.status, failed(service, behaviour.status));
@@ -84,9 +85,11 @@ bool isDottedIpv4(const QString &text) {
 
 void installGeolocationRoutes(RouteTable &routes, const GeolocationServices &services) {
     for (const Service service : GeolocationServices::services) {
-        routes.add("GET", GeolocationServices::path(service), [&services, service](const LocalRequest &request) {
-            return answer(service, services.behaviour(service), request.peerAddress.toString().toStdString());
-        });
+        routes.add("GET", GeolocationServices::path(service),
+                   [&services, service](const LocalRequest &request) {
+                       return answer(service, services.behaviour(service),
+                                     request.peerAddress.toString().toStdString());
+                   });
     }
     // The lookups of a given address; anything else at these shapes of path is not theirs.
     const auto lookup = [&services](Service service, QString ip) {

@@ -1,6 +1,5 @@
 #include "features/home/location_ping.h"
 
-
 #include <array>
 #include <cmath>
 

@@ -198,8 +198,9 @@ QCoro::Task<std::optional<ServerGeo>> ServerGeoResolver::resolve(QString host,
     return _resolveIn(_state, std::move(host), std::move(expectedCountryCode));
 }
 
-QCoro::Task<std::optional<ServerGeo>> ServerGeoResolver::_resolveIn(std::shared_ptr<State> state, QString host,
-                                                                    std::optional<QString> expectedCountryCode) {
+QCoro::Task<std::optional<ServerGeo>>
+ServerGeoResolver::_resolveIn(std::shared_ptr<State> state, QString host,
+                              std::optional<QString> expectedCountryCode) {
     host = normalised(host);
     if (host.isEmpty())
         co_return std::nullopt;
@@ -208,7 +209,8 @@ QCoro::Task<std::optional<ServerGeo>> ServerGeoResolver::_resolveIn(std::shared_
             co_return *cached;
         co_return std::nullopt;
     }
-    const QString key = host + QLatin1Char('|') + (expectedCountryCode ? expectedCountryCode->toLower() : QString());
+    const QString key =
+        host + QLatin1Char('|') + (expectedCountryCode ? expectedCountryCode->toLower() : QString());
     QFuture<std::optional<ServerGeo>> future = state->pending.value(key);
     if (!state->pending.contains(key)) {
         auto promise = std::make_shared<QPromise<std::optional<ServerGeo>>>();
@@ -235,7 +237,8 @@ QCoro::Task<> ServerGeoResolver::resolveMany(HostCodes hosts) {
         std::vector<QCoro::Task<std::optional<ServerGeo>>> batch;
         for (qsizetype i = start; i < std::min(start + batchSize, wanted.size()); ++i) {
             const auto &[host, code] = wanted[i];
-            batch.push_back(_resolveIn(state, host, code.isEmpty() ? std::nullopt : std::optional<QString>(code)));
+            batch.push_back(
+                _resolveIn(state, host, code.isEmpty() ? std::nullopt : std::optional<QString>(code)));
         }
         for (auto &lookup : batch)
             co_await std::move(lookup);

@@ -30,7 +30,8 @@ public:
         const BackendState::TokenPair tokens = service.backend().issueTokens(service.backend().demoAccount());
         test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
         service.addRoute("GET", QStringLiteral("/sub/:id"), [links = _links](const LocalRequest &) {
-            return LocalResponse::raw(200, links->join(QLatin1Char('\n')).toUtf8(), "text/plain; charset=utf-8");
+            return LocalResponse::raw(200, links->join(QLatin1Char('\n')).toUtf8(),
+                                      "text/plain; charset=utf-8");
         });
     }
 

@@ -27,10 +27,10 @@ struct GradeCase {
 
 TEST(LocationPingTest, IdealLatencyByCountry) {
     const IdealCase cases[] = {
-        {"tr", 120}, {"ae", 120}, {"de", 140}, {"nl", 160}, {"fr", 160}, {"gb", 160}, {"uk", 160},
-        {"at", 160}, {"ch", 160}, {"se", 160}, {"pl", 160}, {"ru", 180}, {"in", 200}, {"us", 260},
-        {"ca", 260}, {"jp", 280}, {"kr", 280}, {"sg", 280}, {"hk", 280}, {"br", 300}, {"mx", 300},
-        {"za", 300}, {"au", 320}, {"nz", 320}, {" DE ", 140}, {"ir", 100}, {"", 100}, {nullptr, 100},
+        {"tr", 120}, {"ae", 120}, {"de", 140}, {"nl", 160},   {"fr", 160}, {"gb", 160}, {"uk", 160},
+        {"at", 160}, {"ch", 160}, {"se", 160}, {"pl", 160},   {"ru", 180}, {"in", 200}, {"us", 260},
+        {"ca", 260}, {"jp", 280}, {"kr", 280}, {"sg", 280},   {"hk", 280}, {"br", 300}, {"mx", 300},
+        {"za", 300}, {"au", 320}, {"nz", 320}, {" DE ", 140}, {"ir", 100}, {"", 100},   {nullptr, 100},
     };
     for (const IdealCase &c : cases)
         EXPECT_EQ(LocationPing::idealMaxMs(code(c.code)), c.ideal) << (c.code ? c.code : "none");
@@ -39,11 +39,19 @@ TEST(LocationPingTest, IdealLatencyByCountry) {
 TEST(LocationPingTest, GradesAgainstTheIdealAndOneAndAHalfTimesIt) {
     using Grade = LocationPing::Grade;
     const GradeCase cases[] = {
-        {std::nullopt, "de", Grade::none}, {140, "de", Grade::good},  {141, "de", Grade::fair},
-        {200, "de", Grade::fair},          {210, "de", Grade::fair},  {211, "de", Grade::poor},
-        {0, "de", Grade::good},            {150, "ir", Grade::fair},  {151, "ir", Grade::poor},
+        {std::nullopt, "de", Grade::none},
+        {140, "de", Grade::good},
+        {141, "de", Grade::fair},
+        {200, "de", Grade::fair},
+        {210, "de", Grade::fair},
+        {211, "de", Grade::poor},
+        {0, "de", Grade::good},
+        {150, "ir", Grade::fair},
+        {151, "ir", Grade::poor},
         // 120 × 1.5 = 180; 100 × 1.5 = 150; 260 × 1.5 = 390.
-        {180, "tr", Grade::fair},          {181, "tr", Grade::poor},  {390, "us", Grade::fair},
+        {180, "tr", Grade::fair},
+        {181, "tr", Grade::poor},
+        {390, "us", Grade::fair},
         {391, "us", Grade::poor},
     };
     for (const GradeCase &c : cases) {

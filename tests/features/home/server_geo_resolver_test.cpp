@@ -74,8 +74,9 @@ TEST(GeoRules, CountryMatches) {
         bool matches;
     };
     const Case cases[] = {
-        {"us", std::nullopt, true}, {"us", QString(), true},     {"us", QStringLiteral("xx"), true},
-        {"", QStringLiteral("de"), true}, {"us", QStringLiteral("US"), true}, {"us", QStringLiteral("de"), false},
+        {"us", std::nullopt, true},         {"us", QString(), true},
+        {"us", QStringLiteral("xx"), true}, {"", QStringLiteral("de"), true},
+        {"us", QStringLiteral("US"), true}, {"us", QStringLiteral("de"), false},
         {"US", QStringLiteral("us"), true},
     };
     for (const Case &c : cases) {
@@ -89,7 +90,8 @@ TEST_F(GeoResolverTest, AnswersOfTheFirstServiceTellWhetherThereIsAGeolocation) 
     service.geolocation().setFailure(Service::ipApi, 503);
     service.geolocation().setFailure(Service::geoJs, 503);
     const auto geo = [](double lat, double lon, const char *city, const char *code) {
-        return std::optional<ServerGeo>(ServerGeo{lat, lon, QString::fromUtf8(city), QString::fromLatin1(code)});
+        return std::optional<ServerGeo>(
+            ServerGeo{lat, lon, QString::fromUtf8(city), QString::fromLatin1(code)});
     };
     const std::vector<AnswerCase> cases = {
         {"numbers", 200, R"({"success":true,"lat":52.5,"lon":13.4,"city":" Berlin ","country_code":"DE"})",
@@ -101,7 +103,8 @@ TEST_F(GeoResolverTest, AnswersOfTheFirstServiceTellWhetherThereIsAGeolocation) 
          geo(1, 2, "", "")},
         {"unicode city", 200, R"({"lat":35.7,"lon":51.4,"city":"تهران"})", std::nullopt,
          geo(35.7, 51.4, "تهران", "")},
-        {"other country", 200, R"({"lat":1,"lon":2,"country_code":"US"})", QStringLiteral("de"), std::nullopt},
+        {"other country", 200, R"({"lat":1,"lon":2,"country_code":"US"})", QStringLiteral("de"),
+         std::nullopt},
         {"unspecified country", 200, R"({"lat":1,"lon":2,"country_code":"US"})", QStringLiteral("xx"),
          geo(1, 2, "", "us")},
         {"success false", 200, R"({"success":false,"lat":1,"lon":2})", std::nullopt, std::nullopt},

@@ -86,7 +86,8 @@ protected:
     }
 
     // Calls `action` at the first change that satisfies `when`, once.
-    void onChange(ServerPingController &controller, std::function<bool()> when, std::function<void()> action) {
+    void onChange(ServerPingController &controller, std::function<bool()> when,
+                  std::function<void()> action) {
         auto done = std::make_shared<bool>(false);
         QObject::connect(&controller, &ServerPingController::changed, &controller, [=] {
             if (!*done && when()) {

@@ -6,11 +6,11 @@
 #include "core/storage/preferences.h"
 #include "core/vpn/engine_preparation.h"
 #include "core/vpn/kill_switch.h"
+#include "core/vpn/kill_switch_fixture.h"
 #include "core/vpn/singbox_binary_manager.h"
+#include "core/vpn/tunnel/tunnel_fixture.h"
 #include "core/vpn/windows_vpn_service.h"
 #include "core/vpn/xray_binary_manager.h"
-#include "core/vpn/kill_switch_fixture.h"
-#include "core/vpn/tunnel/tunnel_fixture.h"
 #include "features/home/vpn_failure_texts.h"
 #include "home_subscription.h"
 #include "support/qstring_printer.h"
@@ -59,8 +59,9 @@ protected:
         subscription.install(local);
         notifier = std::make_unique<VpnNotifier>();
         notifier->service().setReadinessPollIntervalForTesting(kFastPoll);
-        QObject::connect(notifier.get(), &VpnNotifier::changed, notifier.get(),
-                         [this] { seen.append({notifier->status(), notifier->disconnecting()}); });
+        QObject::connect(notifier.get(), &VpnNotifier::changed, notifier.get(), [this] {
+            seen.append({notifier->status(), notifier->disconnecting()});
+        });
         // The stored setting has been read.
         test::runFor(50);
     }
@@ -81,7 +82,9 @@ protected:
         return server;
     }
 
-    void connectNotifier(const Server &server = loopbackServer()) { test::waitFor(notifier->connect(server)); }
+    void connectNotifier(const Server &server = loopbackServer()) {
+        test::waitFor(notifier->connect(server));
+    }
 
     void connectAndWaitConnected() {
         connectNotifier();
@@ -89,7 +92,9 @@ protected:
             << notifier->errorMessage().value_or(QString()).toStdString();
     }
 
-    QList<StandInCall> firewall() const { return firewallChanges(commands.calls(QStringLiteral("powershell"))); }
+    QList<StandInCall> firewall() const {
+        return firewallChanges(commands.calls(QStringLiteral("powershell")));
+    }
     int activations() const {
         int n = 0;
         for (const StandInCall &call : firewall())
@@ -103,7 +108,8 @@ protected:
         return n;
     }
     bool markerAnywhere() const {
-        QDirIterator it(_appData.path(), {QStringLiteral("killswitch.active")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(_appData.path(), {QStringLiteral("killswitch.active")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         return it.hasNext();
     }
 
@@ -130,7 +136,8 @@ protected:
 
 TEST_F(VpnNotifierTest, ConnectsMirrorsTrafficAndDisconnects) {
     connectNotifier();
-    EXPECT_NE(notifier->status(), VpnStatus::error) << notifier->errorMessage().value_or(QString()).toStdString();
+    EXPECT_NE(notifier->status(), VpnStatus::error)
+        << notifier->errorMessage().value_or(QString()).toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return notifier->status() == VpnStatus::connected; }, 20000));
     EXPECT_EQ(notifier->errorMessage(), std::nullopt);
     EXPECT_FALSE(notifier->progress().has_value());
@@ -151,7 +158,10 @@ TEST_F(VpnNotifierTest, ConnectsMirrorsTrafficAndDisconnects) {
     request.connectTimeout = std::chrono::seconds(5);
     ASSERT_EQ(test::waitFor(HttpClient::send(request)).status, 200);
     ASSERT_TRUE(test::waitUntil(
-        [&] { return std::any_of(samples.cbegin(), samples.cend(), [](const VpnStats &v) { return v.download > 0; }); },
+        [&] {
+            return std::any_of(samples.cbegin(), samples.cend(),
+                               [](const VpnStats &v) { return v.download > 0; });
+        },
         5000));
 
     const EnginePids engines = pidFiles();
@@ -189,13 +199,17 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
         {"empty subscription", [&] { subscription.setLinks({}); }, loopbackServer(),
          QStringLiteral("Subscription is empty")},
         {"every link malformed",
-         [&] { subscription.setLinks({QStringLiteral("vless://no-user"), QStringLiteral("vless://@:")}); },
+         [&] {
+             subscription.setLinks({QStringLiteral("vless://no-user"), QStringLiteral("vless://@:")});
+         },
          loopbackServer(), QStringLiteral("No VPN configs in subscription")},
         {"no endpoint for the server", [&] {}, germany,
-         QStringLiteral("No config found for Germany (port 8443) \u2014 check subscription has a matching VLESS "
-                        "entry")},
+         QStringLiteral(
+             "No config found for Germany (port 8443) \u2014 check subscription has a matching VLESS "
+             "entry")},
         {"no endpoint, no port", [&] {}, portless,
-         QStringLiteral("No config found for Germany (port ?) \u2014 check subscription has a matching VLESS entry")},
+         QStringLiteral(
+             "No config found for Germany (port ?) \u2014 check subscription has a matching VLESS entry")},
         {"an engine rejects its configuration",
          [&] {
              setEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL", "");
@@ -354,13 +368,28 @@ TEST_F(VpnNotifierTest, EngineProgressShowsWhileConnectingUntilReadyOrAnOutcome)
     };
     const std::vector<Step> steps = {
         {[&] { emit tunnel.statusStream(VpnStatus::connecting); }, std::nullopt},
-        {[&] { emit tunnel.binaryProgressStream({0.25, QStringLiteral("downloading")}); }, QStringLiteral("downloading")},
-        {[&] { emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("extracting")}); }, QStringLiteral("extracting")},
+        {[&] {
+             emit tunnel.binaryProgressStream({0.25, QStringLiteral("downloading")});
+         },
+         QStringLiteral("downloading")},
+        {[&] {
+             emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("extracting")});
+         },
+         QStringLiteral("extracting")},
         {[&] { emit tunnel.statusStream(VpnStatus::connecting); }, QStringLiteral("extracting")},
-        {[&] { emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("ready")}); }, std::nullopt},
-        {[&] { emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("checking-version")}); }, QStringLiteral("checking-version")},
+        {[&] {
+             emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("ready")});
+         },
+         std::nullopt},
+        {[&] {
+             emit tunnel.binaryProgressStream({std::nullopt, QStringLiteral("checking-version")});
+         },
+         QStringLiteral("checking-version")},
         {[&] { emit tunnel.statusStream(VpnStatus::connected); }, std::nullopt},
-        {[&] { emit tunnel.binaryProgressStream({0.5, QStringLiteral("downloading")}); }, QStringLiteral("downloading")},
+        {[&] {
+             emit tunnel.binaryProgressStream({0.5, QStringLiteral("downloading")});
+         },
+         QStringLiteral("downloading")},
         {[&] { emit tunnel.statusStream(VpnStatus::error); }, std::nullopt},
     };
     seen.clear();
