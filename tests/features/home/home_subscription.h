@@ -7,6 +7,8 @@
 #include "local_service/local_service.h"
 #include "support/wait_for.h"
 
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,6 +16,12 @@
 #include <memory>
 
 namespace home_test {
+
+// Preferences keep the path of their file for the life of the process: the app data folder is the
+// test process's own throughout, and each test starts without stored settings.
+inline void clearPreferences() {
+    QFile::remove(QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("ZelmoVPN/prefs.json")));
+}
 
 // "vless://<id>@<address>:<port>?type=tcp&security=none#<remark>".
 inline QString vlessLink(const VlessConfig &config) {

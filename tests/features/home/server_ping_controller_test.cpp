@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -27,11 +26,11 @@ const QString kUserId = QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811");
 
 // The real latency engine (the stand-in Xray) measures through a VLESS relay that carries every
 // server's requests to the local service's HTTP-204 endpoint; the local service also plays the
-// backend and the subscription. Each test has its own app data (the stored check times).
+// backend and the subscription. Each test starts without stored check times.
 class PingControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("APPDATA", folder.filePath(QStringLiteral("appdata")).toUtf8());
+        home_test::clearPreferences();
         service.start();
         qputenv("ZELMO_TEST_CA_FILE", service.caCertificateFile().toUtf8());
         qputenv("ZELMO_HTTP_204_URL", service.baseUrl().toString().toUtf8());
@@ -97,7 +96,6 @@ protected:
         });
     }
 
-    QTemporaryDir folder;
     TestDpapiChannel channel;
     LocalService service;
     VlessRelay relay{kUserId};
@@ -210,7 +208,6 @@ TEST_F(PingControllerTest, OverlappingRequestsWaitForTheRunningOne) {
 TEST_F(PingControllerTest, TheLiveTunnelPingIsSkippedWhileOneRuns) {
     ServerPingController controller;
     test::waitFor(controller._restoreActivityTimes());
-    const std::optional<DateTime> checkedAt = controller.lastPingCheckAt();
     service.injectFault(QStringLiteral("/generate_204"), Fault::delay(300), 1);
     auto first = controller.refreshLiveTunnelPing(7);
     test::waitFor(controller.refreshLiveTunnelPing(7));
@@ -218,7 +215,7 @@ TEST_F(PingControllerTest, TheLiveTunnelPingIsSkippedWhileOneRuns) {
     test::waitFor(std::move(first));
     ASSERT_EQ(controller.pings().count(7), 1u);
     EXPECT_TRUE(controller.pings().at(7).has_value());
-    EXPECT_EQ(controller.lastPingCheckAt(), checkedAt) << "a live ping records no check time";
+    EXPECT_FALSE(controller.lastPingCheckAt().has_value()) << "a live ping records no check time";
     EXPECT_FALSE(controller.checking());
     controller.dispose();
 }

@@ -21,7 +21,6 @@
 #include "support/wait_until.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QSignalSpy>
@@ -41,14 +40,14 @@ struct Seen {
 
 // The real tunnel service of the notifier with the stand-in engines, the test's VLESS server and
 // the local service playing the backend and the subscription; the firewall scripts of the kill
-// switch are answered by the stand-in PowerShell. Each test has its own app data folder (the
-// settings and the kill switch's marker).
+// switch are answered by the stand-in PowerShell. Each test starts without stored settings and
+// without a kill-switch marker.
 class VpnNotifierTest : public TunnelTest {
 protected:
     void SetUp() override {
-        _savedAppData = qgetenv("APPDATA");
-        qputenv("APPDATA", QFile::encodeName(_appData.path()));
+        home_test::clearPreferences();
         TunnelTest::SetUp();
+        QFile::remove(markerPath());
         KillSwitch::setExecutablePathForTesting(QStringLiteral("/opt/zelmo/ZelmoVPN.exe"));
         commands.add(queryRule().output(kProfilesJson));
         commands.add(activationRule());
@@ -71,7 +70,7 @@ protected:
         notifier.reset();
         KillSwitch::setExecutablePathForTesting({});
         TunnelTest::TearDown();
-        qputenv("APPDATA", _savedAppData);
+        QFile::remove(markerPath());
     }
 
     static Server loopbackServer() {
@@ -107,11 +106,8 @@ protected:
             n += isRestore(call) ? 1 : 0;
         return n;
     }
-    bool markerAnywhere() const {
-        QDirIterator it(_appData.path(), {QStringLiteral("killswitch.active")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        return it.hasNext();
-    }
+    static QString markerPath() { return test::waitFor(KillSwitch::_killSwitchMarker()); }
+    static bool markerExists() { return QFile::exists(markerPath()); }
 
     // An engine that ends while the tunnel is up: cleanly or killed.
     void dropTunnel(bool crash) {
@@ -123,8 +119,6 @@ protected:
             ASSERT_EQ(::kill(pid_t(*pids.singbox), SIGTERM), 0);
     }
 
-    QTemporaryDir _appData;
-    QByteArray _savedAppData;
     TestDpapiChannel channel;
     StandInCommands commands;
     home_test::Subscription subscription;
@@ -282,7 +276,7 @@ TEST_F(VpnNotifierTest, AnUnrequestedDropEngagesTheKillSwitchAndAUserDisconnectD
         if (c.crash) {
             EXPECT_EQ(notifier->errorMessage(), vpn_failure_texts::tunnelTestFailed());
         }
-        EXPECT_TRUE(markerAnywhere()) << c.what;
+        EXPECT_TRUE(markerExists()) << c.what;
     }
 
     // A user disconnect lifts the block left from before and engages nothing.
@@ -291,7 +285,7 @@ TEST_F(VpnNotifierTest, AnUnrequestedDropEngagesTheKillSwitchAndAUserDisconnectD
     seen.clear();
     test::waitFor(notifier->disconnect());
     EXPECT_EQ(activations(), 2);
-    EXPECT_FALSE(markerAnywhere());
+    EXPECT_FALSE(markerExists());
     bool sawDisconnected = false;
     for (const Seen &s : seen) {
         if (s.status == VpnStatus::disconnected) {
@@ -309,12 +303,12 @@ TEST_F(VpnNotifierTest, TurningTheSettingOffLiftsAnEngagedBlock) {
     connectAndWaitConnected();
     dropTunnel(true);
     ASSERT_TRUE(test::waitUntil([&] { return activations() == 1; }, 10000));
-    ASSERT_TRUE(test::waitUntil([&] { return markerAnywhere(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return markerExists(); }, 10000));
     EXPECT_EQ(restores(), 0);
     test::waitFor(notifier->setKillSwitch(false));
     EXPECT_FALSE(notifier->killSwitch());
     EXPECT_EQ(restores(), 1);
-    EXPECT_FALSE(markerAnywhere());
+    EXPECT_FALSE(markerExists());
     EXPECT_FALSE(test::waitFor(Preferences::getKillSwitch()));
 
     // The stored setting is what a new notifier starts from.
