@@ -167,10 +167,15 @@ QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
         co_await PingService::killOrphaned();
         if (!self)
             co_return;
+        // A disposed controller's engine must not start again.
+        if (_disposed)
+            throw Stopped{};
         if (_configs.isEmpty() || bustCache) {
             co_await _fetchSubscription(bustCache);
             if (!self)
                 co_return;
+            if (_disposed)
+                throw Stopped{};
         }
         if (_cancelRequested)
             throw Stopped{};
@@ -197,7 +202,7 @@ QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
         co_await ping->ensureRunning(endpoints);
         if (!self)
             co_return;
-        if (_cancelRequested)
+        if (_cancelRequested || _disposed)
             throw Stopped{};
 
         bool complete = true;
@@ -213,7 +218,9 @@ QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
             const std::optional<int> ms = co_await ping->measureBest(_tagFor(id));
             if (!self)
                 co_return;
-            if (_cancelRequested) {
+            if (_disposed)
+                throw Stopped{};
+            if (_cancelRequested || _disposed) {
                 complete = false;
                 break;
             }
@@ -224,6 +231,8 @@ QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
             co_await _recordPingCheck();
             if (!self)
                 co_return;
+            if (_disposed)
+                throw Stopped{};
         }
         detached::start(_resolveGeos(pairs));
     } catch (const Stopped &) {

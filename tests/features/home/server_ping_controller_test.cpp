@@ -337,3 +337,18 @@ TEST_F(PingControllerTest, UpdateServicesFetchesAnewWithoutASweep) {
     EXPECT_FALSE(test::waitFor(controller.updateServices()));
     controller.dispose();
 }
+
+TEST_F(PingControllerTest, ASweepDisposedBeforeItsEngineStartsStartsNone) {
+    const QList<Server> list = servers(3);
+    service.injectFault(QStringLiteral("/sub/:id"), Fault::delay(300), 1);
+    ServerPingController controller;
+    controller.start(list);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return service.requestCount(QStringLiteral("/api/user/subscription")) == 1; }));
+    controller.dispose();
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.checking(); }, 10000));
+    test::runFor(200);
+    EXPECT_FALSE(controller.pingService().isRunning());
+    EXPECT_FALSE(QFile::exists(PingService::_pidFilePath()));
+    EXPECT_TRUE(controller.pings().empty());
+}
