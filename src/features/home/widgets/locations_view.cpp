@@ -1,0 +1,608 @@
+#include "features/home/widgets/locations_view.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "app/theme_scope.h"
+#include "core/widgets/action_button.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/hover_animation.h"
+#include "core/widgets/spinner.h"
+#include "core/widgets/square_close_button.h"
+#include "core/widgets/text_block.h"
+#include "core/widgets/window_chrome.h"
+#include "features/home/widgets/server_list_item.h"
+#include "l10n/gen/app_localizations.h"
+#include "l10n/gen/locations_texts.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace locations_texts;
+
+namespace {
+
+constexpr int kPad = 22;
+
+QString languageOf(const QWidget *w) {
+    const LocaleController *locale = ThemeScope::localeOf(w);
+    return locale ? locale->locale() : QStringLiteral("en");
+}
+
+QLocale localeFor(const QString &languageCode) {
+    return QLocale(languageCode == QLatin1String("fa") ? QStringLiteral("fa_IR") : QStringLiteral("en_US"));
+}
+
+// The drawer's own surface: taps on it never reach the dimmed layer. It draws the header and the
+// list's empty text, which the view hands it.
+class DrawerSurface : public QWidget {
+public:
+    DrawerSurface(std::function<void(QPainter &)> extras, QWidget *parent)
+        : QWidget(parent), _extras(std::move(extras)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        painter.fillRect(rect(), palette.windowBackground);
+        painter.setPen(QPen(palette.outline, 1));
+        painter.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
+        _extras(painter);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    std::function<void(QPainter &)> _extras;
+};
+
+// The progress of a running check: label, Cancel and a thin bar.
+class ProgressPanel : public QWidget {
+public:
+    ProgressPanel(LocationsView *view, QWidget *parent) : QWidget(parent), _view(view) {
+        _sweep.setStartValue(0.0);
+        _sweep.setEndValue(1.0);
+        _sweep.setDuration(1300);
+        _sweep.setLoopCount(-1);
+        connect(&_sweep, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        _sweep.start();
+        setFixedHeight(58);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        const LocationsInput &in = _view->input();
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(box, palette.surface);
+        painter.setPen(QPen(palette.outline, 1));
+        painter.drawPath(box);
+        const QString label = LocationsView::progressLabel(in, languageOf(this));
+        TextBlock text{label, AppFonts::font(12.5, QFont::Medium), 1, hasArabicScript(label)};
+        text.paint(painter, QRectF(14, 10, width() - 130, 20), palette.secondaryText);
+        const QRectF bar(14, height() - 16, width() - 28, 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(palette.mutedText, 0.2));
+        painter.drawRoundedRect(bar, 2, 2);
+        painter.setBrush(accentRed());
+        if (in.checkTotal < 1) {
+            const double t = _sweep.currentValue().toDouble();
+            const double w = bar.width() * 0.3;
+            const double x = bar.left() - w + (bar.width() + w) * t;
+            const QRectF piece = QRectF(x, bar.top(), w, bar.height()).intersected(bar);
+            painter.drawRoundedRect(piece, 2, 2);
+        } else {
+            const double fraction = std::clamp(in.progressPosition, 0, in.checkTotal) / double(in.checkTotal);
+            painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()), 2,
+                                    2);
+        }
+    }
+
+private:
+    LocationsView *_view;
+    QVariantAnimation _sweep;
+};
+
+// The times of the last services update and ping check.
+class ActivityPanel : public QWidget {
+public:
+    ActivityPanel(LocationsView *view, QWidget *parent) : QWidget(parent), _view(view) { setFixedHeight(60); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        const AppLocalizations &l = AppLocalizations::of(this);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(box, palette.surface);
+        painter.setPen(QPen(palette.outline, 1));
+        painter.drawPath(box);
+        painter.drawLine(QPointF(width() / 2.0, 12), QPointF(width() / 2.0, height() - 12));
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto half = [&](double left, const QString &icon, const QString &label,
+                              const std::optional<DateTime> &time) {
+            const double w = width() / 2.0;
+            AppIcon::paint(painter, QRectF(left + 12, height() / 2.0 - 9, 18, 18), icon, accentRed());
+            TextBlock title{label, AppFonts::font(11.5), 1, hasArabicScript(label)};
+            title.paint(painter, QRectF(left + 38, 12, w - 48, 17), palette.mutedText);
+            const QString when = LocationsView::formatActivityTime(time, languageOf(this), now);
+            TextBlock value{when, AppFonts::font(13, QFont::DemiBold), 1, hasArabicScript(when)};
+            value.paint(painter, QRectF(left + 38, 30, w - 48, 19), palette.primaryText);
+        };
+        half(0, QStringLiteral("refresh"), l.pick(kLastServicesUpdate), _view->input().lastServicesUpdate);
+        half(width() / 2.0, QStringLiteral("speedometer"), l.pick(kLastPingCheck),
+             _view->input().lastPingCheck);
+    }
+
+private:
+    LocationsView *_view;
+};
+
+// The tab row: "All Locations", "Favorites", then the fastest-first switch at the end.
+class TabRow : public QWidget {
+public:
+    TabRow(LocationsView *view, QWidget *parent) : QWidget(parent), _view(view) {
+        setFixedHeight(36);
+        setCursor(Qt::PointingHandCursor);
+        _anim.setDuration(140);
+        connect(&_anim, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+    QRect tab(int index) const {
+        const AppLocalizations &l = AppLocalizations::of(this);
+        const QFontMetrics m(AppFonts::font(13, QFont::DemiBold));
+        const int w0 = m.horizontalAdvance(l.pick(kAllLocations)) + 28;
+        const int w1 = m.horizontalAdvance(l.pick(kFavorites)) + 28;
+        return index == 0 ? QRect(0, 0, w0, height()) : QRect(w0 + 8, 0, w1, height());
+    }
+    QRect sortButton() const { return {width() - height(), 0, height(), height()}; }
+    void changed() {
+        _anim.stop();
+        _anim.setStartValue(0.0);
+        _anim.setEndValue(1.0);
+        _anim.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        const AppLocalizations &l = AppLocalizations::of(this);
+        const auto chip = [&](QRectF box, bool on) {
+            painter.setPen(QPen(on ? accentRed() : palette.outline, 1));
+            painter.setBrush(on ? accentSoft() : Qt::transparent);
+            painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        };
+        for (int i = 0; i < 2; ++i) {
+            const bool on = (i == 1) == _view->favouritesOnly();
+            chip(tab(i), on);
+            painter.setFont(AppFonts::font(13, on ? QFont::Bold : QFont::Medium));
+            painter.setPen(on ? accentRed() : palette.secondaryText);
+            painter.drawText(tab(i), Qt::AlignCenter, l.pick(i == 0 ? kAllLocations : kFavorites));
+        }
+        chip(sortButton(), _view->fastestFirst());
+        AppIcon::paint(painter, QRectF(sortButton()).adjusted(9, 9, -9, -9), QStringLiteral("sort"),
+                       _view->fastestFirst() ? accentRed() : palette.mutedText);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        const QPoint p = event->position().toPoint();
+        if (tab(0).contains(p))
+            _view->setFavouritesOnly(false);
+        else if (tab(1).contains(p))
+            _view->setFavouritesOnly(true);
+        else if (sortButton().contains(p))
+            _view->setFastestFirst(!_view->fastestFirst());
+    }
+    bool event(QEvent *event) override {
+        if (event->type() == QEvent::ToolTip) {
+            if (sortButton().contains(mapFromGlobal(QCursor::pos())))
+                setToolTip(AppLocalizations::of(this).pick(kFastestFirst));
+            else
+                setToolTip(QString());
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    LocationsView *_view;
+    QVariantAnimation _anim;
+};
+
+// The search field's frame with the magnifier.
+class SearchFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        painter.setPen(QPen(palette.outline, 1));
+        painter.setBrush(palette.surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        AppIcon::paint(painter, QRectF(14, height() / 2.0 - 9, 18, 18), QStringLiteral("magnify"),
+                       palette.mutedText);
+    }
+};
+
+class ClearButton : public QWidget {
+public:
+    ClearButton(std::function<void()> action, QWidget *parent) : QWidget(parent), _action(std::move(action)) {
+        setFixedSize(26, 26);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        AppIcon::paint(painter, QRectF(rect()).adjusted(5, 5, -5, -5), QStringLiteral("close"),
+                       AppPalette::current().mutedText);
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { _action(); }
+
+private:
+    std::function<void()> _action;
+};
+
+} // namespace
+
+DrawerAction::DrawerAction(QString icon, QWidget *parent) : QWidget(parent), _icon(std::move(icon)) {
+    setFixedHeight(42);
+    setCursor(Qt::PointingHandCursor);
+    _spin.setStartValue(0.0);
+    _spin.setEndValue(1.0);
+    _spin.setDuration(1400);
+    _spin.setLoopCount(-1);
+    connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void DrawerAction::setLabel(QString label) {
+    _label = std::move(label);
+    update();
+}
+
+void DrawerAction::setState(bool ownRunning, bool otherRunning) {
+    _own = ownRunning;
+    _other = otherRunning;
+    setCursor(acceptsTaps() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    _own ? _spin.start() : _spin.stop();
+    update();
+}
+
+void DrawerAction::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette &palette = AppPalette::current();
+    const bool grey = greyed();
+    const QColor ink = grey ? palette.mutedText : accentRed();
+    painter.setPen(QPen(grey ? palette.outline : withAlpha(accentRed(), 0.55), 1));
+    painter.setBrush(grey ? withAlpha(palette.mutedText, 0.08) : accentSoft());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
+    const QFont font = AppFonts::font(13, QFont::DemiBold);
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(_label);
+    const double x = (width() - textWidth - 26) / 2;
+    const QRectF iconBox(x, height() / 2.0 - 9, 18, 18);
+    if (_own)
+        paintSpinnerArc(painter, iconBox.adjusted(1.5, 1.5, -1.5, -1.5), ink, 2,
+                        _spin.currentValue().toDouble());
+    else
+        AppIcon::paint(painter, iconBox, _icon, ink);
+    painter.setFont(font);
+    painter.setPen(grey ? palette.mutedText : palette.primaryText);
+    painter.drawText(QRectF(x + 26, 0, textWidth + 2, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, _label);
+}
+
+void DrawerAction::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && acceptsTaps() && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+QList<Server> LocationsView::filtered(const LocationsInput &input, const QString &query, bool favouritesOnly,
+                                      bool fastestFirst) {
+    QList<Server> result;
+    const QString needle = query.toLower();
+    for (const Server &server : input.servers) {
+        if (favouritesOnly && !input.favourites.contains(server.id))
+            continue;
+        if (!needle.isEmpty() && !server.country.toLower().contains(needle))
+            continue;
+        result.append(server);
+    }
+    if (fastestFirst) {
+        const auto latency = [&input](const Server &s) -> std::optional<int> {
+            const auto it = input.pings.find(s.id);
+            return it == input.pings.end() ? std::nullopt : it->second;
+        };
+        std::stable_sort(result.begin(), result.end(), [&](const Server &a, const Server &b) {
+            const std::optional<int> la = latency(a);
+            const std::optional<int> lb = latency(b);
+            if (!la || !lb)
+                return la.has_value() && !lb.has_value();
+            return *la < *lb;
+        });
+    }
+    return result;
+}
+
+QString LocationsView::formatActivityTime(const std::optional<DateTime> &time, const QString &languageCode,
+                                          const QDateTime &now) {
+    if (!time)
+        return QString::fromUtf16(languageCode == QLatin1String("fa") ? kNever.fa : kNever.en);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time->millisecondsSinceEpoch()).toLocalTime();
+    const bool today = local.date() == now.toLocalTime().date();
+    return localeFor(languageCode)
+        .toString(local, today ? QStringLiteral("HH:mm") : QStringLiteral("yyyy/MM/dd HH:mm"));
+}
+
+QString LocationsView::progressLabel(const LocationsInput &input, const QString &languageCode) {
+    const bool fa = languageCode == QLatin1String("fa");
+    const auto pick = [fa](const L10nText &t) { return QString::fromUtf16(fa ? t.fa : t.en); };
+    if (input.stopping)
+        return pick(kStopping);
+    if (input.checkTotal != 0)
+        return QString::number(std::clamp(input.progressPosition, 0, input.checkTotal)) + pick(kOf) +
+               QString::number(input.checkTotal) + pick(kServers);
+    return pick(kPreparing);
+}
+
+LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWidget *parent)
+    : QWidget(parent), _input(std::move(input)), _actions(std::move(actions)) {
+    setObjectName(QStringLiteral("locations-view"));
+    WindowChrome::pushCaptionSuppression();
+    _drawer = new DrawerSurface(
+        [this](QPainter &painter) {
+            const AppPalette &palette = AppPalette::current();
+            const AppLocalizations &l = AppLocalizations::of(this);
+            const QRectF globe(kPad, 22, 34, 34);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(accentSoft());
+            painter.drawRoundedRect(globe, 10, 10);
+            AppIcon::paint(painter, globe.adjusted(8, 8, -8, -8), QStringLiteral("earth"), accentRed());
+            const QString title = l.pick(kTitle);
+            TextBlock heading{title, AppFonts::font(20, QFont::Bold), 1, hasArabicScript(title)};
+            heading.paint(painter, QRectF(globe.right() + 12, 24, 300, 30), palette.primaryText);
+            if (!_emptyText.isEmpty() && !_input.loading) {
+                painter.setFont(AppFonts::font(14, QFont::Medium));
+                painter.setPen(palette.mutedText);
+                painter.drawText(_list->geometry(), Qt::AlignCenter, _emptyText);
+            }
+        },
+        this);
+    _closeButton = new SquareCloseButton(_drawer);
+    connect(_closeButton, &SquareCloseButton::clicked, this, &LocationsView::_close);
+
+    auto *searchFrame = new SearchFrame(_drawer);
+    searchFrame->setObjectName(QStringLiteral("locations-search"));
+    _search = new QLineEdit(searchFrame);
+    _search->setFrame(false);
+    _search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    _clear = new ClearButton([this] { _search->clear(); }, searchFrame);
+    _clear->hide();
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _query = text;
+        _clear->setVisible(!text.isEmpty());
+        _rebuildList();
+    });
+
+    _update = new DrawerAction(QStringLiteral("refresh"), _drawer);
+    _ping = new DrawerAction(QStringLiteral("speedometer"), _drawer);
+    connect(_update, &DrawerAction::clicked, this, [this] {
+        if (_actions.updateServices)
+            _actions.updateServices();
+    });
+    connect(_ping, &DrawerAction::clicked, this, [this] {
+        if (_actions.checkPing)
+            _actions.checkPing();
+    });
+    _progress = new ProgressPanel(this, _drawer);
+    _cancel = new ActionButton(QStringLiteral("close"), QString(), ActionButton::Style::text, _progress);
+    connect(_cancel, &ActionButton::clicked, this, [this] {
+        if (_actions.cancelCheck)
+            _actions.cancelCheck();
+    });
+    _activity = new ActivityPanel(this, _drawer);
+    _tabs = new TabRow(this, _drawer);
+
+    _list = new QScrollArea(_drawer);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setWidgetResizable(true);
+    _list->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                                        " { background: transparent; }"));
+    _spinner = new Spinner([] { return accentRed(); }, 3, _drawer);
+    _spinner->setFixedSize(32, 32);
+    _quick =
+        new ActionButton(QStringLiteral("lightning-bolt"), QString(), ActionButton::Style::filled, _drawer);
+    connect(_quick, &ActionButton::clicked, this, [this] {
+        if (_actions.quickConnect)
+            _actions.quickConnect();
+    });
+
+    _slide.setDuration(kSlideMs);
+    _slide.setEasingCurve(QEasingCurve::OutCubic);
+    _slide.setStartValue(1.0);
+    _slide.setEndValue(0.0);
+    connect(&_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _offset = v.toDouble();
+        _layout();
+        update();
+    });
+    _slide.start();
+    _refresh();
+}
+
+LocationsView::~LocationsView() {
+    WindowChrome::popCaptionSuppression();
+}
+
+QList<ServerListItem *> LocationsView::rows() const {
+    return _list->widget() ? _list->widget()->findChildren<ServerListItem *>() : QList<ServerListItem *>();
+}
+
+void LocationsView::setInput(LocationsInput input) {
+    _input = std::move(input);
+    _refresh();
+}
+
+void LocationsView::setFavouritesOnly(bool on) {
+    _favouritesOnly = on;
+    static_cast<TabRow *>(_tabs)->changed();
+    _rebuildList();
+}
+
+void LocationsView::setFastestFirst(bool on) {
+    _fastestFirst = on;
+    static_cast<TabRow *>(_tabs)->changed();
+    _rebuildList();
+}
+
+void LocationsView::_refresh() {
+    const AppLocalizations &l = AppLocalizations::of(this);
+    _search->setPlaceholderText(l.pick(kSearchHint));
+    _search->setFont(AppFonts::font(14));
+    _search->setLayoutDirection(l.isPersian() ? Qt::RightToLeft : Qt::LeftToRight);
+    _search->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    QPalette p = _search->palette();
+    p.setColor(QPalette::Text, AppPalette::current().primaryText);
+    p.setColor(QPalette::PlaceholderText, AppPalette::current().mutedText);
+    _search->setPalette(p);
+    _clear->setToolTip(l.pick(kClear));
+    _closeButton->setToolTip(l.pick(kClose));
+    _update->setLabel(l.pick(kUpdateServices));
+    _update->setToolTip(l.pick(kUpdateServicesTip));
+    _ping->setLabel(l.pick(kCheckPing));
+    _ping->setToolTip(l.pick(kCheckPingTip));
+    _update->setState(_input.updatingServices, _input.checking);
+    _ping->setState(_input.checking, _input.updatingServices);
+    _cancel->setLabel(l.pick(kCancel));
+    _cancel->setEnabled(!_input.stopping);
+    _progress->setVisible(_input.checking);
+    _quick->setLabel(l.pick(kQuickConnect));
+    _rebuildList();
+    _layout();
+    update();
+    _activity->update();
+    _progress->update();
+    _tabs->update();
+}
+
+void LocationsView::_rebuildList() {
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QList<Server> shown = filtered(_input, _query, _favouritesOnly, _fastestFirst);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (const Server &server : shown) {
+        ServerListItem::Input row;
+        row.server = server;
+        row.selected = _input.selected && _input.selected->id == server.id;
+        row.favourite = _input.favourites.contains(server.id);
+        const auto ping = _input.pings.find(server.id);
+        row.measured = ping != _input.pings.end();
+        row.latency = row.measured ? ping->second : std::nullopt;
+        row.measuring = _input.measuringId && *_input.measuringId == server.id;
+        auto *item = new ServerListItem(row, column);
+        connect(item, &ServerListItem::tapped, this, [this, server] {
+            if (_actions.selectServer)
+                _actions.selectServer(server);
+        });
+        const qint64 id = server.id;
+        connect(item, &ServerListItem::favouriteTapped, this, [this, id] {
+            if (_actions.toggleFavourite)
+                _actions.toggleFavourite(id);
+        });
+        layout->addWidget(item);
+    }
+    layout->addStretch(1);
+    _list->setWidget(column);
+    _emptyText =
+        shown.isEmpty() && !_input.loading ? l.pick(_favouritesOnly ? kNoFavorites : kNoServers) : QString();
+    _spinner->setVisible(_input.loading);
+    _list->setVisible(!_input.loading && !shown.isEmpty());
+    _drawer->update();
+    update();
+}
+
+void LocationsView::_layout() {
+    _drawer->setGeometry(width() - kDrawerWidth + static_cast<int>(kDrawerWidth * _offset), 0, kDrawerWidth,
+                         height());
+    const int w = kDrawerWidth - 2 * kPad;
+    int y = 22;
+    _closeButton->move(kDrawerWidth - kPad - _closeButton->width(), y);
+    y += 50;
+    QWidget *searchFrame = _search->parentWidget();
+    searchFrame->setGeometry(kPad, y, w, 44);
+    _search->setGeometry(40, 0, w - 40 - 34, 44);
+    _clear->move(w - 34, 9);
+    y += 44 + 12;
+    _update->setGeometry(kPad, y, (w - 10) / 2, 42);
+    _ping->setGeometry(kPad + (w - 10) / 2 + 10, y, (w - 10) / 2, 42);
+    y += 42 + 12;
+    if (_progress->isVisible()) {
+        _progress->setGeometry(kPad, y, w, 58);
+        const QSize hint = _cancel->sizeHint();
+        _cancel->setGeometry(w - hint.width() - 6, 6, hint.width(), 30);
+        y += 58 + 10;
+    }
+    _activity->setGeometry(kPad, y, w, 60);
+    y += 60 + 14;
+    _tabs->setGeometry(kPad, y, w, 36);
+    y += 36 + 10;
+    const int quickTop = height() - 22 - 46;
+    _list->setGeometry(kPad - 2, y, w + 4, quickTop - 12 - y);
+    _spinner->move(kPad + w / 2 - 16, y + (quickTop - y) / 2 - 16);
+    _quick->setGeometry(kPad, quickTop, w, 46);
+}
+
+void LocationsView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * 0.45 * (1 - _offset))));
+}
+
+void LocationsView::resizeEvent(QResizeEvent *) {
+    _layout();
+}
+
+void LocationsView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        _refresh();
+    QWidget::changeEvent(event);
+}
+
+void LocationsView::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+    if (!_drawer->geometry().contains(event->position().toPoint()))
+        _close();
+}
+
+void LocationsView::_close() {
+    if (!_open)
+        return;
+    _open = false;
+    _slide.stop();
+    _slide.setStartValue(_offset);
+    _slide.setEndValue(1.0);
+    _slide.setEasingCurve(QEasingCurve::InCubic);
+    connect(&_slide, &QVariantAnimation::finished, this, [this] {
+        if (_actions.close)
+            _actions.close();
+    });
+    _slide.start();
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/common/date_time.h"
+#include "core/models/server.h"
+
+#include <QList>
+#include <QSet>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class ActionButton;
+class DrawerAction;
+class QLineEdit;
+class QScrollArea;
+class ServerListItem;
+class Spinner;
+class SquareCloseButton;
+
+// What the home screen hands the drawer on every change.
+struct LocationsInput {
+    QList<Server> servers;
+    bool loading = false;
+    std::optional<Server> selected;
+    QSet<qint64> favourites;
+    // A key without a value: the last measurement gave no result.
+    std::map<qint64, std::optional<int>> pings;
+    bool checking = false;
+    bool stopping = false;
+    std::optional<qint64> measuringId;
+    int progressPosition = 0;
+    int checkTotal = 0;
+    bool updatingServices = false;
+    std::optional<DateTime> lastServicesUpdate;
+    std::optional<DateTime> lastPingCheck;
+};
+
+// Where the drawer's actions go.
+struct LocationsActions {
+    std::function<void(const Server &)> selectServer;
+    std::function<void(qint64)> toggleFavourite;
+    std::function<void()> quickConnect;
+    std::function<void()> updateServices;
+    std::function<void()> checkPing;
+    std::function<void()> cancelCheck;
+    std::function<void()> close;
+};
+
+// The drawer in which the user picks a location: 520 px from the right edge over a dimmed layer,
+// sliding in over 220 ms. It owns only its search text, its tab and its sort switch, which start
+// afresh each time it opens.
+class LocationsView : public QWidget {
+    Q_OBJECT
+public:
+    LocationsView(LocationsInput input, LocationsActions actions, QWidget *parent = nullptr);
+    ~LocationsView() override;
+
+    static constexpr int kDrawerWidth = 520;
+    static constexpr int kSlideMs = 220;
+
+    void setInput(LocationsInput input);
+    const LocationsInput &input() const { return _input; }
+
+    // The servers to list: the favourites only when asked, those whose country holds the query
+    // (case-insensitively, as typed), fastest first when asked (servers without a latency last).
+    static QList<Server> filtered(const LocationsInput &input, const QString &query, bool favouritesOnly,
+                                  bool fastestFirst);
+    // "Never"; "HH:mm" today; "yyyy/MM/dd HH:mm" on another day; in the language's digits.
+    static QString formatActivityTime(const std::optional<DateTime> &time, const QString &languageCode,
+                                      const QDateTime &now);
+    // The progress label of a running check.
+    static QString progressLabel(const LocationsInput &input, const QString &languageCode);
+
+    QWidget *drawer() const { return _drawer; }
+    QLineEdit *searchField() const { return _search; }
+    QList<ServerListItem *> rows() const;
+    QString emptyText() const { return _emptyText; }
+    bool favouritesOnly() const { return _favouritesOnly; }
+    bool fastestFirst() const { return _fastestFirst; }
+    void setFavouritesOnly(bool on);
+    void setFastestFirst(bool on);
+    DrawerAction *updateButton() const { return _update; }
+    DrawerAction *pingButton() const { return _ping; }
+    ActionButton *cancelButton() const { return _cancel; }
+    ActionButton *quickConnectButton() const { return _quick; }
+    SquareCloseButton *closeButton() const { return _closeButton; }
+
+    void _close();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _rebuildList();
+    void _refresh();
+    void _layout();
+
+    LocationsInput _input;
+    LocationsActions _actions;
+    QString _query;
+    bool _favouritesOnly = false;
+    bool _fastestFirst = false;
+    QString _emptyText;
+
+    QWidget *_drawer;
+    SquareCloseButton *_closeButton;
+    QLineEdit *_search;
+    QWidget *_clear;
+    DrawerAction *_update;
+    DrawerAction *_ping;
+    QWidget *_progress;
+    ActionButton *_cancel;
+    QWidget *_activity;
+    QWidget *_tabs;
+    QScrollArea *_list;
+    Spinner *_spinner;
+    ActionButton *_quick;
+    QVariantAnimation _slide;
+    double _offset = 1.0;
+    bool _open = true;
+};
+
+// One of the drawer's two action buttons: accent tint, border and icon; a spinner while its own
+// operation runs; greyed while the other one runs; no taps while either runs.
+class DrawerAction : public QWidget {
+    Q_OBJECT
+public:
+    DrawerAction(QString icon, QWidget *parent = nullptr);
+    void setLabel(QString label);
+    void setState(bool ownRunning, bool otherRunning);
+    bool spinning() const { return _own; }
+    bool greyed() const { return _other && !_own; }
+    bool acceptsTaps() const { return !_own && !_other; }
+    QString label() const { return _label; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString _icon;
+    QString _label;
+    bool _own = false;
+    bool _other = false;
+    QVariantAnimation _spin;
+};
