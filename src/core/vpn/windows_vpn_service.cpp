@@ -144,7 +144,11 @@ void WindowsVpnService::ProcessDeleter::operator()(QProcess *process) const {
 }
 
 WindowsVpnService::WindowsVpnService(QObject *parent)
-    : QObject(parent), _pollTimer(new QTimer(this)), _statsTimer(new QTimer(this)) {}
+    : QObject(parent), _pollTimer(new QTimer(this)), _statsTimer(new QTimer(this)) {
+    // A coarse timer may move an 800 ms tick by 5 %, which a connect would wait on.
+    _pollTimer->setTimerType(Qt::PreciseTimer);
+    _statsTimer->setTimerType(Qt::PreciseTimer);
+}
 
 WindowsVpnService::~WindowsVpnService() {
     dispose();
