@@ -136,7 +136,7 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Every repetition's figures, summed up after the last one.
+// Every repetition's figures; their medians are printed after the last one.
 struct ConnectRuns {
     std::vector<double> connectMs, floorMs, ratio, appMs, enginesMs, pauses;
 };
