@@ -3,7 +3,8 @@
 // - accuracy: with a delay injected at the endpoint (0, 20, 50, 200 ms), the median of the
 //   measured delays lies within 2 ms of it;
 // - sweep cost: starting the engine for 100 endpoints and measuring each costs at most 1.1 times
-//   the floor: the engine start, plus per server its two samples and the 100 ms pause.
+//   the floor: the engine start, plus per server its two samples and the 100 ms pause. A first
+//   sample's cost is calibrated on every server, timed to the microsecond.
 #include "core/vpn/engine_preparation.h"
 #include "core/vpn/ping_service.h"
 #include "local_service/local_service.h"
@@ -28,6 +29,10 @@ const QString kUserId = QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811");
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double microsecondsSince(Clock::time_point start) {
+    return double(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
 }
 
 // Everything a measurement goes through, in folders of its own: the endpoint, the relay playing
@@ -141,11 +146,13 @@ void BM_RealDelayAccuracy(benchmark::State &state) {
     std::printf("\n");
     state.counters["goal_met"] = allWithin ? 1 : 0;
 }
-BENCHMARK(BM_RealDelayAccuracy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RealDelayAccuracy)
+    ->Name("Latency/RealDelayAccuracy")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_LatencySweepCost(benchmark::State &state) {
     constexpr int kServers = 100;
-    constexpr int kCalibrated = 10;
     constexpr double kGapMs = 100;
     LatencyRig rig;
     double startMs = 0;
@@ -171,21 +178,30 @@ void BM_LatencySweepCost(benchmark::State &state) {
         }
         sweepMs = millisecondsSince(begin);
 
-        // What a first sample costs (connection, CONNECT, TLS, request): an endpoint that closes
-        // after one answer leaves the first sample alone to be reported.
+        // What a first sample costs (connection, CONNECT, TLS, request) on every server: an
+        // endpoint that closes after one answer leaves a measurement its first sample alone, which
+        // is timed here to the microsecond (the reported delay has whole milliseconds).
         state.PauseTiming();
         rig.service.http204().closeConnection = true;
-        double calibrated = 0;
-        for (int i = 0; i < kCalibrated; ++i)
-            calibrated += rig.measure(i).value_or(0);
+        double calibratedUs = 0;
+        bool allAnswered = true;
+        for (int i = 0; i < kServers; ++i) {
+            const auto sampleStart = Clock::now();
+            allAnswered = rig.measure(i).has_value() && allAnswered;
+            calibratedUs += microsecondsSince(sampleStart);
+        }
         rig.service.http204().closeConnection = false;
-        firstSampleMs = calibrated / kCalibrated;
+        if (!allAnswered) {
+            state.SkipWithError("a server gave no first sample");
+            return;
+        }
+        firstSampleMs = calibratedUs / kServers / 1000;
         state.ResumeTiming();
     }
     const double floorMs = startMs + kServers * (firstSampleMs + kGapMs) + secondSamplesMs;
     const double ratio = sweepMs / floorMs;
     std::printf(
-        "\n  sweep of %d servers: %.0f ms; floor %.0f ms (engine start %.0f ms, first sample %.1f ms, "
+        "\n  sweep of %d servers: %.0f ms; floor %.0f ms (engine start %.0f ms, first sample %.3f ms, "
         "second samples %.0f ms in all, pauses %.0f ms); ratio %.3f (goal <= 1.1)\n\n",
         kServers, sweepMs, floorMs, startMs, firstSampleMs, secondSamplesMs, kServers * kGapMs, ratio);
     state.counters["sweep_ms"] = sweepMs;
@@ -193,6 +209,6 @@ void BM_LatencySweepCost(benchmark::State &state) {
     state.counters["ratio"] = ratio;
     state.counters["goal_met"] = ratio <= 1.1 ? 1 : 0;
 }
-BENCHMARK(BM_LatencySweepCost)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LatencySweepCost)->Name("Latency/SweepCost")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

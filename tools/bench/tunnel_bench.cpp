@@ -1,11 +1,15 @@
 // The tunnel through the two stand-in engines, a VLESS server played in-process and the local
 // service as the IP-echo service, all on loopback and in temporary folders of this run.
 //
-// Goals: a connect is up (the readiness probe through the tunnel passed) about one readiness tick
-// after the engines start, and 200 cycles of connect / disconnect / engine killed leave nothing
-// behind: no engine process, no pid file, nothing listening on 2080 or 2081, no file descriptor.
+// Goals: a connect is up (the readiness probe through the tunnel passed) within 1.05 times what
+// the engines themselves need, measured in the same run with the same files and configurations
+// (EngineFloor), plus the first readiness tick (800 ms) and the 250 ms pauses before the SOCKS
+// port is tried again that the engines' start makes the connect wait; and 200 cycles of connect /
+// disconnect / engine killed leave nothing behind: no engine process, no pid file, nothing
+// listening on 2080, 2081 or 9090, no file descriptor.
 // Uses the tunnel's fixed ports: do not run while tunnel tests run.
 #include "core/vpn/windows_vpn_service.h"
+#include "engine_floor.h"
 #include "local_service/ip_echo_routes.h"
 #include "local_service/local_service.h"
 #include "support/installed_engines.h"
@@ -22,16 +26,23 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
-// The readiness poll's first tick; the goal is connected within 1.05 x (engines up + this).
-constexpr int kFirstTickMs = 800;
+// The readiness poll's first tick and the pause before the SOCKS port is tried again.
+constexpr double kFirstTickMs = 800;
+constexpr double kPortRetryPauseMs = 250;
+constexpr double kGoalRatio = 1.05;
+constexpr int kConnectRepetitions = 20;
 
 // Folders of this run only, a trusted local service and a VLESS server, made once.
 struct TunnelBench {
@@ -69,16 +80,27 @@ TunnelBench &bench() {
     return instance;
 }
 
-// Records the statuses one service emits.
+// Records the statuses one service emits, and when each arrived: a poll for them would add its
+// own interval to what is measured.
 struct StatusLog {
     explicit StatusLog(WindowsVpnService &service) {
-        QObject::connect(&service, &WindowsVpnService::statusStream, &service,
-                         [this](VpnStatus status) { statuses.append(status); });
+        clock.start();
+        QObject::connect(&service, &WindowsVpnService::statusStream, &service, [this](VpnStatus status) {
+            statuses.append(status);
+            arrivedNs.append(clock.nsecsElapsed());
+        });
     }
     bool waitFor(VpnStatus status, int times, int timeoutMs = 20000) {
         return test::waitUntil([&] { return statuses.count(status) >= times; }, timeoutMs);
     }
+    // Nanoseconds on `clock` at which the status first arrived; -1 when it has not.
+    qint64 firstArrivalNs(VpnStatus status) const {
+        const qsizetype index = statuses.indexOf(status);
+        return index < 0 ? -1 : arrivedNs[index];
+    }
+    QElapsedTimer clock;
     QList<VpnStatus> statuses;
+    QList<qint64> arrivedNs;
 };
 
 // Processes whose command line names this run's temporary folder: the engines started here.
@@ -100,46 +122,92 @@ bool listening(quint16 port) {
     return connected;
 }
 
-// Lets queued deletions, late process ends and log writes in flight settle before counting.
+// Lets queued deletions, late process ends, log writes and background work in flight end
+// before counting.
 void settle() {
     test::runFor(1000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone(10000);
 }
 
-// Time from connect until "connected", at the real readiness tick (800 ms): what a user waits.
-void BM_ConnectLatency(benchmark::State &state) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Every repetition's figures; their medians are printed after the last one.
+struct ConnectRuns {
+    std::vector<double> connectMs, floorMs, ratio, appMs, enginesMs, pauses;
+};
+
+// Time from connect until "connected", at the real readiness tick, against the engines' floor
+// measured right after it with the files and configurations this connect wrote. The app's share
+// is what is left: engine verification, configurations, process handling, the probe itself.
+void BM_TunnelConnect(benchmark::State &state) {
+    static ConnectRuns runs;
     TunnelBench &environment = bench();
     if (!environment.ready) {
         state.SkipWithError("the stand-in engines could not be installed");
         return;
     }
     for (auto _ : state) {
-        WindowsVpnService service;
-        StatusLog log(service);
-        QElapsedTimer clock;
-        clock.start();
-        // connect returns once both engines run and the readiness poll is armed: the
-        // validations and the engine start, which with the first tick make the floor.
-        test::waitFor(service.connect(environment.endpoint(), SplitTunnelConfig()));
-        const qint64 enginesUpNs = clock.nsecsElapsed();
-        if (!log.waitFor(VpnStatus::connected, 1)) {
-            state.SkipWithError("the tunnel did not come up");
+        double connectMs = 0;
+        {
+            WindowsVpnService service;
+            StatusLog log(service);
+            test::waitFor(service.connect(environment.endpoint(), SplitTunnelConfig()));
+            if (!log.waitFor(VpnStatus::connected, 1)) {
+                state.SkipWithError("the tunnel did not come up");
+                break;
+            }
+            connectMs = double(log.firstArrivalNs(VpnStatus::connected)) / 1e6;
+            test::waitFor(service.disconnect());
+        }
+        const QDir folder(WindowsVpnService::_tempDir());
+        const std::optional<EngineFloor> engines =
+            EngineFloor::measure(installed_engines::xrayPath(), installed_engines::singboxPath(),
+                                 folder.filePath(QStringLiteral("xray_config.json")),
+                                 folder.filePath(QStringLiteral("tunnel_config.json")));
+        if (!engines) {
+            state.SkipWithError("the engines alone did not come up");
             break;
         }
-        const qint64 connectedNs = clock.nsecsElapsed();
-        state.SetIterationTime(double(connectedNs) / 1e9);
-        const double floorNs = double(enginesUpNs) + double(kFirstTickMs) * 1e6;
-        state.counters["engines_up_ms"] = double(enginesUpNs) / 1e6;
-        state.counters["floor_ms"] = floorNs / 1e6;
-        state.counters["x_floor"] = double(connectedNs) / floorNs;
-        test::waitFor(service.disconnect());
+        // The port is first tried right after Xray starts, then after every pause: an engine that
+        // listens after t ms makes the connect wait ceil(t / 250) pauses.
+        const double pauses = std::ceil(engines->xrayListenMs / kPortRetryPauseMs);
+        const double floorMs = engines->totalMs() + kFirstTickMs + pauses * kPortRetryPauseMs;
+        state.SetIterationTime(connectMs / 1e3);
+        state.counters["floor_ms"] = floorMs;
+        state.counters["x_floor"] = connectMs / floorMs;
+        state.counters["app_ms"] = connectMs - floorMs;
+        state.counters["engines_ms"] = engines->totalMs();
+        state.counters["validations_ms"] = engines->xrayValidationMs + engines->singboxValidationMs;
+        state.counters["listen_ms"] = engines->xrayListenMs + engines->singboxListenMs;
+        state.counters["pauses"] = pauses;
+        runs.connectMs.push_back(connectMs);
+        runs.floorMs.push_back(floorMs);
+        runs.ratio.push_back(connectMs / floorMs);
+        runs.appMs.push_back(connectMs - floorMs);
+        runs.enginesMs.push_back(engines->totalMs());
+        runs.pauses.push_back(pauses);
+    }
+    if (runs.ratio.size() == size_t(kConnectRepetitions)) {
+        const double ratio = median(runs.ratio);
+        std::printf(
+            "\n  connect (medians of %d): %.1f ms; engines' floor %.1f ms (engines %.1f ms + tick %.0f ms "
+            "+ %.0f x %.0f ms pause); ratio %.3f (goal <= %.2f: %s); app's share %.1f ms\n\n",
+            kConnectRepetitions, median(runs.connectMs), median(runs.floorMs), median(runs.enginesMs),
+            kFirstTickMs, median(runs.pauses), kPortRetryPauseMs, ratio, kGoalRatio,
+            ratio <= kGoalRatio ? "met" : "MISSED", median(runs.appMs));
     }
 }
-BENCHMARK(BM_ConnectLatency)
+BENCHMARK(BM_TunnelConnect)
+    ->Name("Tunnel/Connect")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(20)
+    ->Repetitions(kConnectRepetitions)
     ->ReportAggregatesOnly(true);
 
 // 200 cycles of connect, then in turn a user disconnect, sing-box killed, Xray killed; then what
@@ -199,20 +267,20 @@ void BM_TunnelSoak(benchmark::State &state) {
         const int leftoverEngines = engineProcesses();
         const int leftoverPidFiles = int(QFile::exists(WindowsVpnService::_xrayPidFilePath())) +
                                      int(QFile::exists(WindowsVpnService::_tunPidFilePath()));
-        const int leftoverListeners = int(listening(2080)) + int(listening(2081));
+        const int leftoverListeners = int(listening(2080)) + int(listening(2081)) + int(listening(9090));
         const int leakedDescriptors = openDescriptors() - descriptorsBefore;
         state.counters["cycles"] = kCycles;
         state.counters["failed_cycles"] = failures;
         state.counters["engine_processes"] = leftoverEngines;
         state.counters["pid_files"] = leftoverPidFiles;
-        state.counters["listening_2080_2081"] = leftoverListeners;
+        state.counters["listening_2080_2081_9090"] = leftoverListeners;
         state.counters["leaked_fds"] = leakedDescriptors;
         std::printf("tunnel soak: %d cycles, %d failed; left over: %d engine processes, %d pid files, "
-                    "%d listeners on 2080/2081, %d file descriptors\n",
+                    "%d listeners on 2080/2081/9090, %d file descriptors\n",
                     kCycles, failures, leftoverEngines, leftoverPidFiles, leftoverListeners,
                     leakedDescriptors);
     }
 }
-BENCHMARK(BM_TunnelSoak)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TunnelSoak)->Name("Tunnel/Soak")->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -4,12 +4,37 @@
 
 namespace json {
 
-std::string toStd(const QString &text) { return text.toStdString(); }
+std::string toStd(const QString &text) {
+    return text.toStdString();
+}
 
-QString fromStd(const std::string &text) { return QString::fromStdString(text); }
+QString fromStd(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+namespace {
+
+std::string prettyText(const Json &value) {
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
 
 QString pretty(const Json &value) {
-    return fromStd(value.dump(2, ' ', false, Json::error_handler_t::replace));
+    return fromStd(prettyText(value));
+}
+
+void appendPretty(std::string &text, const Json &value, int depth) {
+    const std::string piece = prettyText(value);
+    const size_t indent = size_t(2 * depth);
+    // A line break inside a string is written escaped, so every raw one starts a line of the form.
+    size_t from = 0;
+    for (size_t lineEnd = piece.find('\n'); lineEnd != std::string::npos; lineEnd = piece.find('\n', from)) {
+        text.append(piece, from, lineEnd + 1 - from);
+        text.append(indent, ' ');
+        from = lineEnd + 1;
+    }
+    text.append(piece, from, std::string::npos);
 }
 
 QString compact(const Json &value) {
@@ -24,7 +49,9 @@ Json parse(const QByteArray &utf8) {
     }
 }
 
-Json parse(const QString &text) { return parse(text.toUtf8()); }
+Json parse(const QString &text) {
+    return parse(text.toUtf8());
+}
 
 Json stringArray(const QStringList &items) {
     Json array = Json::array();

@@ -20,6 +20,10 @@ QString fromStd(const std::string &text);
 QString pretty(const Json &value);
 // No whitespace at all.
 QString compact(const Json &value);
+// The value in the pretty() form as it reads nested `depth` levels deep in a larger pretty()
+// document, appended as UTF-8: the lines after its first are indented two spaces per level. Lets a
+// large document be written piece by piece instead of being held as one value.
+void appendPretty(std::string &text, const Json &value, int depth);
 
 // Parses UTF-8 JSON text; malformed text fails with AppError.
 Json parse(const QByteArray &utf8);

@@ -4,11 +4,11 @@
 #include "core/common/app_error.h"
 #include "core/common/background.h"
 #include "core/common/http_client.h"
+#include "core/common/sha256.h"
 #include "core/logging/app_log.h"
 #include "core/system/diagnostics_service.h"
 #include "core/system/powershell.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFuture>
@@ -327,12 +327,10 @@ QCoro::Task<bool> UpdateChecker::verifySha256(QString path, QString expectedDige
     const QString expected = expectedDigest.trimmed().toLower();
     const auto work = [path] {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return QString();
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&file))
-            return QString();
-        return QString::fromLatin1(hash.result().toHex());
+        const std::optional<QByteArray> digest = sha256::hexOf(file);
+        return digest ? QString::fromLatin1(*digest) : QString();
     };
     if (!QFile::exists(path))
         co_return false;

@@ -7,12 +7,12 @@
 #include "core/common/background.h"
 #include "core/common/http_client.h"
 #include "core/common/json.h"
+#include "core/common/sha256.h"
 #include "core/vpn/download_progress.h"
 #include "core/vpn/engine_archive.h"
 #include "core/vpn/singbox_download_exception.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -427,13 +427,14 @@ QCoro::Task<> EnginePreparation::_writeDigestFile(const EngineConstants &constan
 
 QCoro::Task<QString> EnginePreparation::fileDigest(QString path) {
     const auto work = [path] {
+        // Unbuffered: the pieces go from the file straight into the hash.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw AppError(QStringLiteral("Cannot read %1: %2").arg(native(path), file.errorString()));
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&file))
+        const std::optional<QByteArray> digest = sha256::hexOf(file);
+        if (!digest)
             throw AppError(QStringLiteral("Cannot read %1: %2").arg(native(path), file.errorString()));
-        return QString::fromLatin1(hash.result().toHex());
+        return QString::fromLatin1(*digest);
     };
     co_return co_await runInBackground(work);
 }

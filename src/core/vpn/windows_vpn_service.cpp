@@ -5,6 +5,7 @@
 #include "core/common/date_time.h"
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
+#include "core/common/timed_waiter.h"
 #include "core/logging/app_log.h"
 #include "core/system/powershell.h"
 #include "core/vpn/ad_block.h"
@@ -37,7 +38,6 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
 
 #include <coroutine>
 #include <cstdlib>
@@ -144,7 +144,11 @@ void WindowsVpnService::ProcessDeleter::operator()(QProcess *process) const {
 }
 
 WindowsVpnService::WindowsVpnService(QObject *parent)
-    : QObject(parent), _pollTimer(new QTimer(this)), _statsTimer(new QTimer(this)) {}
+    : QObject(parent), _pollTimer(new QTimer(this)), _statsTimer(new QTimer(this)) {
+    // A coarse timer may move an 800 ms tick by 5 %, which a connect would wait on.
+    _pollTimer->setTimerType(Qt::PreciseTimer);
+    _statsTimer->setTimerType(Qt::PreciseTimer);
+}
 
 WindowsVpnService::~WindowsVpnService() {
     dispose();
@@ -445,7 +449,7 @@ QCoro::Task<bool> WindowsVpnService::_waitForPort(quint64 run) {
         auto connecting = reachable(kXraySocksPort, kPortConnectLimit);
         if (co_await std::move(connecting))
             co_return true;
-        co_await QCoro::sleepFor(kPortRetryPause);
+        co_await TimedWaiter::sleep(kPortRetryPause);
     }
     co_return false;
 }

@@ -4,42 +4,85 @@
 #include "core/common/json.h"
 #include "core/vpn/xray_config_builder.h"
 
+#include <string>
+
 using json::toStd;
 
+namespace {
+
+// About what one endpoint's inbound, outbound and rule take in the text; reserved up front, so the
+// text is not copied as it grows. Pages reserved but never written cost nothing.
+constexpr size_t kBytesPerEndpoint = 1536;
+constexpr size_t kFixedBytes = 256;
+
+// An array member's value in the pretty() form, `depth` levels deep, its elements made one at a
+// time: only one element exists as a value at any moment.
+template <typename MakeElement>
+void appendArray(std::string &text, qsizetype count, int depth, MakeElement makeElement) {
+    if (count == 0) {
+        text += "[]";
+        return;
+    }
+    text += "[\n";
+    for (qsizetype i = 0; i < count; ++i) {
+        text.append(size_t(2 * (depth + 1)), ' ');
+        json::appendPretty(text, makeElement(i), depth + 1);
+        text += i + 1 < count ? ",\n" : "\n";
+    }
+    text.append(size_t(2 * depth), ' ');
+    text += ']';
+}
+
+Json inbound(const std::string &tag, int port) {
+    Json inbound = Json::object();
+    inbound["tag"] = tag;
+    inbound["listen"] = "127.0.0.1";
+    inbound["port"] = port;
+    inbound["protocol"] = "mixed";
+    inbound["settings"] = Json{{"auth", "noauth"}, {"udp", true}};
+    return inbound;
+}
+
+Json rule(const std::string &inboundTag, const QString &key) {
+    Json rule = Json::object();
+    rule["type"] = "field";
+    rule["inboundTag"] = Json::array({inboundTag});
+    rule["outboundTag"] = toStd(key);
+    return rule;
+}
+
+std::string inboundTag(const QString &key) {
+    return "ping-" + toStd(key);
+}
+
+} // namespace
+
+// The document is written as text piece by piece rather than held whole as values: for a thousand
+// endpoints the values and the copies of their text touched megabytes of fresh memory.
 QString XrayPingConfigBuilder::build(const PingEndpoints &endpoints, const QHash<QString, int> &ports) {
-    Json inbounds = Json::array();
-    Json outbounds = Json::array();
-    Json rules = Json::array();
+    QList<int> portOf;
+    portOf.reserve(endpoints.size());
     for (const auto &[key, endpoint] : endpoints) {
         const auto port = ports.constFind(key);
         if (port == ports.cend())
             throw AppError(QStringLiteral("No port for the endpoint ") + key);
-        const std::string inboundTag = "ping-" + toStd(key);
-
-        Json inbound = Json::object();
-        inbound["tag"] = inboundTag;
-        inbound["listen"] = "127.0.0.1";
-        inbound["port"] = *port;
-        inbound["protocol"] = "mixed";
-        inbound["settings"] = Json{{"auth", "noauth"}, {"udp", true}};
-        inbounds.push_back(std::move(inbound));
-
-        outbounds.push_back(XrayConfigBuilder::_vlessOutbound(endpoint, std::nullopt, key));
-
-        Json rule = Json::object();
-        rule["type"] = "field";
-        rule["inboundTag"] = Json::array({inboundTag});
-        rule["outboundTag"] = toStd(key);
-        rules.push_back(std::move(rule));
+        portOf.append(*port);
     }
 
-    Json doc = Json::object();
-    doc["log"] = Json{{"loglevel", "warning"}};
-    doc["inbounds"] = std::move(inbounds);
-    doc["outbounds"] = std::move(outbounds);
-    Json routing = Json::object();
-    routing["domainStrategy"] = "AsIs";
-    routing["rules"] = std::move(rules);
-    doc["routing"] = std::move(routing);
-    return json::pretty(doc);
+    std::string text;
+    text.reserve(kFixedBytes + size_t(endpoints.size()) * kBytesPerEndpoint);
+    text += "{\n  \"log\": ";
+    json::appendPretty(text, Json{{"loglevel", "warning"}}, 1);
+    text += ",\n  \"inbounds\": ";
+    appendArray(text, endpoints.size(), 1,
+                [&](qsizetype i) { return inbound(inboundTag(endpoints[i].first), portOf[i]); });
+    text += ",\n  \"outbounds\": ";
+    appendArray(text, endpoints.size(), 1, [&](qsizetype i) {
+        return XrayConfigBuilder::_vlessOutbound(endpoints[i].second, std::nullopt, endpoints[i].first);
+    });
+    text += ",\n  \"routing\": {\n    \"domainStrategy\": \"AsIs\",\n    \"rules\": ";
+    appendArray(text, endpoints.size(), 2,
+                [&](qsizetype i) { return rule(inboundTag(endpoints[i].first), endpoints[i].first); });
+    text += "\n  }\n}";
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }

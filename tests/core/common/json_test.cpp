@@ -18,7 +18,28 @@ TEST(Json, PrettyFormKeepsOrderAndWritesEmptyContainersInline) {
                                                 "    \"a\": \"x\"\n"
                                                 "  }\n"
                                                 "}"));
-    EXPECT_EQ(json::compact(doc), QStringLiteral("{\"zeta\":1,\"alpha\":{},\"list\":[],\"nested\":{\"b\":true,\"a\":\"x\"}}"));
+    EXPECT_EQ(json::compact(doc),
+              QStringLiteral("{\"zeta\":1,\"alpha\":{},\"list\":[],\"nested\":{\"b\":true,\"a\":\"x\"}}"));
+}
+
+TEST(Json, AppendedPiecesReadAsTheirPlaceInAPrettyDocument) {
+    // Each value placed two levels deep, once whole and once appended as a piece.
+    const QList<Json> values = {
+        Json(7),
+        Json::object(),
+        Json::array(),
+        Json{{"b", true}, {"list", Json::array({1, Json{{"c", "x\ny"}}})}},
+        Json("line\nbreak \"quoted\""),
+    };
+    for (const Json &value : values) {
+        SCOPED_TRACE(value.dump());
+        Json doc;
+        doc["outer"] = Json{{"inner", value}};
+        std::string text = "{\n  \"outer\": {\n    \"inner\": ";
+        json::appendPretty(text, value, 2);
+        text += "\n  }\n}";
+        EXPECT_EQ(QString::fromStdString(text), json::pretty(doc));
+    }
 }
 
 TEST(Json, HostileTextStaysInsideItsString) {

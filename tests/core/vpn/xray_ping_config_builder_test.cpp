@@ -138,3 +138,47 @@ TEST(XrayPingConfigBuilder, EveryKeyNeedsAPort) {
                  AppError);
     EXPECT_EQ(json::parse(XrayPingConfigBuilder::build({}, {}))["inbounds"], Json::array());
 }
+
+TEST(XrayPingConfigBuilder, WritesThePrettyFormOfItsOwnDocumentForEveryShape) {
+    // The text is written piece by piece; reading it back and writing it whole gives it unchanged,
+    // whatever the endpoints' shapes, keys and texts.
+    VlessConfig reality = endpoint(QStringLiteral("r.example"), 443, QStringLiteral("reality"));
+    reality.flow = QStringLiteral("xtls-rprx-vision");
+    reality.sni = QStringLiteral("www.microsoft.com");
+    reality.publicKey = QStringLiteral("PBK");
+    reality.shortId = QStringLiteral("ab");
+    reality.spiderX = QStringLiteral("/");
+    VlessConfig websocket = endpoint(QStringLiteral("w.example"), 8443, QStringLiteral("tls"));
+    websocket.network = QStringLiteral("ws");
+    websocket.alpn = {QStringLiteral("h2"), QStringLiteral("http/1.1")};
+    websocket.path = QStringLiteral("/a\"b\\c\nd");
+    websocket.host = QStringLiteral("cdn.example");
+    VlessConfig grpc = endpoint(QStringLiteral("g.example"), 2053, QStringLiteral("reality"));
+    grpc.network = QStringLiteral("grpc");
+    grpc.serviceName = QStringLiteral("svc");
+    const QList<PingEndpoints> cases = {
+        {},
+        {{QStringLiteral("only"), endpoint(QStringLiteral("a.example"), 1)}},
+        {{QStringLiteral("r"), reality},
+         {QStringLiteral("key \"quoted\" \\ \u062F\u0648\u0645"), websocket},
+         {QStringLiteral("g\ttab"), grpc}},
+    };
+    for (const PingEndpoints &endpoints : cases) {
+        QHash<QString, int> ports;
+        for (qsizetype i = 0; i < endpoints.size(); ++i)
+            ports.insert(endpoints[i].first, 40000 + int(i));
+        const QString text = XrayPingConfigBuilder::build(endpoints, ports);
+        const Json document = json::parse(text);
+        EXPECT_EQ(json::pretty(document), text);
+        ASSERT_EQ(document["inbounds"].size(), size_t(endpoints.size()));
+        ASSERT_EQ(document["outbounds"].size(), size_t(endpoints.size()));
+        ASSERT_EQ(document["routing"]["rules"].size(), size_t(endpoints.size()));
+        for (qsizetype i = 0; i < endpoints.size(); ++i) {
+            const std::string key = json::toStd(endpoints[i].first);
+            EXPECT_EQ(document["inbounds"][i]["tag"], "ping-" + key);
+            EXPECT_EQ(document["outbounds"][i], XrayConfigBuilder::_vlessOutbound(
+                                                    endpoints[i].second, std::nullopt, endpoints[i].first));
+            EXPECT_EQ(document["routing"]["rules"][i]["outboundTag"], key);
+        }
+    }
+}

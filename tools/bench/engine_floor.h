@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the two engines alone take to bring a tunnel up, with the engine files and the
+// configurations that a connect wrote: each validation run to its end, then Xray from its start
+// until its SOCKS port 2081 accepts, then sing-box (while Xray runs) from its start until its
+// proxy port 2080 accepts. Both are stopped again afterwards. Uses the tunnel's fixed ports.
+struct EngineFloor {
+    double xrayValidationMs = 0;
+    double singboxValidationMs = 0;
+    double xrayListenMs = 0;
+    double singboxListenMs = 0;
+
+    double totalMs() const { return xrayValidationMs + singboxValidationMs + xrayListenMs + singboxListenMs; }
+
+    // None when a validation fails or an engine does not listen within 10 s.
+    static std::optional<EngineFloor> measure(const QString &xrayExe, const QString &singboxExe,
+                                              const QString &xrayConfig, const QString &tunnelConfig);
+};
