@@ -32,9 +32,11 @@ void registerWindowClass() {
     windowClassRegistered = true;
 }
 
+// Fails while a window of the class still exists: the teardown inside the last window's own
+// WM_DESTROY comes too early, and the one after DestroyWindow has returned does it.
 void unregisterWindowClass() {
-    UnregisterClassW(kMainWindowClassName, GetModuleHandleW(nullptr));
-    windowClassRegistered = false;
+    if (UnregisterClassW(kMainWindowClassName, GetModuleHandleW(nullptr)))
+        windowClassRegistered = false;
 }
 
 double monitorScale(POINT point) {

@@ -62,7 +62,7 @@ HostInstall::HostInstall(Layout layout) : _folder(freshFolder()) {
         {"ZELMO_STANDIN_RULES", (_folder / "rules.json").string()},
         {"ZELMO_STANDIN_STDIN_WAIT_MS", "0"},
         {"ZELMO_TEST_APP_REPORT", (_folder / "report.json").string()},
-        {"ZELMO_TEST_APP_TRAY_LOG", (_folder / "tray.log").string()},
+        {"ZELMO_TEST_APP_CALL_LOG", (_folder / "system_calls.log").string()},
         {"TEMP", (_folder / "temp").string()},
         {"TMP", (_folder / "temp").string()},
     };
@@ -118,8 +118,13 @@ std::vector<nlohmann::json> HostInstall::standInCalls() const {
     return jsonLines(_folder / "stand_in.log");
 }
 
-std::vector<nlohmann::json> HostInstall::trayCalls() const {
-    return jsonLines(_folder / "tray.log");
+std::vector<nlohmann::json> HostInstall::systemCalls(const std::string &function) const {
+    std::vector<nlohmann::json> calls;
+    for (nlohmann::json &call : jsonLines(_folder / "system_calls.log")) {
+        if (call["function"] == function)
+            calls.push_back(std::move(call));
+    }
+    return calls;
 }
 
 std::optional<nlohmann::json> HostInstall::report() const {

@@ -42,7 +42,9 @@ public:
     PROCESS_INFORMATION start(const std::wstring &arguments = L"") const;
 
     std::vector<nlohmann::json> standInCalls() const;
-    std::vector<nlohmann::json> trayCalls() const;
+    // What the test app saw the host ask of the system, by function name.
+    std::vector<nlohmann::json> systemCalls(const std::string &function) const;
+    std::vector<nlohmann::json> trayCalls() const { return systemCalls("Shell_NotifyIconW"); }
     std::optional<nlohmann::json> report() const;
     // Waits for the test app's report; fails the test when it does not come.
     nlohmann::json waitForReport() const;

@@ -52,6 +52,41 @@ TEST_F(HostStart, OpensTheMainWindowHiddenAndShowsItAtTheAppsFirstFrame) {
     EXPECT_TRUE(report["afterFirstFrame"]["visible"]);
     EXPECT_TRUE(IsWindowVisible(findMainWindow()));
 
+    // Maximised, the client area is the monitor's work area: no caption strip, no border.
+    ShowWindow(findMainWindow(), SW_MAXIMIZE);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(findMainWindow(), MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT client{};
+    GetClientRect(findMainWindow(), &client);
+    MapWindowPoints(findMainWindow(), nullptr, reinterpret_cast<POINT *>(&client), 2);
+    EXPECT_TRUE(EqualRect(&client, &monitor.rcWork));
+
+    EXPECT_EQ(quitThroughTray(host), 0u);
+}
+
+// The display scale as Wine takes it from the user's settings, for the starts in one scope.
+class DisplayScale {
+public:
+    explicit DisplayScale(DWORD dpi) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+    }
+    ~DisplayScale() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels"); }
+    DisplayScale(const DisplayScale &) = delete;
+    DisplayScale &operator=(const DisplayScale &) = delete;
+
+private:
+    static constexpr wchar_t kKey[] = L"Control Panel\\Desktop";
+};
+
+TEST_F(HostStart, ScalesTheWindowAndItsMinimumAt150Percent) {
+    const DisplayScale scale(144);
+    HostInstall install;
+    auto &host = started(install);
+    const json atStart = install.waitForReport()["atStart"];
+    EXPECT_EQ(atStart["dpi"], 144);
+    EXPECT_EQ(atStart["bounds"], json::array({120, 60, 1920, 1140})) << "1800 x 1080 from (120, 60)";
+    EXPECT_EQ(atStart["minimumTrackSize"], json::array({1650, 1050}));
     EXPECT_EQ(quitThroughTray(host), 0u);
 }
 

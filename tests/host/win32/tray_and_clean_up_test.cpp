@@ -49,7 +49,7 @@ std::vector<json> balloons(const HostInstall &install) {
 TEST(TrayAndClose, ClosingHidesTheWindowAndShowsTheBalloonOnlyTheFirstTime) {
     HostInstall install;
     PROCESS_INFORMATION host = install.start();
-    ASSERT_TRUE(install.waitForReport()["trayCallsRecorded"]);
+    ASSERT_TRUE(install.waitForReport()["systemCallsRecorded"]);
     HWND window = findMainWindow();
 
     SendMessageW(window, WM_CLOSE, 0, 0);

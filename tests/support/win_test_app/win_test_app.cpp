@@ -8,14 +8,17 @@
 //                                  values, channel_value_json.h), made after the first frame
 //   ZELMO_TEST_APP_NO_FIRST_FRAME  "1": never reports a first frame (the window stays hidden);
 //                                  the report is then written at start
-//   ZELMO_TEST_APP_TRAY_LOG        records the host's notification-area calls (tray_call_log.h)
+//   ZELMO_TEST_APP_CALL_LOG        records the host's notification-area and window-attribute
+//                                  calls (system_call_log.h)
 //   ZELMO_TEST_APP_EXIT_CODE       what the entry point returns (0 when absent)
 #include "channel_value_json.h"
-#include "tray_call_log.h"
+#include "system_call_log.h"
 
 #include "bridge/app_entry.h"
 #include "bridge/messenger.h"
 #include "bridge/view_channel.h"
+
+#include "wide_text.h"
 
 #include <windows.h>
 
@@ -35,15 +38,6 @@ constexpr UINT kDrawFirstFrameMessage = WM_APP + 40;
 std::string variable(const char *name) {
     const char *value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string utf8(const wchar_t *text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string converted(static_cast<std::size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
-    return converted;
 }
 
 ordered_json rectJson(const RECT &rect) {
@@ -75,8 +69,8 @@ ordered_json describeWindow(HWND view) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&viewBounds), 2);
     MINMAXINFO limits{};
     SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    return {{"class", utf8(className)},
-            {"title", utf8(title)},
+    return {{"class", Utf8Of(className)},
+            {"title", Utf8Of(title)},
             {"bounds", rectJson(bounds)},
             {"client", rectJson(client)},
             {"viewInClient", rectJson(viewBounds)},
@@ -185,9 +179,9 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
     app->messenger = start->messenger;
     app->view = static_cast<HWND>(start->view);
 
-    const std::string trayLog = variable("ZELMO_TEST_APP_TRAY_LOG");
-    if (!trayLog.empty())
-        app->report["trayCallsRecorded"] = RecordTrayCalls(trayLog);
+    const std::string callLog = variable("ZELMO_TEST_APP_CALL_LOG");
+    if (!callLog.empty())
+        app->report["systemCallsRecorded"] = RecordSystemCalls(callLog);
 
     ordered_json arguments = ordered_json::array();
     for (int i = 0; i < start->argc; ++i)

@@ -1,7 +1,10 @@
-#include "tray_call_log.h"
+#include "system_call_log.h"
+
+#include "wide_text.h"
 
 #include <windows.h>
 
+#include <dwmapi.h>
 #include <shellapi.h>
 
 #include <nlohmann/json.hpp>
@@ -12,18 +15,15 @@
 namespace {
 
 using NotifyIconFunction = BOOL(WINAPI *)(DWORD, PNOTIFYICONDATAW);
+using SetWindowAttributeFunction = HRESULT(WINAPI *)(HWND, DWORD, LPCVOID, DWORD);
 
 // The test app lives once per process, like the host it observes.
 NotifyIconFunction realNotifyIcon = nullptr;
-std::string trayLogPath;
+SetWindowAttributeFunction realSetWindowAttribute = nullptr;
+std::string callLogPath;
 
-std::string utf8(const wchar_t *text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string converted(static_cast<std::size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
-    return converted;
+void append(const nlohmann::ordered_json &line) {
+    std::ofstream(callLogPath, std::ios::app | std::ios::binary) << line.dump() << "\n";
 }
 
 const char *messageName(DWORD message) {
@@ -41,33 +41,42 @@ const char *messageName(DWORD message) {
 
 BOOL WINAPI recordingNotifyIcon(DWORD message, PNOTIFYICONDATAW data) {
     const BOOL accepted = realNotifyIcon(message, data);
-    nlohmann::ordered_json line{{"message", messageName(message)},
+    nlohmann::ordered_json line{{"function", "Shell_NotifyIconW"},
+                                {"message", messageName(message)},
                                 {"accepted", accepted != FALSE},
                                 {"flags", data->uFlags},
                                 {"id", data->uID}};
     if (data->uFlags & NIF_INFO) {
-        line["infoTitle"] = utf8(data->szInfoTitle);
-        line["info"] = utf8(data->szInfo);
+        line["infoTitle"] = Utf8Of(data->szInfoTitle);
+        line["info"] = Utf8Of(data->szInfo);
         line["infoFlags"] = data->dwInfoFlags;
     }
     if (data->uFlags & NIF_TIP)
-        line["tip"] = utf8(data->szTip);
-    std::ofstream(trayLogPath, std::ios::app | std::ios::binary) << line.dump() << "\n";
+        line["tip"] = Utf8Of(data->szTip);
+    append(line);
     return accepted;
 }
 
-} // namespace
+HRESULT WINAPI recordingSetWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size) {
+    nlohmann::ordered_json line{
+        {"function", "DwmSetWindowAttribute"}, {"attribute", attribute}, {"size", size}};
+    if (size == sizeof(DWORD))
+        line["value"] = *static_cast<const DWORD *>(value);
+    append(line);
+    return realSetWindowAttribute(window, attribute, value, size);
+}
 
-bool RecordTrayCalls(const std::string &logPath) {
+// Points the executable's import of library!function at the replacement; gives the original.
+void *replaceImport(const char *libraryName, const char *function, void *replacement) {
     auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
     const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
     const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (imports.VirtualAddress == 0)
-        return false;
+        return nullptr;
     for (auto *library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
          library->Name != 0; ++library) {
-        if (_stricmp(reinterpret_cast<const char *>(base + library->Name), "shell32.dll") != 0)
+        if (_stricmp(reinterpret_cast<const char *>(base + library->Name), libraryName) != 0)
             continue;
         auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + library->OriginalFirstThunk);
         auto *addresses = reinterpret_cast<IMAGE_THUNK_DATA *>(base + library->FirstThunk);
@@ -76,18 +85,28 @@ bool RecordTrayCalls(const std::string &logPath) {
                 continue;
             const auto *byName =
                 reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char *>(byName->Name), "Shell_NotifyIconW") != 0)
+            if (std::strcmp(reinterpret_cast<const char *>(byName->Name), function) != 0)
                 continue;
             DWORD previous = 0;
             if (!VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, PAGE_READWRITE,
                                 &previous))
-                return false;
-            trayLogPath = logPath;
-            realNotifyIcon = reinterpret_cast<NotifyIconFunction>(addresses->u1.Function);
-            addresses->u1.Function = reinterpret_cast<ULONG_PTR>(&recordingNotifyIcon);
+                return nullptr;
+            void *original = reinterpret_cast<void *>(addresses->u1.Function);
+            addresses->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
             VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, previous, &previous);
-            return true;
+            return original;
         }
     }
-    return false;
+    return nullptr;
+}
+
+} // namespace
+
+bool RecordSystemCalls(const std::string &logPath) {
+    callLogPath = logPath;
+    realNotifyIcon = reinterpret_cast<NotifyIconFunction>(
+        replaceImport("shell32.dll", "Shell_NotifyIconW", reinterpret_cast<void *>(&recordingNotifyIcon)));
+    realSetWindowAttribute = reinterpret_cast<SetWindowAttributeFunction>(replaceImport(
+        "dwmapi.dll", "DwmSetWindowAttribute", reinterpret_cast<void *>(&recordingSetWindowAttribute)));
+    return realNotifyIcon != nullptr && realSetWindowAttribute != nullptr;
 }
