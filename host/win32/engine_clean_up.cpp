@@ -27,7 +27,7 @@ constexpr wchar_t kScript[] =
     L"($_.Name -eq 'xray.exe' -or $_.Name -eq 'sing-box.exe') -and $_.SessionId -eq $session -and "
     L"$_.CreationDate -le $written }; "
     L"if ($engine) { taskkill /F /PID $id 2>$null } "
-    L"} "
+    L"}; "
     L"Remove-Item -LiteralPath $file -Force -ErrorAction SilentlyContinue "
     L"} "
     L"}; "

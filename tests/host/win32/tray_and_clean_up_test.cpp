@@ -25,7 +25,7 @@ const std::string kCleanUpScript =
     "($_.Name -eq 'xray.exe' -or $_.Name -eq 'sing-box.exe') -and $_.SessionId -eq $session -and "
     "$_.CreationDate -le $written }; "
     "if ($engine) { taskkill /F /PID $id 2>$null } "
-    "} "
+    "}; "
     "Remove-Item -LiteralPath $file -Force -ErrorAction SilentlyContinue "
     "} "
     "}; "
