@@ -57,6 +57,9 @@ void AddTrayIcon(HWND window, HINSTANCE instance) {
 
 void ReAddTrayIcon(HWND window, HINSTANCE instance) {
     if (iconAdded) {
+        // Normally gone with the old taskbar; removed in case this one still shows it, since
+        // adding an icon that is still there fails.
+        Shell_NotifyIconW(NIM_DELETE, &iconData);
         iconAdded = false;
         if (iconData.hIcon != nullptr)
             DestroyIcon(iconData.hIcon);

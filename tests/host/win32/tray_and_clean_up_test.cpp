@@ -78,6 +78,25 @@ TEST(TrayAndClose, ClosingHidesTheWindowAndShowsTheBalloonOnlyTheFirstTime) {
     closeProcess(host);
 }
 
+TEST(TrayAndClose, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
+    HostInstall install;
+    PROCESS_INFORMATION host = install.start();
+    install.waitForReport();
+    // What Explorer broadcasts after a restart, when every icon is gone.
+    SendMessageW(findMainWindow(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    const std::vector<json> calls = install.trayCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back()["message"], "add");
+    EXPECT_EQ(calls.back()["id"], 1);
+    EXPECT_EQ(calls.back()["tip"], "Zelmo VPN");
+    EXPECT_TRUE(calls.back()["accepted"]);
+    // Added again, the icon still carries the balloon of the first close.
+    SendMessageW(findMainWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(install.trayCalls().back()["infoTitle"], "Zelmo VPN is still running");
+    EXPECT_EQ(quitThroughTray(host), 0u);
+    closeProcess(host);
+}
+
 TEST(TrayAndClose, QuitRemovesTheIconDestroysTheWindowAndEndsWithZero) {
     HostInstall install;
     PROCESS_INFORMATION host = install.start();
