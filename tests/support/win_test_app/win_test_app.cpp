@@ -1,0 +1,212 @@
+// The app library that the Windows host's tests load as data\app.so in place of the real app
+// (which needs Qt for Windows). It draws a red canvas into the host's view, reports its first
+// frame, makes the channel calls a test asks for and writes what it saw to a report file.
+//
+// Environment:
+//   ZELMO_TEST_APP_REPORT          where the report (JSON) goes, written whole once the calls ran
+//   ZELMO_TEST_APP_CALLS           a JSON array of {"channel", "method", "argument"} (tagged
+//                                  values, channel_value_json.h), made after the first frame
+//   ZELMO_TEST_APP_NO_FIRST_FRAME  "1": never reports a first frame (the window stays hidden);
+//                                  the report is then written at start
+//   ZELMO_TEST_APP_CALL_LOG        records the host's notification-area and window-attribute
+//                                  calls (system_call_log.h)
+//   ZELMO_TEST_APP_EXIT_CODE       what the entry point returns (0 when absent)
+#include "channel_value_json.h"
+#include "system_call_log.h"
+
+#include "bridge/app_entry.h"
+#include "bridge/messenger.h"
+#include "bridge/view_channel.h"
+
+#include "wide_text.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr wchar_t kCanvasClass[] = L"ZelmoTestApp.Canvas";
+constexpr UINT kDrawFirstFrameMessage = WM_APP + 40;
+
+std::string variable(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+ordered_json rectJson(const RECT &rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+int linesIn(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    int lines = 0;
+    std::string line;
+    while (std::getline(file, line))
+        ++lines;
+    return lines;
+}
+
+// What the host's main window looks like from inside.
+ordered_json describeWindow(HWND view) {
+    HWND window = GetAncestor(view, GA_ROOT);
+    wchar_t className[256] = {};
+    GetClassNameW(window, className, 256);
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    RECT client{};
+    GetClientRect(window, &client);
+    RECT viewBounds{};
+    GetWindowRect(view, &viewBounds);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&viewBounds), 2);
+    MINMAXINFO limits{};
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    return {{"class", Utf8Of(className)},
+            {"title", Utf8Of(title)},
+            {"bounds", rectJson(bounds)},
+            {"client", rectJson(client)},
+            {"viewInClient", rectJson(viewBounds)},
+            {"viewParentIsWindow", GetParent(view) == window},
+            {"minimumTrackSize", {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y}},
+            {"dpi", GetDpiForWindow(window)},
+            {"visible", IsWindowVisible(window) != FALSE}};
+}
+
+struct App {
+    bridge::Messenger *messenger = nullptr;
+    HWND view = nullptr;
+    HWND canvas = nullptr;
+    ordered_json report;
+
+    void writeReport() const {
+        const std::string path = variable("ZELMO_TEST_APP_REPORT");
+        if (path.empty())
+            return;
+        const std::string partial = path + ".partial";
+        {
+            std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+            file << report.dump(2);
+        }
+        MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+
+    void makeCalls() {
+        const std::string path = variable("ZELMO_TEST_APP_CALLS");
+        ordered_json outcomes = ordered_json::array();
+        if (!path.empty()) {
+            std::ifstream file(path, std::ios::binary);
+            const ordered_json calls = ordered_json::parse(file);
+            std::vector<bridge::MethodOutcome> earlier;
+            for (const auto &call : calls) {
+                bridge::MethodOutcome outcome = bridge::MethodOutcome::noHandler();
+                bool answered = false;
+                messenger->invokeMethod(
+                    call.at("channel").get<std::string>(),
+                    bridge::MethodCall{
+                        call.at("method").get<std::string>(),
+                        DecodeValue(call.value("argument", ordered_json{{"none", nullptr}}), earlier)},
+                    [&](bridge::MethodOutcome given) {
+                        outcome = std::move(given);
+                        answered = true;
+                    });
+                ordered_json described = EncodeOutcome(outcome);
+                described["answeredInCall"] = answered;
+                outcomes.push_back(described);
+                earlier.push_back(outcome);
+            }
+        }
+        report["outcomes"] = outcomes;
+    }
+
+    void firstFrame() {
+        RedrawWindow(canvas, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        bridge::MethodOutcome shown;
+        messenger->invokeMethod(bridge::kViewChannel, bridge::MethodCall{bridge::kViewFirstFrameMethod, {}},
+                                [&](bridge::MethodOutcome outcome) { shown = std::move(outcome); });
+        report["firstFrameOutcome"] = EncodeOutcome(shown);
+        report["afterFirstFrame"] = describeWindow(view);
+        // A call list the app cannot follow is the test's mistake: said in the report, not a crash.
+        try {
+            makeCalls();
+        } catch (const std::exception &failure) {
+            report["callsFailed"] = failure.what();
+        }
+        report["afterCalls"] = describeWindow(view);
+        writeReport();
+    }
+};
+
+LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto *app = reinterpret_cast<App *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT area{};
+        GetClientRect(window, &area);
+        HBRUSH red = CreateSolidBrush(RGB(226, 58, 63));
+        FillRect(dc, &area, red);
+        DeleteObject(red);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, L"Zelmo VPN test app", -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case kDrawFirstFrameMessage:
+        if (app != nullptr)
+            app->firstFrame();
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+} // namespace
+
+extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
+    if (!bridge::isUsableAppStart(start))
+        return 2;
+    // Lives as long as the process, as the real app does.
+    auto *app = new App;
+    app->messenger = start->messenger;
+    app->view = static_cast<HWND>(start->view);
+
+    const std::string callLog = variable("ZELMO_TEST_APP_CALL_LOG");
+    if (!callLog.empty())
+        app->report["systemCallsRecorded"] = RecordSystemCalls(callLog);
+
+    ordered_json arguments = ordered_json::array();
+    for (int i = 0; i < start->argc; ++i)
+        arguments.push_back(start->argv[i]);
+    app->report["arguments"] = arguments;
+    app->report["standInCallsAtStart"] = linesIn(variable("ZELMO_STANDIN_LOG"));
+    app->report["atStart"] = describeWindow(app->view);
+
+    WNDCLASSW canvasClass{};
+    canvasClass.lpfnWndProc = canvasProc;
+    canvasClass.hInstance = GetModuleHandleW(nullptr);
+    canvasClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    canvasClass.lpszClassName = kCanvasClass;
+    RegisterClassW(&canvasClass);
+    RECT area{};
+    GetClientRect(app->view, &area);
+    app->canvas = CreateWindowExW(0, kCanvasClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom,
+                                  app->view, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(app->canvas, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
+
+    if (variable("ZELMO_TEST_APP_NO_FIRST_FRAME") == "1")
+        app->writeReport();
+    else
+        PostMessageW(app->canvas, kDrawFirstFrameMessage, 0, 0);
+
+    const std::string exitCode = variable("ZELMO_TEST_APP_EXIT_CODE");
+    return exitCode.empty() ? 0 : std::atoi(exitCode.c_str());
+}
