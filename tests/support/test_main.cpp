@@ -7,7 +7,8 @@
 #include <QThreadPool>
 
 #ifdef ZELMO_TEST_WIDGETS
-#include <QApplication>
+#include "host/linux/guarded_application.h"
+#include "support/app/fake_host.h"
 #endif
 
 #include <cstdio>
@@ -39,7 +40,7 @@ int main(int argc, char **argv) {
 
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef ZELMO_TEST_WIDGETS
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv, &appTestMessenger());
 #else
     QCoreApplication app(argc, argv);
 #endif

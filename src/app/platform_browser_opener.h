@@ -1,0 +1,6 @@
+#pragma once
+
+// Hands web addresses to the desktop's default browser (QDesktopServices, which asks the system
+// to open the address; no command interpreter is involved). Only "http" and "https" addresses
+// are opened; anything else gives false.
+void installPlatformBrowserOpener();

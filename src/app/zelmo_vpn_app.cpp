@@ -1,0 +1,145 @@
+#include "app/zelmo_vpn_app.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "app/app_pages.h"
+#include "app/splash_page.h"
+#include "core/common/detached_task.h"
+#include "core/storage/token_storage.h"
+#include "core/widgets/app_navigator.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/hover_animation.h"
+#include "core/widgets/overlay_host.h"
+#include "core/widgets/window_chrome.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QToolTip>
+
+namespace {
+
+// The frame's layers: pages, then dialogs and panels, then the message bar on top.
+class AppFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<SnackBarHost *>(child))
+                child->setGeometry(rect());
+        }
+    }
+};
+
+QPalette blendPalettes(const AppThemeData &from, const AppThemeData &to, double t) {
+    const QPalette a = from.palette();
+    const QPalette b = to.palette();
+    QPalette result = b;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        result.setColor(r, blend(a.color(r), b.color(r), t));
+    }
+    return result;
+}
+
+QString toolTipStyle(const AppThemeData &data) {
+    return QStringLiteral("QToolTip { color: %1; background-color: %2; border: none; border-radius: %3px;"
+                          " padding: 5px 8px; font-family: \"%4\"; font-size: %5px; }")
+        .arg(data.tooltipText.name(), data.tooltipBackground.name())
+        .arg(data.tooltipRadius)
+        .arg(AppFonts::active())
+        .arg(static_cast<int>(data.tooltipFontSize * AppFonts::textScale()));
+}
+
+void sendLanguageChange(QWidget *root) {
+    QEvent event(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(root, &event);
+    for (QWidget *child : root->findChildren<QWidget *>()) {
+        QEvent childEvent(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(child, &childEvent);
+    }
+}
+
+} // namespace
+
+ZelmoVpnApp::ZelmoVpnApp(QWidget *parent)
+    : ThemeScope(&_themeController, &_localeController, parent), _frame(new AppFrame),
+      _navigator(new AppNavigator(_frame)), _overlays(new OverlayHost(_frame)),
+      _messages(new SnackBarHost(_frame)), _applied(themeFor(AppColors::isDark())) {
+    setObjectName(QStringLiteral("zelmo-vpn-app"));
+    _frame->setObjectName(QStringLiteral("app-frame"));
+    _chrome = new WindowChrome(_frame, this);
+    _navigator->replace(new SplashPage);
+    _applyTheme(_applied);
+    _applyLocale();
+
+    _themeAnimation.setDuration(kThemeAnimationMs);
+    _themeAnimation.setStartValue(0.0);
+    _themeAnimation.setEndValue(1.0);
+
+    connect(&_localeController, &LocaleController::changed, this, &ZelmoVpnApp::_onLocaleChanged);
+    connect(&_themeController, &ThemeController::changed, this, &ZelmoVpnApp::_onThemeChanged);
+    detached::start(_init());
+}
+
+QCoro::Task<void> ZelmoVpnApp::_init() {
+    QPointer<ZelmoVpnApp> self(this);
+    co_await _localeController.load();
+    if (!self)
+        co_return;
+    co_await _themeController.load();
+    if (!self)
+        co_return;
+    // The theme was read without telling anyone: the splash is the only page so far.
+    _applyTheme(themeFor(AppColors::isDark()));
+    const std::optional<QString> token = co_await TokenStorage::getAccessToken();
+    if (!self)
+        co_return;
+    QWidget *page = token ? createHomePage(&_localeController) : createLoginPage(&_localeController);
+    _navigator->replace(page);
+    _loaded = true;
+    emit firstPageShown(page);
+}
+
+void ZelmoVpnApp::resizeEvent(QResizeEvent *event) {
+    ThemeScope::resizeEvent(event);
+    _chrome->setGeometry(rect());
+}
+
+void ZelmoVpnApp::_onLocaleChanged() {
+    _applyLocale();
+    sendLanguageChange(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->update();
+}
+
+void ZelmoVpnApp::_applyLocale() {
+    setFont(AppFonts::font(14));
+    QToolTip::setFont(AppFonts::font(12));
+    qApp->setStyleSheet(toolTipStyle(_applied));
+}
+
+void ZelmoVpnApp::_onThemeChanged() {
+    const AppThemeData from = _applied;
+    const AppThemeData to = themeFor(AppColors::isDark());
+    _themeAnimation.stop();
+    disconnect(&_themeAnimation, nullptr, this, nullptr);
+    connect(&_themeAnimation, &QVariantAnimation::valueChanged, this,
+            [this, from, to](const QVariant &v) { setPalette(blendPalettes(from, to, v.toDouble())); });
+    connect(&_themeAnimation, &QVariantAnimation::finished, this, [this, to] { _applyTheme(to); });
+    _applied = to;
+    _themeAnimation.start();
+    // Views that paint from the colour functions change at once.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->update();
+    update();
+}
+
+void ZelmoVpnApp::_applyTheme(const AppThemeData &data) {
+    _applied = data;
+    setPalette(data.palette());
+    qApp->setStyleSheet(toolTipStyle(data));
+    update();
+}

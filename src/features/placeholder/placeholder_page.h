@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// PLACEHOLDER: stands for the sign-in page and the home screen until those screens are built;
+// it only names the page it stands for, so the shell can be seen and tested end to end.
+class PlaceholderPage : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderPage(QString name, QWidget *parent = nullptr);
+
+    const QString &name() const { return _name; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _name;
+};

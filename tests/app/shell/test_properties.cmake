@@ -1,0 +1,3 @@
+# The app's shell, offscreen, against a fake host.
+set(ZELMO_TEST_LIBRARIES app_test_support)
+target_compile_definitions(${name} PRIVATE ZELMO_TEST_WIDGETS)
