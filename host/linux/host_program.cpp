@@ -34,8 +34,8 @@ void tell(const QString &text) {
 
 } // namespace
 
-HostProgram::HostProgram(std::vector<std::string> arguments)
-    : _arguments(std::move(arguments)), _messenger(std::make_unique<bridge::LocalMessenger>()) {}
+HostProgram::HostProgram(std::vector<std::string> arguments, bridge::LocalMessenger &messenger)
+    : _arguments(std::move(arguments)), _messenger(messenger) {}
 
 HostProgram::~HostProgram() = default;
 
@@ -81,7 +81,7 @@ int HostProgram::run() {
     const int code = QApplication::exec();
     // The app may have ended the loop itself; the end of the run is the same.
     end();
-    _messenger->setMethodCallHandler(bridge::kWindowsChannel, {});
+    _messenger.setMethodCallHandler(bridge::kWindowsChannel, {});
     // The app's widgets go with the window, while the messenger still answers.
     _window.reset();
     QThreadPool::globalInstance()->waitForDone(5000);
@@ -89,43 +89,43 @@ int HostProgram::run() {
 }
 
 void HostProgram::registerChannels() {
-    _messenger->setMethodCallHandler(bridge::kViewChannel,
-                                     [this](const bridge::MethodCall &call, bridge::PendingResult result) {
-                                         if (call.method != bridge::kViewFirstFrameMethod) {
-                                             result.notImplemented();
-                                             return;
-                                         }
-                                         result.success();
-                                         if (!_firstFrameShown) {
-                                             _firstFrameShown = true;
-                                             bringWindowToFront();
-                                         }
-                                     });
+    _messenger.setMethodCallHandler(bridge::kViewChannel,
+                                    [this](const bridge::MethodCall &call, bridge::PendingResult result) {
+                                        if (call.method != bridge::kViewFirstFrameMethod) {
+                                            result.notImplemented();
+                                            return;
+                                        }
+                                        result.success();
+                                        if (!_firstFrameShown) {
+                                            _firstFrameShown = true;
+                                            bringWindowToFront();
+                                        }
+                                    });
 
     _protector = std::make_unique<SodiumSecretProtector>(SodiumSecretProtector::defaultKeyFolder());
-    _messenger->setMethodCallHandler(bridge::kWindowsChannel,
-                                     [this](const bridge::MethodCall &call, bridge::PendingResult result) {
-                                         handleWindowsChannelCall(*_protector, call, result);
-                                     });
+    _messenger.setMethodCallHandler(bridge::kWindowsChannel,
+                                    [this](const bridge::MethodCall &call, bridge::PendingResult result) {
+                                        handleWindowsChannelCall(*_protector, call, result);
+                                    });
 
     _fileSelector = std::make_unique<FileSelectorPlugin>(_window.get());
     _notifications = std::make_unique<NotificationsPlugin>(_tray.get());
     _windowManager = std::make_unique<WindowManagerPlugin>(_window.get());
-    _messenger->setMethodCallHandler(bridge::kFileSelectorChannel,
-                                     [this](const bridge::MethodCall &call, bridge::PendingResult result) {
-                                         _fileSelector->handle(call, result);
-                                     });
-    _messenger->setMethodCallHandler(bridge::kNotificationsChannel,
-                                     [this](const bridge::MethodCall &call, bridge::PendingResult result) {
-                                         _notifications->handle(call, result);
-                                     });
-    _messenger->setMethodCallHandler(
+    _messenger.setMethodCallHandler(bridge::kFileSelectorChannel,
+                                    [this](const bridge::MethodCall &call, bridge::PendingResult result) {
+                                        _fileSelector->handle(call, result);
+                                    });
+    _messenger.setMethodCallHandler(bridge::kNotificationsChannel,
+                                    [this](const bridge::MethodCall &call, bridge::PendingResult result) {
+                                        _notifications->handle(call, result);
+                                    });
+    _messenger.setMethodCallHandler(
         bridge::kScreenChannel,
         [](const bridge::MethodCall &call, bridge::PendingResult result) { handleScreenCall(call, result); });
-    _messenger->setMethodCallHandler(bridge::kWindowManagerChannel,
-                                     [this](const bridge::MethodCall &call, bridge::PendingResult result) {
-                                         _windowManager->handle(call, result);
-                                     });
+    _messenger.setMethodCallHandler(bridge::kWindowManagerChannel,
+                                    [this](const bridge::MethodCall &call, bridge::PendingResult result) {
+                                        _windowManager->handle(call, result);
+                                    });
 }
 
 int HostProgram::startApp() {
@@ -135,7 +135,7 @@ int HostProgram::startApp() {
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     const ZelmoAppStart start =
-        bridge::makeAppStart(_messenger.get(), int(_arguments.size()), argv.data(), _window->content());
+        bridge::makeAppStart(&_messenger, int(_arguments.size()), argv.data(), _window->content());
     const int answer = _library->entry()(&start);
     if (answer != 0)
         tell(QStringLiteral("the app did not start (it answered %1); an app library built for another "

@@ -29,8 +29,9 @@ class HostProgram : public QObject {
     Q_OBJECT
 
 public:
-    // arguments: the command line after the program name, as given (UTF-8).
-    explicit HostProgram(std::vector<std::string> arguments);
+    // arguments: the command line after the program name, as given (UTF-8). The messenger is the
+    // process's; it must outlive the program, since app code may run until the window is gone.
+    HostProgram(std::vector<std::string> arguments, bridge::LocalMessenger &messenger);
     ~HostProgram() override;
 
     // Runs the event loop; the process's exit code. Failures to start are told on standard error
@@ -46,9 +47,8 @@ private:
     void end();
 
     std::vector<std::string> _arguments;
-    // Declared first so it goes last: app code may run until the window's widgets are gone. (Held
-    // by pointer: the bridge's headers are beyond what moc can read.)
-    std::unique_ptr<bridge::LocalMessenger> _messenger;
+    // By reference to a forward declaration: the bridge's headers are beyond what moc can read.
+    bridge::LocalMessenger &_messenger;
     std::unique_ptr<SingleInstance> _instance;
     std::unique_ptr<AppLibrary> _library;
     std::unique_ptr<SodiumSecretProtector> _protector;
