@@ -2,8 +2,7 @@
 // not an engine, and process-id files of every kind.
 #include "host/linux/engine_cleanup.h"
 
-#include "standins/engines/engine_documents.h"
-#include "support/free_ports.h"
+#include "support/leftover_engine.h"
 #include "support/test_program.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +15,13 @@
 
 #include <memory>
 
-using namespace engine_documents;
-
 namespace {
-
-void writeText(const QString &path, const QByteArray &text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(text);
-}
 
 class EngineCleanup : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDir().mkpath(engineFolder));
         ASSERT_TRUE(QDir().mkpath(elsewhere));
-    }
-
-    // A stand-in Xray whose configuration lies in folder (its path is on the command line).
-    std::unique_ptr<RunningProgram> startEngine(const QString &folder) {
-        const QString config = QDir(folder).filePath("xray_config.json");
-        writeText(config,
-                  QByteArray::fromStdString(
-                      xrayProxyDocument(freeLoopbackPort(), std::nullopt, freedomOutbound("proxy")).dump()));
-        auto engine =
-            std::make_unique<RunningProgram>("xray.exe", QStringList{"run", "-config", config}, folder);
-        EXPECT_TRUE(engine->started());
-        return engine;
     }
 
     // A long-running process that is not an engine.
@@ -63,14 +42,14 @@ protected:
 
 TEST_F(EngineCleanup, EngineNamedByAProcessIdFileIsEndedAndEveryFileDeleted) {
     // Configured outside the engine folder, so only its process-id file names it.
-    auto engine = startEngine(elsewhere);
+    auto engine = leftover_engine::start(elsewhere);
     auto bystander = startBystander();
     QTemporaryDir victim;
-    writeText(victim.filePath("keep"), "x");
+    leftover_engine::writeFile(victim.filePath("keep"), "x");
 
-    writeText(pidFile("xray.pid"), QByteArray::number(engine->processId()) + "\r\n");
-    writeText(pidFile("singbox.pid"), QByteArray::number(bystander->processId()));
-    writeText(pidFile("ping.pid"), "12; rm -rf " + victim.path().toUtf8());
+    leftover_engine::writeFile(pidFile("xray.pid"), QByteArray::number(engine->processId()) + "\r\n");
+    leftover_engine::writeFile(pidFile("singbox.pid"), QByteArray::number(bystander->processId()));
+    leftover_engine::writeFile(pidFile("ping.pid"), "12; rm -rf " + victim.path().toUtf8());
 
     cleanUpEngineProcesses(engineFolder);
 
@@ -84,12 +63,12 @@ TEST_F(EngineCleanup, EngineNamedByAProcessIdFileIsEndedAndEveryFileDeleted) {
 }
 
 TEST_F(EngineCleanup, FilesThatNameNoEngineAreOnlyDeleted) {
-    auto engine = startEngine(elsewhere);
+    auto engine = leftover_engine::start(elsewhere);
     const QByteArray id = QByteArray::number(engine->processId());
     const QByteArray texts[] = {"",     "   ",         "-" + id,  "+" + id, id + " 1",
                                 "0x1f", "12345678901", id + ".0", "abc"};
     for (const QByteArray &text : texts) {
-        writeText(pidFile("xray.pid"), text);
+        leftover_engine::writeFile(pidFile("xray.pid"), text);
         cleanUpEngineProcesses(engineFolder);
         EXPECT_FALSE(QFileInfo::exists(pidFile("xray.pid"))) << text.toStdString();
         EXPECT_TRUE(engine->isRunning()) << text.toStdString();
@@ -97,8 +76,8 @@ TEST_F(EngineCleanup, FilesThatNameNoEngineAreOnlyDeleted) {
 }
 
 TEST_F(EngineCleanup, AProcessStartedAfterTheFileWasWrittenIsNotTheOneItNamed) {
-    auto engine = startEngine(elsewhere);
-    writeText(pidFile("singbox.pid"), QByteArray::number(engine->processId()));
+    auto engine = leftover_engine::start(elsewhere);
+    leftover_engine::writeFile(pidFile("singbox.pid"), QByteArray::number(engine->processId()));
     QFile file(pidFile("singbox.pid"));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(
@@ -111,11 +90,11 @@ TEST_F(EngineCleanup, AProcessStartedAfterTheFileWasWrittenIsNotTheOneItNamed) {
 }
 
 TEST_F(EngineCleanup, EnginesWhoseCommandLineNamesTheFolderAreEnded) {
-    auto inFolder = startEngine(engineFolder);
+    auto inFolder = leftover_engine::start(engineFolder);
     const QString oldName = root.filePath("Korvane");
     QDir().mkpath(oldName);
-    auto oldProduct = startEngine(oldName);
-    auto unrelated = startEngine(elsewhere);
+    auto oldProduct = leftover_engine::start(oldName);
+    auto unrelated = leftover_engine::start(elsewhere);
 
     cleanUpEngineProcesses(engineFolder);
 

@@ -4,8 +4,7 @@
 #include "host_process.h"
 #include "virtual_display.h"
 
-#include "standins/engines/engine_documents.h"
-#include "support/free_ports.h"
+#include "support/leftover_engine.h"
 #include "support/test_program.h"
 #include "support/wait_until.h"
 
@@ -20,15 +19,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
-using namespace engine_documents;
-
 namespace {
-
-void writeText(const QString &path, const QByteArray &text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(text);
-}
 
 QString engineFolder() {
     return QDir(qEnvironmentVariable("TEMP")).filePath("zelmovpn");
@@ -58,16 +49,7 @@ protected:
     }
 
     // A stand-in engine configured outside the engine folder: only a process-id file names it.
-    std::unique_ptr<RunningProgram> startEngine() {
-        const QString config = folder.filePath("xray_config.json");
-        writeText(config,
-                  QByteArray::fromStdString(
-                      xrayProxyDocument(freeLoopbackPort(), std::nullopt, freedomOutbound("proxy")).dump()));
-        auto engine = std::make_unique<RunningProgram>("xray.exe", QStringList{"run", "-config", config},
-                                                       folder.path());
-        EXPECT_TRUE(engine->started());
-        return engine;
-    }
+    std::unique_ptr<RunningProgram> startEngine() { return leftover_engine::start(folder.path()); }
 
     VirtualDisplay display;
     HostLayout layout{"host_test_app.so"};
@@ -141,10 +123,13 @@ TEST_F(HostWindowTest, QuitEndsWithZeroAndEndsOnlyLeftoverEngines) {
     bystander.start("sleep", {"60"});
     ASSERT_TRUE(bystander.waitForStarted());
     QTemporaryDir victim;
-    writeText(victim.filePath("keep"), "x");
-    writeText(QDir(engineFolder()).filePath("xray.pid"), QByteArray::number(engine->processId()));
-    writeText(QDir(engineFolder()).filePath("singbox.pid"), QByteArray::number(bystander.processId()));
-    writeText(QDir(engineFolder()).filePath("ping.pid"), "12; rm -rf " + victim.path().toUtf8());
+    leftover_engine::writeFile(victim.filePath("keep"), "x");
+    leftover_engine::writeFile(QDir(engineFolder()).filePath("xray.pid"),
+                               QByteArray::number(engine->processId()));
+    leftover_engine::writeFile(QDir(engineFolder()).filePath("singbox.pid"),
+                               QByteArray::number(bystander.processId()));
+    leftover_engine::writeFile(QDir(engineFolder()).filePath("ping.pid"),
+                               "12; rm -rf " + victim.path().toUtf8());
 
     ASSERT_EQ(host->command("trayQuit"), "ok");
     ASSERT_TRUE(host->waitForExit(15000));
@@ -162,7 +147,8 @@ TEST_F(HostWindowTest, QuitEndsWithZeroAndEndsOnlyLeftoverEngines) {
 
 TEST_F(HostWindowTest, LeftoversAreCleanedUpBeforeTheAppStarts) {
     auto engine = startEngine();
-    writeText(QDir(engineFolder()).filePath("ping.pid"), QByteArray::number(engine->processId()));
+    leftover_engine::writeFile(QDir(engineFolder()).filePath("ping.pid"),
+                               QByteArray::number(engine->processId()));
     auto host = start();
     ASSERT_TRUE(host->waitUntilVisible(true));
     EXPECT_TRUE(engine->waitForExit(1)) << "ended before the window showed";
