@@ -42,6 +42,13 @@ port="$(sed -n 's/^service_url=https:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/d
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
   fail "port $port still accepts connections"
 fi
-left="$(ps -eo sid=,pid=,args= | awk -v sid="$demo" '$1 == sid')"
+# xvfb-run ends its display server without waiting for it; it may take a moment to go. An ended
+# process that its new parent has not collected yet (state Z) is not running.
+left_running() { ps -eo sid=,stat=,pid=,args= | awk -v sid="$demo" '$1 == sid && $2 !~ /^Z/'; }
+for _ in $(seq 100); do
+  [ -z "$(left_running)" ] && break
+  sleep 0.1
+done
+left="$(left_running)"
 [ -z "$left" ] || fail "processes left running: $left"
 echo "demo headless: 1 passed, 0 failed"

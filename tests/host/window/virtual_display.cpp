@@ -22,8 +22,15 @@ VirtualDisplay::VirtualDisplay() : _server(std::make_unique<QProcess>()) {
         return;
     }
     _name = QStringLiteral(":%1").arg(number);
-    if (!startTray()) {
-        _problem = "the tray host does not come up";
+    // In full parallel runs the tray host has, rarely, not come up in time (the cause is not
+    // known); it gets one more start before the display counts as broken.
+    if (!startTray() && !startTray()) {
+        _problem = QStringLiteral("the tray host does not come up on %1 (%2): %3")
+                       .arg(_name,
+                            _tray->state() == QProcess::NotRunning
+                                ? QStringLiteral("it ended with %1").arg(_tray->exitCode())
+                                : QStringLiteral("still running"),
+                            QString::fromLocal8Bit(_tray->readAllStandardError()));
         return;
     }
     _ready = true;
