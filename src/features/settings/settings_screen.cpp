@@ -20,6 +20,7 @@
 #include "core/widgets/overlay_host.h"
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/window_chrome.h"
+#include "core/widgets/square_close_button.h"
 #include "features/settings/settings_widgets.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/settings_texts.h"

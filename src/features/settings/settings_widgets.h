@@ -178,21 +178,3 @@ private:
     QString _privacy;
     QString _terms;
 };
-
-// A small square close button.
-class SquareCloseButton : public QWidget {
-    Q_OBJECT
-public:
-    explicit SquareCloseButton(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {34, 34}; }
-
-signals:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    HoverAnimation *_hover;
-};

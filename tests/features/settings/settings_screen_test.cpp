@@ -8,6 +8,7 @@
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/window_chrome.h"
 #include "features/settings/settings_screen.h"
+#include "core/widgets/square_close_button.h"
 #include "features/settings/settings_widgets.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
