@@ -41,9 +41,11 @@ struct ZelmoAppStart {
     const char *const *argv;
     // The host's view: the native parent that the app draws its whole user interface into, owned
     // by the host and filling the main window's client area, never null. On the Linux host it is
-    // the window's content QWidget (both sides run on the same Qt libraries in one process): the
-    // app puts its root widget inside it, filling it. On Windows it is the HWND of the child view
-    // window. The app reports its first frame on kViewChannel (view_channel.h).
+    // the window's content QWidget (both sides run on the same Qt libraries in one process). It
+    // has a box layout without margins or spacing: the app adds its root widget to that layout
+    // (view->layout()->addWidget(root)), which keeps the root filling the view; the app never
+    // replaces the layout. On Windows it is the HWND of the child view window. The app reports its
+    // first frame on kViewChannel (view_channel.h).
     void *view;
 };
 

@@ -1,0 +1,54 @@
+// Desktop notifications through the tray icon: the answers the app relies on (offscreen there is
+// no tray, so nothing is shown, which the channel allows).
+#include "host_channel_call.h"
+
+#include "host/linux/host_icon.h"
+#include "host/linux/host_tray.h"
+#include "host/linux/notifications_plugin.h"
+
+#include "bridge/notifications_channel.h"
+
+using bridge::ValueMap;
+
+namespace {
+
+class NotificationsPluginTest : public ::testing::Test {
+protected:
+    bridge::MethodOutcome call(const std::string &method, bridge::ChannelValue argument) {
+        return callHandler(
+            [this](const bridge::MethodCall &c, const bridge::PendingResult &r) { plugin.handle(c, r); },
+            method, std::move(argument));
+    }
+
+    HostTray tray{hostIcon()};
+    NotificationsPlugin plugin{&tray};
+};
+
+TEST_F(NotificationsPluginTest, InitializeThenShowSucceed) {
+    const bridge::MethodOutcome initialized =
+        call(bridge::kNotificationsInitializeMethod,
+             ValueMap{{"appName", "Zelmo VPN"}, {"shortcutPolicy", "requireCreate"}});
+    EXPECT_TRUE(initialized.isSuccess() && initialized.value().isNone());
+    const bridge::MethodOutcome shown =
+        call(bridge::kNotificationsShowMethod, ValueMap{{"title", "Connected"}, {"body", "Germany"}});
+    EXPECT_TRUE(shown.isSuccess() && shown.value().isNone());
+}
+
+TEST_F(NotificationsPluginTest, ShowBeforeInitializeAndMissingKeysAreErrors) {
+    const bridge::MethodOutcome early =
+        call(bridge::kNotificationsShowMethod, ValueMap{{"title", "t"}, {"body", "b"}});
+    ASSERT_TRUE(early.isError());
+    EXPECT_TRUE(early.errorDetails().isNone());
+
+    for (const ValueMap &argument :
+         {ValueMap{{"appName", "Zelmo VPN"}}, ValueMap{{"appName", 1}, {"shortcutPolicy", "x"}}})
+        EXPECT_TRUE(call(bridge::kNotificationsInitializeMethod, argument).isError());
+    call(bridge::kNotificationsInitializeMethod,
+         ValueMap{{"appName", "Zelmo VPN"}, {"shortcutPolicy", "requireCreate"}});
+    for (const bridge::ChannelValue &argument :
+         {bridge::ChannelValue(ValueMap{{"title", "t"}}), bridge::ChannelValue("t")})
+        EXPECT_TRUE(call(bridge::kNotificationsShowMethod, argument).isError());
+    EXPECT_TRUE(call("Show", ValueMap{{"title", "t"}, {"body", "b"}}).isNotImplemented());
+}
+
+} // namespace

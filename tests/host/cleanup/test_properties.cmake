@@ -1,0 +1,4 @@
+# The clean-up ends every engine of this user whose command line names "zelmovpn", which other
+# tests' engines do: these tests run alone.
+set(ZELMO_TEST_LIBRARIES zelmo_host)
+set(ZELMO_TEST_PROPERTIES RUN_SERIAL TRUE)
