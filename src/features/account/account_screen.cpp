@@ -76,8 +76,9 @@ AccountScreen::AccountScreen(std::optional<UserProfile> profile, std::function<v
     applyThinScrollBar(_scroll);
     _body = new QWidget;
     _body->setObjectName(QStringLiteral("account-body"));
-    _body->setAutoFillBackground(false);
     _scroll->setWidget(_body);
+    // The page paints its own background behind the scrolled column.
+    _body->setAutoFillBackground(false);
 
     _profileCard = new ProfileCard(_body);
     _trafficCard = new TrafficCard(_body);

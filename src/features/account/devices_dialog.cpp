@@ -47,6 +47,7 @@ DevicesDialog::DevicesDialog(const AppLocalizations &l10n, QWidget *parent)
     _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(kTileGap);
     scroll->setWidget(_body);
+    _body->setAutoFillBackground(false);
     addContent(scroll);
     auto *close = addAction(
         new AccountButton(AccountButton::Kind::text, l10n.pick(t::kClose), [] { return accentRed(); }));

@@ -22,10 +22,20 @@ DialogField::DialogField(QString label, QWidget *parent) : QWidget(parent), _lab
 }
 
 void DialogField::_applyLook() {
-    // The mask character is a style hint, which only a style sheet can set per widget; the
-    // colours stay the inherited palette's, so a theme change reaches the field.
-    _input->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: transparent; border: none; lineedit-password-character: 8226; }"));
+    // The mask character is a style hint that only a style sheet sets per widget, and a widget with
+    // a style sheet no longer takes the page's palette: its colours are given here, for the mode
+    // in force (changeEvent calls this again when the mode changes).
+    const AppPalette &palette = AppPalette::current();
+    _dark = AppColors::isDark();
+    _input->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
+                       " selection-background-color: %2; selection-color: white;"
+                       " lineedit-password-character: 8226; }")
+            .arg(palette.primaryText.name(QColor::HexArgb), accentRed().name(QColor::HexArgb)));
+    QPalette colours = _input->palette();
+    colours.setColor(QPalette::PlaceholderText, palette.mutedText);
+    colours.setColor(QPalette::Text, palette.primaryText);
+    _input->setPalette(colours);
     _input->setFont(AppFonts::font(14));
     _input->setLayoutDirection(hasArabicScript(_label) ? Qt::RightToLeft : Qt::LeftToRight);
     _input->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
@@ -47,7 +57,8 @@ void DialogField::resizeEvent(QResizeEvent *) {
 }
 
 void DialogField::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange ||
+        (event->type() == QEvent::PaletteChange && _dark != AppColors::isDark()))
         _applyLook();
     QWidget::changeEvent(event);
 }

@@ -28,4 +28,5 @@ private:
 
     QString _label;
     QLineEdit *_input;
+    bool _dark = true;
 };

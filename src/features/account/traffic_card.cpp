@@ -41,14 +41,21 @@ QString TrafficCard::percentText() const {
     return fixedDecimals(_content.fraction * 100, 0) + QLatin1Char('%');
 }
 
+QString TrafficCard::_usedAmount() const {
+    return fixedDecimals(_content.used, 2) + QStringLiteral(" GB");
+}
+
+QString TrafficCard::_remainingAmount() const {
+    return fixedDecimals(_content.remaining, 2) + QStringLiteral(" GB / ") +
+           fixedDecimals(_content.total, 0) + QStringLiteral(" GB");
+}
+
 QString TrafficCard::usedLine() const {
-    return _content.usedLabel + QStringLiteral(": ") + fixedDecimals(_content.used, 2) +
-           QStringLiteral(" GB");
+    return _content.usedLabel + QStringLiteral(": ") + _usedAmount();
 }
 
 QString TrafficCard::remainingLine() const {
-    return _content.remainingLabel + QStringLiteral(": ") + fixedDecimals(_content.remaining, 2) +
-           QStringLiteral(" GB / ") + fixedDecimals(_content.total, 0) + QStringLiteral(" GB");
+    return _content.remainingLabel + QStringLiteral(": ") + _remainingAmount();
 }
 
 QColor TrafficCard::ringColour() const {
@@ -97,7 +104,7 @@ void TrafficCard::paintEvent(QPaintEvent *event) {
         painter.drawArc(ring, 90 * 16, static_cast<int>(-_content.fraction * 360 * 16));
     }
     painter.setPen(palette.primaryText);
-    painter.setFont(AppFonts::mono(20, QFont::Bold));
+    painter.setFont(AppFonts::font(22, QFont::Bold, tracking(-0.4)));
     painter.drawText(ring, Qt::AlignCenter | Qt::TextSingleLine, percentText());
 
     const double left = ring.right() + kStroke / 2 + 24;
@@ -108,7 +115,15 @@ void TrafficCard::paintEvent(QPaintEvent *event) {
     double y = box.center().y() - lineHeight - gap / 2;
     const QColor dots[] = {colour,
                            AppColors::isDark() ? withAlpha(Qt::white, 0.22) : withAlpha(Qt::black, 0.2)};
-    const QString lines[] = {usedLine(), remainingLine()};
+    // In a right-to-left line the amount still reads "42.37 GB": it is isolated as a left-to-right
+    // run, or the bidirectional order would put the unit before the number.
+    const auto shown = [](const QString &label, const QString &amount) {
+        if (!hasArabicScript(label))
+            return label + QStringLiteral(": ") + amount;
+        return label + QStringLiteral(": ") + QChar(0x2066) + amount + QChar(0x2069);
+    };
+    const QString lines[] = {shown(_content.usedLabel, _usedAmount()),
+                             shown(_content.remainingLabel, _remainingAmount())};
     for (int i = 0; i < 2; ++i) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(dots[i]);

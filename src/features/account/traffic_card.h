@@ -37,6 +37,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString _usedAmount() const;
+    QString _remainingAmount() const;
+
     Content _content;
 };
 
