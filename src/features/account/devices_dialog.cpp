@@ -4,6 +4,7 @@
 #include "app/app_fonts.h"
 #include "core/api/device_api.h"
 #include "core/common/detached_task.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/overlay_host.h"
 #include "core/widgets/spinner.h"
 #include "features/account/account_button.h"
@@ -14,6 +15,7 @@
 #include "l10n/gen/app_localizations.h"
 
 #include <QBoxLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -25,6 +27,31 @@ constexpr int kTileHeight = 64;
 constexpr int kTileGap = 8;
 constexpr int kVisibleTiles = 5;
 constexpr int kStateHeight = 120;
+constexpr int kMessageHeight = 64;
+
+// The round tinted icon beside a failed or empty list's text.
+class StateIcon : public QWidget {
+public:
+    StateIcon(QString icon, std::function<QColor()> colour)
+        : _icon(std::move(icon)), _colour(std::move(colour)) {
+        setFixedSize(44, 44);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = _colour();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(colour, 0.13));
+        painter.drawEllipse(QRectF(rect()));
+        AppIcon::paint(painter, QRectF(rect()).adjusted(12, 12, -12, -12), _icon, colour);
+    }
+
+private:
+    QString _icon;
+    std::function<QColor()> _colour;
+};
 
 } // namespace
 
@@ -109,18 +136,28 @@ void DevicesDialog::showLoading() {
     _scroll->setFixedHeight(kStateHeight);
 }
 
+void DevicesDialog::_showMessage(const QString &text, std::function<QColor()> colour, const QString &icon) {
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(new StateIcon(icon, colour), 0, Qt::AlignVCenter);
+    auto *label = new TextLabel([] { return AppFonts::font(14, QFont::Medium); }, std::move(colour), 3);
+    label->setObjectName(QStringLiteral("devices-message"));
+    label->setText(text);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    _rows->addStretch(1);
+    _rows->addWidget(row);
+    _rows->addStretch(1);
+    _scroll->setFixedHeight(kMessageHeight);
+}
+
 void DevicesDialog::showFailed() {
     _clearBody();
     _state = State::failed;
     _devices.clear();
-    auto *text =
-        new TextLabel([] { return AppFonts::font(14, QFont::Medium); }, [] { return accentRed(); }, 3);
-    text->setObjectName(QStringLiteral("devices-message"));
-    text->setText(_failedText);
-    _rows->addStretch(1);
-    _rows->addWidget(text);
-    _rows->addStretch(1);
-    _scroll->setFixedHeight(kStateHeight / 2);
+    _showMessage(
+        _failedText, [] { return accentRed(); }, QStringLiteral("cloud-off-outline"));
 }
 
 void DevicesDialog::showDevices(const QList<AccountDevice> &devices) {
@@ -128,14 +165,8 @@ void DevicesDialog::showDevices(const QList<AccountDevice> &devices) {
     _state = State::list;
     _devices = devices;
     if (devices.isEmpty()) {
-        auto *text = new TextLabel([] { return AppFonts::font(14); },
-                                   [] { return AppPalette::current().secondaryText; }, 3);
-        text->setObjectName(QStringLiteral("devices-message"));
-        text->setText(_emptyText);
-        _rows->addStretch(1);
-        _rows->addWidget(text);
-        _rows->addStretch(1);
-        _scroll->setFixedHeight(kStateHeight / 2);
+        _showMessage(
+            _emptyText, [] { return AppPalette::current().secondaryText; }, QStringLiteral("laptop"));
         return;
     }
     const DeviceTile::Texts texts{_unnamedText, _activeText, _revokedText, _revokeText};

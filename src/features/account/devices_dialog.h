@@ -3,7 +3,10 @@
 #include "core/models/account_device.h"
 #include "features/account/dialog_card.h"
 
+#include <QColor>
 #include <QList>
+
+#include <functional>
 
 class AppLocalizations;
 class DeviceTile;
@@ -38,6 +41,7 @@ public:
 private:
     void _revoke(qint64 id);
     void _clearBody();
+    void _showMessage(const QString &text, std::function<QColor()> colour, const QString &icon);
 
     QScrollArea *_scroll;
     QWidget *_body;
