@@ -153,6 +153,9 @@ TEST(BundledAssets, TheIconsTheScreensNameAreThere) {
         "check",
         "alert-circle",
         "help-circle-outline",
+        "devices",
+        "credit-card-outline",
+        "receipt-text-outline",
     };
     for (const char *name : names) {
         const QString path = QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(name));
