@@ -57,8 +57,8 @@ Json decodeReply(const QByteArray &body) {
         throw MalformedReply();
     Json reply;
     try {
-        reply = Json::parse(body.constBegin(), body.constEnd());
-    } catch (const Json::exception &) {
+        reply = json::parse(body);
+    } catch (const AppError &) {
         throw MalformedReply();
     }
     if (!reply.is_object())
@@ -180,13 +180,21 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
         bool renewed = false;
         if (refreshToken) {
             std::optional<QString> accessToken;
+            std::optional<ApiException> unreachable;
             try {
                 const Json refreshBody{{"refreshToken", json::toStd(*refreshToken)}};
                 const Json refreshed = co_await _call(kPost, kRefreshPath, false, refreshBody, true);
                 accessToken = json::requireString(
                     json::requireObject(refreshed.value("data", Json()), "data"), "accessToken");
+            } catch (const ApiException &error) {
+                if (error.isNetworkError)
+                    unreachable = error;
             } catch (const std::exception &) {
             }
+            // Only a refusal from the backend ends the session: without an answer nothing is known
+            // about it, and the next call tries again.
+            if (unreachable)
+                throw *unreachable;
             if (accessToken) {
                 co_await TokenStorage::saveAccessToken(*accessToken);
                 renewed = true;
