@@ -49,6 +49,8 @@ private:
     static QCoro::Task<Json> _read();
     // The stored session object, converting an earlier version's "session.json" on the way.
     static QCoro::Task<Stored> _readFile();
-    static QCoro::Task<void> _write(Json session, bool fileReplaceable);
+    // Writes nothing, to disk or memory, when clear() ran since `clears` was taken (the count of
+    // sign-outs when the save began).
+    static QCoro::Task<void> _write(Json session, bool fileReplaceable, quint64 clears);
     static QCoro::Task<void> _update(Json changes);
 };
