@@ -284,18 +284,20 @@ bool splitQuery(QStringView query, QueryValues &values) {
     return true;
 }
 
-// A decimal port number; anything else (empty, signs, spaces, out of range) is not one.
+// A decimal port number, leading zeros allowed; anything else (empty, signs, spaces, out of
+// range) is not one.
 std::optional<int> portNumber(QStringView text) {
-    if (text.isEmpty() || text.size() > 5)
+    if (text.isEmpty())
         return std::nullopt;
     int value = 0;
     for (const QChar c : text) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
         value = value * 10 + (c.unicode() - u'0');
+        // Stops before the value could overflow, however many digits follow.
+        if (value > 65535)
+            return std::nullopt;
     }
-    if (value > 65535)
-        return std::nullopt;
     return value;
 }
 
@@ -414,6 +416,17 @@ std::optional<QByteArray> decodeBase64(QStringView text) {
     }
     bytes.truncate(out - bytes.constData());
     return bytes;
+}
+
+constexpr int kMaxRedirects = 5;
+const QList<int> kRedirectStatuses{301, 302, 303, 307, 308};
+
+bool isWebScheme(const QUrl &url) {
+    return url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+}
+
+bool isDowngrade(const QUrl &from, const QUrl &to) {
+    return from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https");
 }
 
 QString cacheBustedQuery(const QUrl &url) {
@@ -574,7 +587,21 @@ QCoro::Task<QString> SubscriptionService::_fetchRaw(QString url, bool bustCache)
         request.headers.emplaceBack("pragma", "no-cache");
     }
     request.connectTimeout = 15s;
-    const HttpResponse response = co_await HttpClient::send(std::move(request));
+    // A panel behind a redirect is common. Up to five are followed, never from https to plain
+    // http (a subscription address holds the user's key); any other answer, a sixth redirect or
+    // a refused one included, is the body.
+    HttpResponse response;
+    for (int redirects = 0;; ++redirects) {
+        const QUrl from = request.url;
+        response = co_await HttpClient::send(request);
+        if (redirects == kMaxRedirects || !kRedirectStatuses.contains(response.status))
+            break;
+        const QByteArray location = response.header("location").trimmed();
+        const QUrl to = from.resolved(QUrl::fromEncoded(location));
+        if (location.isEmpty() || !to.isValid() || !isWebScheme(to) || isDowngrade(from, to))
+            break;
+        request.url = to;
+    }
     std::optional<QString> text = strictUtf8(response.body);
     if (!text)
         throw AppError(QStringLiteral("The subscription is not valid UTF-8 text"));
