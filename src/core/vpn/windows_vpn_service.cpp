@@ -2,6 +2,7 @@
 
 #include "core/api/service_hosts.h"
 #include "core/common/app_error.h"
+#include "core/common/async_mutex.h"
 #include "core/common/date_time.h"
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
@@ -144,7 +145,8 @@ void WindowsVpnService::ProcessDeleter::operator()(QProcess *process) const {
 }
 
 WindowsVpnService::WindowsVpnService(QObject *parent)
-    : QObject(parent), _pollTimer(new QTimer(this)), _statsTimer(new QTimer(this)) {}
+    : QObject(parent), _pollTimer(new QTimer(this)), _statsTimer(new QTimer(this)),
+      _disconnecting(std::make_shared<AsyncMutex>()) {}
 
 WindowsVpnService::~WindowsVpnService() {
     dispose();
@@ -268,6 +270,15 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
     if (_disposed)
         co_return;
     QPointer<WindowsVpnService> self(this);
+    {
+        // A disconnect still stopping the engines reports first: its "disconnected" and zero
+        // sample come before this connect's "connecting". (The lock is held by the frame, so it
+        // outlives the service if need be.)
+        const std::shared_ptr<AsyncMutex> lock = _disconnecting;
+        co_await lock->lock();
+        if (!self || _disposed)
+            co_return;
+    }
     if (_xrayProcess || _singboxProcess) {
         auto stopping = disconnect();
         co_await std::move(stopping);
@@ -645,6 +656,10 @@ QCoro::Task<> WindowsVpnService::disconnect() {
     if (_disposed)
         co_return;
     QPointer<WindowsVpnService> self(this);
+    const std::shared_ptr<AsyncMutex> lock = _disconnecting;
+    const AsyncMutex::Guard turn = co_await lock->lock();
+    if (!self || _disposed)
+        co_return;
     const quint64 run = ++_run;
     _stopTimers();
     auto stopping = _forceStopProcess();

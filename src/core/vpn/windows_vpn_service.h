@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class AsyncMutex;
 class QProcess;
 class QTimer;
 
@@ -160,6 +161,10 @@ private:
     QTimer *_statsTimer = nullptr;
     TrafficMeter _meter;
     bool _statsBusy = false;
+
+    // Held by a disconnect until it has reported; a connect waits for it first. Shared with the
+    // coroutines that hold it, which may end after the service.
+    std::shared_ptr<AsyncMutex> _disconnecting;
 
     // Moves on with every connect, disconnect and dispose: work of an earlier run that resumes
     // later sees that it is no longer current and changes nothing.
