@@ -21,6 +21,7 @@
 #include <optional>
 
 class AsyncMutex;
+class ReadinessPoll;
 class QProcess;
 class QTimer;
 
@@ -129,8 +130,8 @@ private:
                                bool isXray);
     void _attachExitWatcher(QProcess *process, quint64 run);
     void _onXrayErrorLine(QProcess *process, const QString &line);
+    // The readiness poll (ReadinessPoll) for the current run.
     void _pollForConnection();
-    QCoro::Task<> _probe(quint64 run);
     QCoro::Task<> _pollRanOut(quint64 run);
     static QCoro::Task<std::optional<qint64>> _measureTunnelProxy();
     void _startStatsPolling();
@@ -154,9 +155,7 @@ private:
     // The Xray engine file this run started: the statistics client runs the same file.
     QString _xrayExePath;
 
-    QTimer *_pollTimer = nullptr;
-    int _pollTicks = 0;
-    std::chrono::milliseconds _pollInterval{800};
+    ReadinessPoll *_readiness = nullptr;
 
     QTimer *_statsTimer = nullptr;
     TrafficMeter _meter;
