@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -12,16 +13,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+namespace {
 
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zelmo-test-XXXXXX"));
-    if (!root.isValid())
-        return 2;
+// Home, data and temporary folders of their own under root, named by the variables that point
+// at them.
+void useFreshFolders(const QString &root) {
     const auto folder = [&](const char *name) {
-        const QString path = root.filePath(QString::fromLatin1(name));
+        const QString path = QDir(root).filePath(QString::fromLatin1(name));
         QDir().mkpath(path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return path.toUtf8();
@@ -36,8 +36,53 @@ int main(int argc, char **argv) {
     qputenv("TEMP", temp);
     qputenv("TMP", temp);
     qputenv("TMPDIR", temp);
+}
+
+// Each test of a binary run as a whole starts as if it ran alone: folders of its own, and the
+// environment and working folder given back afterwards as they were, whatever the test changed.
+class IsolatedTests : public ::testing::EmptyTestEventListener {
+public:
+    explicit IsolatedTests(QString root) : _root(std::move(root)) {}
+
+    void OnTestStart(const ::testing::TestInfo &) override {
+        _environment = QProcessEnvironment::systemEnvironment();
+        _workingFolder = QDir::currentPath();
+        useFreshFolders(QDir(_root).filePath(QStringLiteral("test-%1").arg(++_count)));
+    }
+
+    void OnTestEnd(const ::testing::TestInfo &) override {
+        const QProcessEnvironment now = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : now.keys()) {
+            if (!_environment.contains(name))
+                qunsetenv(name.toLocal8Bit().constData());
+        }
+        for (const QString &name : _environment.keys()) {
+            if (now.value(name) != _environment.value(name) || !now.contains(name))
+                qputenv(name.toLocal8Bit().constData(), _environment.value(name).toLocal8Bit());
+        }
+        QDir::setCurrent(_workingFolder);
+    }
+
+private:
+    QString _root;
+    int _count = 0;
+    QProcessEnvironment _environment;
+    QString _workingFolder;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zelmo-test-XXXXXX"));
+    if (!root.isValid())
+        return 2;
+    useFreshFolders(root.path());
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new IsolatedTests(root.path()));
 #ifdef ZELMO_TEST_WIDGETS
     QApplication app(argc, argv);
 #else

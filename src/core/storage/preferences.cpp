@@ -174,6 +174,12 @@ QCoro::Task<FileState> readState(QCoro::Task<QString> (*getFile)()) {
 
 } // namespace
 
+#ifndef ZELMO_PRODUCTION
+void Preferences::forgetFileForTesting() {
+    cachedFilePath().reset();
+}
+#endif
+
 QCoro::Task<QString> Preferences::_getFile() {
     std::optional<QString> &path = cachedFilePath();
     if (!path) {

@@ -76,6 +76,11 @@ public:
     // Writes "excludedApps", "splitTunnelMode", "forceVpnHosts", "bypassHosts", in that order.
     static QCoro::Task<void> setSplitTunnel(SplitTunnelConfig config);
 
+#ifndef ZELMO_PRODUCTION
+    // Test-only: forget the file's path this process has made.
+    static void forgetFileForTesting();
+#endif
+
 private:
     static QCoro::Task<QString> _getFile();
     static QCoro::Task<Json> _read();
