@@ -38,10 +38,12 @@ const QString kTimeoutMessage = QStringLiteral("The server took too long to resp
 const QString kUnexpectedReplyMessage =
     QStringLiteral("Unexpected response from the network. Check your connection.");
 
+#ifndef ZELMO_PRODUCTION
 ApiClient::Transport &transportHook() {
     static ApiClient::Transport transport;
     return transport;
 }
+#endif
 
 // A reply body that is not UTF-8 or not JSON. Its text names no part of the reply.
 class MalformedReply : public AppError {
@@ -94,9 +96,11 @@ ApiException mapped(const HttpError &error) {
 
 } // namespace
 
+#ifndef ZELMO_PRODUCTION
 void ApiClient::setTransportForTesting(Transport transport) {
     transportHook() = std::move(transport);
 }
+#endif
 
 QCoro::Task<Json> ApiClient::get(QString path, bool auth) {
     const QByteArray method = QByteArrayLiteral("GET");
@@ -169,9 +173,11 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
     // Each exchange on a connection of its own, closed when it ends. (No co_await inside a
     // conditional expression: GCC 12 miscompiles it.)
     HttpResponse response;
+#ifndef ZELMO_PRODUCTION
     if (const Transport &transport = transportHook())
         response = co_await transport(std::move(request));
     else
+#endif
         response = co_await HttpClient::send(std::move(request));
     const Json reply = decodeReply(response.body);
 

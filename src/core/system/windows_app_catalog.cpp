@@ -249,14 +249,18 @@ QList<WindowsAppEntry> WindowsAppCatalog::_parseJsonList(const QString &output, 
     }
 }
 
+#ifndef ZELMO_PRODUCTION
 void WindowsAppCatalog::resetCacheForTesting() {
     _cache.clear();
     _cachedAt.reset();
 }
+#endif
 
+#ifndef ZELMO_PRODUCTION
 void WindowsAppCatalog::setClockForTesting(std::function<Clock::time_point()> now) {
     _clock = std::move(now);
 }
+#endif
 
 WindowsAppCatalog::Clock::time_point WindowsAppCatalog::_now() {
     return _clock ? _clock() : Clock::now();

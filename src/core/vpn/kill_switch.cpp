@@ -329,10 +329,14 @@ QCoro::Task<QString> KillSwitch::_killSwitchMarker() {
     co_return folder.filePath(kMarkerFileName);
 }
 
+#ifndef ZELMO_PRODUCTION
 void KillSwitch::setExecutablePathForTesting(QString path) {
     executablePathOverride() = std::move(path);
 }
+#endif
 
+#ifndef ZELMO_PRODUCTION
 void KillSwitch::setScriptTimeoutForTesting(std::chrono::milliseconds timeout) {
     scriptTimeoutOverride() = timeout;
 }
+#endif

@@ -207,13 +207,17 @@ QCoro::Task<bool> WindowsVpnService::recoverKillSwitchIfNeeded() {
     return KillSwitch::recoverKillSwitchIfNeeded();
 }
 
+#ifndef ZELMO_PRODUCTION
 void WindowsVpnService::setReadinessPollIntervalForTesting(std::chrono::milliseconds interval) {
     _readiness->setInterval(interval);
 }
+#endif
 
+#ifndef ZELMO_PRODUCTION
 void WindowsVpnService::setProcessExitForTesting(ProcessExit exit) {
     _processExit = std::move(exit);
 }
+#endif
 
 // ---- Events ---------------------------------------------------------------------------------
 

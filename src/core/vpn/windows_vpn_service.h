@@ -92,12 +92,16 @@ public:
     // doubled, so the value stays text.
     static QString _psQuote(const QString &value);
 
+#ifndef ZELMO_PRODUCTION
     // Test seams, per instance. The readiness poll's tick interval (800 ms unless set), so that a
     // test of the 75 probes does not take a minute.
     void setReadinessPollIntervalForTesting(std::chrono::milliseconds interval);
+#endif
     // What ends the process at the end of relaunchAsAdmin (std::exit unless set).
     using ProcessExit = std::function<void(int exitCode)>;
+#ifndef ZELMO_PRODUCTION
     void setProcessExitForTesting(ProcessExit exit);
+#endif
 
 signals:
     void statusStream(VpnStatus status);
@@ -119,8 +123,12 @@ private:
         std::optional<int> statsPort;
     };
 
-    bool _current(quint64 run) const { return !_disposed && _run == run; }
-    bool _bothHeld() const { return _xrayProcess && _singboxProcess; }
+    bool _current(quint64 run) const {
+        return !_disposed && _run == run;
+    }
+    bool _bothHeld() const {
+        return _xrayProcess && _singboxProcess;
+    }
 
     static QCoro::Task<WrittenConfigs> _writeConfigs(VlessConfig config, SplitTunnelConfig splitTunnel);
     static QCoro::Task<std::optional<QString>> _resolveServerIp(QString address);
