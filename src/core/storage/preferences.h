@@ -2,7 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/common/json.h"
-#include "core/vpn/split_tunnel_config.h"
+#include "core/models/split_tunnel_config.h"
 
 #include <QList>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "core/common/background.h"
 #include "core/common/http_client.h"
 #include "core/logging/app_log.h"
-#include "core/system/diagnostics_service.h"
 #include "core/system/powershell.h"
+#include "core/vpn/diagnostics_service.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/models/split_tunnel_config.h"
 #include "core/models/vpn_stats.h"
 #include "core/models/vpn_status.h"
 #include "core/system/process_runner.h"
 #include "core/vpn/engine_log_writer.h"
 #include "core/vpn/singbox_progress.h"
-#include "core/vpn/split_tunnel_config.h"
 #include "core/vpn/traffic_meter.h"
 #include "core/vpn/vless_config.h"
 #include "core/vpn/vpn_service.h"

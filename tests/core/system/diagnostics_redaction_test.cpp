@@ -1,5 +1,5 @@
 #include "core/system/diagnostics_redaction.h"
-#include "core/system/diagnostics_service.h"
+#include "core/vpn/diagnostics_service.h"
 
 #include <gtest/gtest.h>
 
