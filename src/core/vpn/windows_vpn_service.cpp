@@ -10,6 +10,7 @@
 #include "core/system/powershell.h"
 #include "core/vpn/ad_block.h"
 #include "core/vpn/engine_output_reader.h"
+#include "core/vpn/engine_temp_dir.h"
 #include "core/vpn/kill_switch.h"
 #include "core/vpn/readiness_poll.h"
 #include "core/vpn/singbox_binary_manager.h"
@@ -133,8 +134,7 @@ WindowsVpnService::~WindowsVpnService() {
 // ---- Paths and process-id files -------------------------------------------------------------
 
 QString WindowsVpnService::_tempDir() {
-    const QString temp = qEnvironmentVariable("TEMP");
-    return QDir(temp.isEmpty() ? QDir::tempPath() : temp).filePath(QStringLiteral("zelmovpn"));
+    return engineTempDir();
 }
 
 QString WindowsVpnService::_xrayPidFilePath() {

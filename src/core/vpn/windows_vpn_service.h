@@ -74,9 +74,8 @@ public:
     // process with exit code 0 whatever came of it.
     QCoro::Task<> relaunchAsAdmin();
 
-    // The engine temporary folder: TEMP (else the system temporary folder) joined with "zelmovpn".
-    // Holds the engines' configurations and process-id files; the latency engine and the host's
-    // clean-up use it too.
+    // The engine temporary folder (engineTempDir): holds the engines' configurations and
+    // process-id files; the latency engine and the host's clean-up use it too.
     static QString _tempDir();
     static QString _xrayPidFilePath();
     static QString _tunPidFilePath();
