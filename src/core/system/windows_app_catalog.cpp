@@ -1,6 +1,7 @@
 #include "core/system/windows_app_catalog.h"
 
 #include "core/common/json.h"
+#include "core/system/console_text.h"
 #include "core/system/powershell.h"
 #include "core/system/process_runner.h"
 
@@ -198,7 +199,7 @@ QCoro::Task<QList<WindowsAppEntry>> WindowsAppCatalog::_runScript(QString script
     }
     if (result.crashed || result.exitCode != 0)
         co_return QList<WindowsAppEntry>{};
-    co_return _parseJsonList(result.outputText(), source);
+    co_return _parseJsonList(ConsoleText::decode(result.standardOutput), source);
 }
 
 QList<WindowsAppEntry> WindowsAppCatalog::_parseJsonList(const QString &output, WindowsAppSource source) {
