@@ -56,6 +56,13 @@ std::optional<QString> optionalToken(const Json &session, const char *key) {
 
 } // namespace
 
+#ifndef ZELMO_PRODUCTION
+void TokenStorage::forgetForTesting() {
+    g_sessionFile.reset();
+    g_unsavedSession.reset();
+}
+#endif
+
 QCoro::Task<QString> TokenStorage::_getFile() {
     if (!g_sessionFile) {
         const QDir folder = co_await AppPaths::appDataDir();

@@ -34,6 +34,11 @@ public:
     // held in memory. Never fails.
     static QCoro::Task<void> clear();
 
+#ifndef ZELMO_PRODUCTION
+    // Test-only: forget the remembered path and the tokens held in memory, touching no file.
+    static void forgetForTesting();
+#endif
+
 private:
     // The session object as found on disk, and whether "session.dat" may be written over: not
     // when it exists but could not be read, or holds a protected form that could not be opened.
