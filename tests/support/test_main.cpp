@@ -1,8 +1,16 @@
 // Every test process runs with its own home, data and temporary folders, never the real ones.
+#include "core/device/device_id.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/preferences.h"
+#include "core/storage/token_storage.h"
+#include "core/system/windows_app_catalog.h"
+#include "core/vpn/ad_block.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -13,16 +21,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+namespace {
 
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zelmo-test-XXXXXX"));
-    if (!root.isValid())
-        return 2;
+// Home, data and temporary folders of their own under root, named by the variables that point
+// at them.
+void useFreshFolders(const QString &root) {
     const auto folder = [&](const char *name) {
-        const QString path = root.filePath(QString::fromLatin1(name));
+        const QString path = QDir(root).filePath(QString::fromLatin1(name));
         QDir().mkpath(path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return path.toUtf8();
@@ -37,8 +44,65 @@ int main(int argc, char **argv) {
     qputenv("TEMP", temp);
     qputenv("TMP", temp);
     qputenv("TMPDIR", temp);
+}
+
+// What a process keeps about its folders and settings once it has looked: a new process starts
+// without it.
+void forgetProcessWideState() {
+    AppPaths::resetMigrationForTesting();
+    Preferences::forgetFileForTesting();
+    TokenStorage::forgetForTesting();
+    DeviceId::resetCachesForTesting();
+    AdBlockList::resetForTesting();
+    WindowsAppCatalog::resetCacheForTesting();
+}
+
+// Each test of a binary run as a whole starts as if it ran alone: folders of its own, and the
+// environment and working folder given back afterwards as they were, whatever the test changed.
+class IsolatedTests : public ::testing::EmptyTestEventListener {
+public:
+    explicit IsolatedTests(QString root) : _root(std::move(root)) {}
+
+    void OnTestStart(const ::testing::TestInfo &) override {
+        _environment = QProcessEnvironment::systemEnvironment();
+        _workingFolder = QDir::currentPath();
+        useFreshFolders(QDir(_root).filePath(QStringLiteral("test-%1").arg(++_count)));
+        forgetProcessWideState();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo &) override {
+        const QProcessEnvironment now = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : now.keys()) {
+            if (!_environment.contains(name))
+                qunsetenv(name.toLocal8Bit().constData());
+        }
+        for (const QString &name : _environment.keys()) {
+            if (now.value(name) != _environment.value(name) || !now.contains(name))
+                qputenv(name.toLocal8Bit().constData(), _environment.value(name).toLocal8Bit());
+        }
+        QDir::setCurrent(_workingFolder);
+    }
+
+private:
+    QString _root;
+    int _count = 0;
+    QProcessEnvironment _environment;
+    QString _workingFolder;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zelmo-test-XXXXXX"));
+    if (!root.isValid())
+        return 2;
+    useFreshFolders(root.path());
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new IsolatedTests(root.path()));
 #ifdef ZELMO_TEST_WIDGETS
     GuardedApplication app(argc, argv, &appTestMessenger());
 #else

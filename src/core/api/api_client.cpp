@@ -38,10 +38,12 @@ const QString kTimeoutMessage = QStringLiteral("The server took too long to resp
 const QString kUnexpectedReplyMessage =
     QStringLiteral("Unexpected response from the network. Check your connection.");
 
+#ifndef ZELMO_PRODUCTION
 ApiClient::Transport &transportHook() {
     static ApiClient::Transport transport;
     return transport;
 }
+#endif
 
 // A reply body that is not UTF-8 or not JSON. Its text names no part of the reply.
 class MalformedReply : public AppError {
@@ -57,8 +59,8 @@ Json decodeReply(const QByteArray &body) {
         throw MalformedReply();
     Json reply;
     try {
-        reply = Json::parse(body.constBegin(), body.constEnd());
-    } catch (const Json::exception &) {
+        reply = json::parse(body);
+    } catch (const AppError &) {
         throw MalformedReply();
     }
     if (!reply.is_object())
@@ -94,9 +96,11 @@ ApiException mapped(const HttpError &error) {
 
 } // namespace
 
+#ifndef ZELMO_PRODUCTION
 void ApiClient::setTransportForTesting(Transport transport) {
     transportHook() = std::move(transport);
 }
+#endif
 
 QCoro::Task<Json> ApiClient::get(QString path, bool auth) {
     const QByteArray method = QByteArrayLiteral("GET");
@@ -169,9 +173,11 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
     // Each exchange on a connection of its own, closed when it ends. (No co_await inside a
     // conditional expression: GCC 12 miscompiles it.)
     HttpResponse response;
+#ifndef ZELMO_PRODUCTION
     if (const Transport &transport = transportHook())
         response = co_await transport(std::move(request));
     else
+#endif
         response = co_await HttpClient::send(std::move(request));
     const Json reply = decodeReply(response.body);
 
@@ -180,13 +186,21 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
         bool renewed = false;
         if (refreshToken) {
             std::optional<QString> accessToken;
+            std::optional<ApiException> unreachable;
             try {
                 const Json refreshBody{{"refreshToken", json::toStd(*refreshToken)}};
                 const Json refreshed = co_await _call(kPost, kRefreshPath, false, refreshBody, true);
                 accessToken = json::requireString(
                     json::requireObject(refreshed.value("data", Json()), "data"), "accessToken");
+            } catch (const ApiException &error) {
+                if (error.isNetworkError)
+                    unreachable = error;
             } catch (const std::exception &) {
             }
+            // Only a refusal from the backend ends the session: without an answer nothing is known
+            // about it, and the next call tries again.
+            if (unreachable)
+                throw *unreachable;
             if (accessToken) {
                 co_await TokenStorage::saveAccessToken(*accessToken);
                 renewed = true;

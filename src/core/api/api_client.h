@@ -51,9 +51,11 @@ public:
     // True when the host name did not resolve.
     static bool _isLookupFailure(const HttpError &error);
 
+#ifndef ZELMO_PRODUCTION
     // Test seam: the function that carries every exchange (HttpClient::send when empty). Tests
     // use it to see the requests as built and to make failures no loopback server can cause, such
     // as a host name that does not resolve. Nothing in the product sets it.
     using Transport = std::function<QCoro::Task<HttpResponse>(HttpRequest)>;
     static void setTransportForTesting(Transport transport);
+#endif
 };

@@ -3,15 +3,26 @@
 #include "core/common/app_error.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace atomicFile {
 
 namespace {
-bool save(const QString &path, const QByteArray &content, QString &reason) {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool save(const QString &path, const QByteArray &content, QString &reason, bool ownerOnly = false) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         reason = file.errorString();
+        return false;
+    }
+    // Set on the new copy before any byte of the secret is in it; the rename keeps it.
+    if (ownerOnly && !file.setPermissions(kOwnerOnly)) {
+        reason = file.errorString();
+        file.cancelWriting();
         return false;
     }
     if (file.write(content) != content.size()) {
@@ -36,6 +47,14 @@ void write(const QString &path, const QByteArray &content) {
 bool tryWrite(const QString &path, const QByteArray &content) {
     QString reason;
     return save(path, content, reason);
+}
+
+bool tryWritePrivate(const QString &path, const QByteArray &content) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner))
+        return false;
+    QString reason;
+    return save(path, content, reason, true);
 }
 
 } // namespace atomicFile

@@ -15,4 +15,8 @@ void write(const QString &path, const QByteArray &content);
 // The same, reporting failure as false.
 bool tryWrite(const QString &path, const QByteArray &content);
 
+// For a file that holds a secret: readable and writable by its owner only from the moment it
+// exists (mode 0600 where the file system has modes), and its folder made the owner's alone too.
+bool tryWritePrivate(const QString &path, const QByteArray &content);
+
 } // namespace atomicFile

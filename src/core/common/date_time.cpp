@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -85,7 +86,9 @@ DateTime DateTime::fromMillisecondsSinceEpoch(qint64 milliseconds, bool isUtc) {
     return DateTime(milliseconds * 1000, isUtc);
 }
 
-qint64 DateTime::millisecondsSinceEpoch() const { return floorDiv(_micros, 1000); }
+qint64 DateTime::millisecondsSinceEpoch() const {
+    return floorDiv(_micros, 1000);
+}
 
 DateTime::Fields DateTime::fields() const {
     qint64 seconds = floorDiv(_micros, kMicrosPerSecond);
@@ -104,12 +107,24 @@ DateTime::Fields DateTime::fields() const {
     return f;
 }
 
-int DateTime::year() const { return fields().year; }
-int DateTime::month() const { return fields().month; }
-int DateTime::day() const { return fields().day; }
-int DateTime::hour() const { return fields().hour; }
-int DateTime::minute() const { return fields().minute; }
-int DateTime::second() const { return fields().second; }
+int DateTime::year() const {
+    return fields().year;
+}
+int DateTime::month() const {
+    return fields().month;
+}
+int DateTime::day() const {
+    return fields().day;
+}
+int DateTime::hour() const {
+    return fields().hour;
+}
+int DateTime::minute() const {
+    return fields().minute;
+}
+int DateTime::second() const {
+    return fields().second;
+}
 
 QString DateTime::toIso8601String() const {
     const Fields f = fields();
@@ -129,10 +144,10 @@ QString DateTime::toIso8601String() const {
 }
 
 std::optional<DateTime> DateTime::parse(const QString &text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
-        "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -143,8 +158,8 @@ std::optional<DateTime> DateTime::parse(const QString &text) {
     const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
     const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
     const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
         return std::nullopt;
 
     // Digits past the sixth are below this type's precision and are dropped.
@@ -153,18 +168,26 @@ std::optional<DateTime> DateTime::parse(const QString &text) {
     if (!digits.isEmpty())
         fraction = (digits + QString(6 - digits.size(), QLatin1Char('0'))).toLongLong();
 
+    // Far outside the range before any arithmetic, so none of it can overflow; the exact bound
+    // is checked below.
+    if (qAbs(year) > 292277)
+        return std::nullopt;
     const bool hasZone = !m.captured(8).isEmpty();
     qint64 seconds;
     if (hasZone) {
         seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
                   hour * 3600 + minute * 60 + second;
         if (!m.captured(9).isEmpty()) {
-            const int offsetMinutes = m.captured(10).toInt() * 60 +
-                                      (m.captured(11).isEmpty() ? 0 : m.captured(11).toInt());
+            const int offsetMinutes =
+                m.captured(10).toInt() * 60 + (m.captured(11).isEmpty() ? 0 : m.captured(11).toInt());
             seconds += (m.captured(9) == QLatin1String("-") ? 1 : -1) * offsetMinutes * 60;
         }
     } else {
         seconds = localToUtcSeconds(year, month, day, hour, minute, second);
     }
+    // Beyond about 292,000 years from 1970 the microseconds no longer fit the type.
+    constexpr qint64 kMaxSeconds = std::numeric_limits<qint64>::max() / kMicrosPerSecond - 1;
+    if (seconds > kMaxSeconds || seconds < -kMaxSeconds)
+        return std::nullopt;
     return DateTime(seconds * kMicrosPerSecond + fraction, hasZone);
 }

@@ -264,7 +264,8 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
     QTimer idleTimer;
     QTimer bodyTimer;
     QTimer totalTimer;
-    for (QTimer *timer : {&connectTimer, &headTimer, &idleTimer, &bodyTimer, &totalTimer})
+    QTimer headDeadlineTimer;
+    for (QTimer *timer : {&connectTimer, &headTimer, &idleTimer, &bodyTimer, &totalTimer, &headDeadlineTimer})
         timer->setSingleShot(true);
     // A limit on a whole transfer is a measured span, which a coarse timer would cut up to 5%
     // short.
@@ -301,6 +302,7 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
         state.headSeen = true;
         connectTimer.stop();
         headTimer.stop();
+        headDeadlineTimer.stop();
         state.head.status = status.toInt();
         state.head.headers = r->rawHeaderPairs();
         if (request.idleTimeout)
@@ -354,6 +356,12 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
         else
             stop(HttpError::Kind::bodyTimeout, QStringLiteral("The response body took too long"));
     });
+    QObject::connect(&headDeadlineTimer, &QTimer::timeout, r, [&] {
+        if (sendings == 0)
+            stop(HttpError::Kind::connectionTimeout, QStringLiteral("Connection timed out"));
+        else
+            stop(HttpError::Kind::headTimeout, QStringLiteral("Timed out waiting for the response"));
+    });
     const auto requestGone = [&] {
         if (++sendings > 1) {
             stop(HttpError::Kind::remoteClosed, QStringLiteral("The connection closed before any answer"));
@@ -374,11 +382,12 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
 
     if (request.connectTimeout)
         connectTimer.start(*request.connectTimeout);
-    if (request.totalTimeout) {
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - callStart);
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - callStart);
+    if (request.totalTimeout)
         totalTimer.start(std::max(*request.totalTimeout - spent, std::chrono::milliseconds(0)));
-    }
+    if (request.headDeadline)
+        headDeadlineTimer.start(std::max(*request.headDeadline - spent, std::chrono::milliseconds(0)));
     if (!r->isFinished())
         co_await qCoro(r, &QNetworkReply::finished);
 
@@ -391,6 +400,7 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
     idleTimer.stop();
     bodyTimer.stop();
     totalTimer.stop();
+    headDeadlineTimer.stop();
 
     if (state.handlerError)
         std::rethrow_exception(state.handlerError);

@@ -35,6 +35,10 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> idleTimeout;
     // From the headers having arrived until the body has ended, however steadily it flows.
     std::optional<std::chrono::milliseconds> bodyTimeout;
+    // From the call until the status line and headers have arrived, every phase before them
+    // together (connecting, a proxy's CONNECT answer, the TLS handshake, the wait for the head).
+    // The failure names the phase under way: connectionTimeout or headTimeout.
+    std::optional<std::chrono::milliseconds> headDeadline;
     // From the call until the body has ended, every phase together. The failure names the phase
     // under way: connectionTimeout, headTimeout or bodyTimeout.
     std::optional<std::chrono::milliseconds> totalTimeout;

@@ -41,7 +41,33 @@ QString compact(const Json &value) {
     return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+bool withinDepth(QByteArrayView utf8, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : utf8) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 Json parse(const QByteArray &utf8) {
+    if (!withinDepth(utf8))
+        throw AppError(QStringLiteral("Malformed JSON: nested deeper than %1 levels").arg(kMaxDepth));
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
     } catch (const Json::exception &e) {

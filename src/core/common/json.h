@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +26,15 @@ QString compact(const Json &value);
 // large document be written piece by piece instead of being held as one value.
 void appendPretty(std::string &text, const Json &value, int depth);
 
-// Parses UTF-8 JSON text; malformed text fails with AppError.
+// Deeper than any document the system reads: copying or writing out a value goes one level down
+// the stack per level, so a hostile one is refused before it exists.
+inline constexpr int kMaxDepth = 256;
+// Whether no array or object in the text lies deeper than the limit (brackets in strings do not
+// count). Says nothing about the text being JSON.
+bool withinDepth(QByteArrayView utf8, int limit = kMaxDepth);
+
+// Parses UTF-8 JSON text; malformed text, or text nested deeper than kMaxDepth, fails with
+// AppError.
 Json parse(const QByteArray &utf8);
 Json parse(const QString &text);
 

@@ -166,12 +166,16 @@ std::optional<QString> DeviceId::_machineGuidFromOutput(const QByteArray &output
     return guid;
 }
 
+#ifndef ZELMO_PRODUCTION
 void DeviceId::resetCachesForTesting() {
     cachedDeviceId.reset();
     hardwareIdAttempted = false;
     cachedHardwareId.reset();
 }
+#endif
 
+#ifndef ZELMO_PRODUCTION
 void DeviceId::setHostNameForTesting(std::optional<QString> hostName) {
     hostNameOverride = std::move(hostName);
 }
+#endif

@@ -62,8 +62,10 @@ public:
     // names no GUID of at least 8 characters.
     static std::optional<QString> _machineGuidFromOutput(const QByteArray &output);
 
+#ifndef ZELMO_PRODUCTION
     // Test seams: forget the kept device id and the registry query's outcome; read the host name
     // from the given text instead of the system (none goes back to the system's).
     static void resetCachesForTesting();
     static void setHostNameForTesting(std::optional<QString> hostName);
+#endif
 };

@@ -13,7 +13,9 @@
 #include <exception>
 #include <utility>
 
+#ifndef ZELMO_PRODUCTION
 std::optional<std::chrono::milliseconds> UserLocationService::_windowsLocationTimeoutForTesting;
+#endif
 
 QCoro::Task<std::optional<Location>> UserLocationService::detect(bool forceRefresh) {
     if (forceRefresh)
@@ -45,7 +47,11 @@ QCoro::Task<std::optional<Location>> UserLocationService::detect(bool forceRefre
 QCoro::Task<std::optional<Location>> UserLocationService::_windowsLocation() {
     try {
         ProcessOptions options;
+#ifndef ZELMO_PRODUCTION
         options.timeout = _windowsLocationTimeoutForTesting.value_or(windowsLocationTimeout);
+#else
+        options.timeout = windowsLocationTimeout;
+#endif
         // Asking for a position can take longer than anyone waits; killing PowerShell in the
         // middle of it gains nothing, so a late script just finishes unheard.
         options.killOnTimeout = false;
@@ -168,10 +174,12 @@ const QString &UserLocationService::_windowsLocationScript() {
     return script;
 }
 
+#ifndef ZELMO_PRODUCTION
 void UserLocationService::setWindowsLocationTimeoutForTesting(
     std::optional<std::chrono::milliseconds> timeout) {
     _windowsLocationTimeoutForTesting = timeout;
 }
+#endif
 
 std::optional<double> UserLocationService::_parseReal(const QString &text) {
     bool ok = false;

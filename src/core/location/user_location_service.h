@@ -49,13 +49,17 @@ public:
     // The script that asks the Windows location service, as PowerShell receives it.
     static const QString &_windowsLocationScript();
 
+#ifndef ZELMO_PRODUCTION
     // Test seam: wait this long for the location script instead of windowsLocationTimeout; none
     // restores it.
     static void setWindowsLocationTimeoutForTesting(std::optional<std::chrono::milliseconds> timeout);
+#endif
 
 private:
     static std::optional<double> _parseReal(const QString &text);
     static std::optional<Location> _parseWindowsOutput(const QString &output);
 
+#ifndef ZELMO_PRODUCTION
     static std::optional<std::chrono::milliseconds> _windowsLocationTimeoutForTesting;
+#endif
 };

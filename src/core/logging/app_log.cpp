@@ -25,9 +25,11 @@ void appendLine(const QString &path, const QByteArray &line) {
 
 } // namespace
 
+#ifndef ZELMO_PRODUCTION
 void AppLog::setClockForTesting(Clock clock) {
     clockOverride() = std::move(clock);
 }
+#endif
 
 DateTime AppLog::_now() {
     const Clock &clock = clockOverride();

@@ -27,9 +27,11 @@ public:
     // The one writer: "[<local time>] <level>  <message>" and a line feed, in one write.
     static QCoro::Task<> _write(QString level, QString message);
 
+#ifndef ZELMO_PRODUCTION
     // Test-only: the clock read for the file's date and for the line's time; an empty function
     // brings back the system clock.
     static void setClockForTesting(Clock clock);
+#endif
 
 private:
     static DateTime _now();

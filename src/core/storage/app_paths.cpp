@@ -47,9 +47,11 @@ QCoro::Task<QDir> AppPaths::logsDir() {
     co_return createFolder(appData.filePath(kLogsFolderName));
 }
 
+#ifndef ZELMO_PRODUCTION
 void AppPaths::resetMigrationForTesting() {
     migrationAttempted = false;
 }
+#endif
 
 void AppPaths::_migrateIfNeeded(const QString &earlierDir, const QString &appDataDir) {
     if (migrationAttempted)

@@ -15,8 +15,10 @@ public:
     // The "logs" folder inside appDataDir(), created (with parents) on every call.
     static QCoro::Task<QDir> logsDir();
 
+#ifndef ZELMO_PRODUCTION
     // Test-only: forget that this process has already attempted the migration.
     static void resetMigrationForTesting();
+#endif
 
 private:
     static QString _baseDir();

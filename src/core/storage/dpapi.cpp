@@ -73,14 +73,24 @@ QCoro::Task<std::optional<QString>> Dpapi::protect(QString text) {
 }
 
 QCoro::Task<std::optional<QString>> Dpapi::unprotect(QString base64) {
+    const Unprotected result = co_await unprotectWithVerdict(std::move(base64));
+    co_return result.text;
+}
+
+QCoro::Task<Dpapi::Unprotected> Dpapi::unprotectWithVerdict(QString base64) {
+    Unprotected result;
     const std::optional<QByteArray> bytes = decodeProtected(base64);
     if (!bytes)
-        co_return std::nullopt;
+        co_return result;
     const bridge::MethodOutcome outcome = co_await MethodChannelClient::invoke(
         bridge::kWindowsChannel, bridge::kDpapiUnprotectMethod, bridge::ChannelValue(toByteList(*bytes)));
-    if (outcome.isSuccess() && outcome.value().isText() && !outcome.value().asText().empty())
-        co_return QString::fromStdString(outcome.value().asText());
-    co_return co_await _unprotectWithPowerShell(std::move(base64));
+    if (outcome.isSuccess() && outcome.value().isText() && !outcome.value().asText().empty()) {
+        result.text = QString::fromStdString(outcome.value().asText());
+        co_return result;
+    }
+    result.refused = outcome.isError() && outcome.errorCode() == bridge::kDpapiFailedErrorCode;
+    result.text = co_await _unprotectWithPowerShell(std::move(base64));
+    co_return result;
 }
 
 QCoro::Task<std::optional<QString>> Dpapi::_protectWithPowerShell(QString text) {

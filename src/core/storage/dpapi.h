@@ -25,6 +25,15 @@ public:
     // neither route could unprotect it.
     static QCoro::Task<std::optional<QString>> unprotect(QString base64);
 
+    // What unprotect gives, and whether the host's channel refused the data outright (another
+    // user's, damaged): such data can never be opened by this user, unlike data that could not be
+    // opened because no route worked right now.
+    struct Unprotected {
+        std::optional<QString> text;
+        bool refused = false;
+    };
+    static QCoro::Task<Unprotected> unprotectWithVerdict(QString base64);
+
     // The bytes of a protected form's Base64 text; none when the text is not strict, padded
     // Base64 of the standard alphabet, or holds no bytes.
     static std::optional<QByteArray> decodeProtected(const QString &base64);

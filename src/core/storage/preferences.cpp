@@ -137,7 +137,10 @@ FileState readPreferencesFile(const QString &path) {
         state.error = file.errorString();
         return state;
     }
-    // Malformed text or a top-level value that is not an object counts as empty.
+    // Malformed text, text nested too deeply or a top-level value that is not an object counts as
+    // empty.
+    if (!json::withinDepth(data))
+        return state;
     Json parsed = Json::parse(data.constBegin(), data.constEnd(), nullptr, false);
     if (parsed.is_object())
         state.object = std::move(parsed);
@@ -170,6 +173,12 @@ QCoro::Task<FileState> readState(QCoro::Task<QString> (*getFile)()) {
 }
 
 } // namespace
+
+#ifndef ZELMO_PRODUCTION
+void Preferences::forgetFileForTesting() {
+    cachedFilePath().reset();
+}
+#endif
 
 QCoro::Task<QString> Preferences::_getFile() {
     std::optional<QString> &path = cachedFilePath();

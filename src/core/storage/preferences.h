@@ -2,7 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/common/json.h"
-#include "core/vpn/split_tunnel_config.h"
+#include "core/models/split_tunnel_config.h"
 
 #include <QList>
 #include <QString>
@@ -75,6 +75,11 @@ public:
     static QCoro::Task<SplitTunnelConfig> getSplitTunnel();
     // Writes "excludedApps", "splitTunnelMode", "forceVpnHosts", "bypassHosts", in that order.
     static QCoro::Task<void> setSplitTunnel(SplitTunnelConfig config);
+
+#ifndef ZELMO_PRODUCTION
+    // Test-only: forget the file's path this process has made.
+    static void forgetFileForTesting();
+#endif
 
 private:
     static QCoro::Task<QString> _getFile();

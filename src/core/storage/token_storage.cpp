@@ -20,6 +20,8 @@ const QString kLegacyFileName = QStringLiteral("session.json");
 // session that could not be stored protected, which lasts until the process ends or clear.
 std::optional<QString> g_sessionFile;
 std::optional<Json> g_unsavedSession;
+// Counts sign-outs: a save that began before the latest one must not bring the session back.
+quint64 g_clears = 0;
 
 std::optional<QByteArray> readWhole(const QString &path) {
     QFile file(path);
@@ -31,8 +33,11 @@ std::optional<QByteArray> readWhole(const QString &path) {
     return content;
 }
 
-// In one piece: a reader sees the earlier content or the new one, never half of either.
-bool writeWhole(const QString &path, const QByteArray &content) { return atomicFile::tryWrite(path, content); }
+// In one piece: a reader sees the earlier content or the new one, never half of either. Only the
+// user may read it, protected or not.
+bool writeWhole(const QString &path, const QByteArray &content) {
+    return atomicFile::tryWritePrivate(path, content);
+}
 
 // Deleted, or else emptied so that it reads as absent.
 void removeOrEmpty(const QString &path) {
@@ -50,6 +55,13 @@ std::optional<QString> optionalToken(const Json &session, const char *key) {
 }
 
 } // namespace
+
+#ifndef ZELMO_PRODUCTION
+void TokenStorage::forgetForTesting() {
+    g_sessionFile.reset();
+    g_unsavedSession.reset();
+}
+#endif
 
 QCoro::Task<QString> TokenStorage::_getFile() {
     if (!g_sessionFile) {
@@ -89,6 +101,7 @@ QCoro::Task<void> TokenStorage::saveAccessToken(QString accessToken) {
 }
 
 QCoro::Task<void> TokenStorage::clear() {
+    ++g_clears;
     QString sessionFile;
     QString legacyFile;
     try {
@@ -113,6 +126,7 @@ QCoro::Task<Json> TokenStorage::_read() {
 }
 
 QCoro::Task<TokenStorage::Stored> TokenStorage::_readFile() {
+    const quint64 clears = g_clears;
     Stored stored;
     QString sessionFile;
     try {
@@ -130,13 +144,14 @@ QCoro::Task<TokenStorage::Stored> TokenStorage::_readFile() {
         const QString text = QString::fromUtf8(*content).trimmed();
         // Empty, or not a protected form at all: nothing there to keep, as if absent.
         if (Dpapi::decodeProtected(text)) {
-            std::optional<QString> plain;
+            Dpapi::Unprotected unprotected;
             try {
-                plain = co_await Dpapi::unprotect(text);
+                unprotected = co_await Dpapi::unprotectWithVerdict(text);
             } catch (const std::exception &) {
                 stored.fileReplaceable = false;
                 co_return stored;
             }
+            const std::optional<QString> &plain = unprotected.text;
             if (plain && !plain->isEmpty()) {
                 try {
                     Json session = json::parse(*plain);
@@ -148,8 +163,10 @@ QCoro::Task<TokenStorage::Stored> TokenStorage::_readFile() {
                 co_return stored;
             }
             // A protected session that cannot be opened now may open later (the host's channel
-            // back, PowerShell working again): it is kept, and so is its refresh token.
-            stored.fileReplaceable = false;
+            // back, PowerShell working again): it is kept, and so is its refresh token. One the
+            // host refused outright never will: keeping it would only sign the user in at every
+            // start.
+            stored.fileReplaceable = unprotected.refused;
         }
     }
 
@@ -163,7 +180,7 @@ QCoro::Task<TokenStorage::Stored> TokenStorage::_readFile() {
         Json session = json::parse(*content);
         if (!session.is_object())
             co_return stored;
-        co_await _write(session, stored.fileReplaceable);
+        co_await _write(session, stored.fileReplaceable, clears);
         // The plain copy goes whether or not the protected one could be written.
         QFile::remove(legacyFile);
         stored.session = std::move(session);
@@ -172,12 +189,15 @@ QCoro::Task<TokenStorage::Stored> TokenStorage::_readFile() {
     co_return stored;
 }
 
-QCoro::Task<void> TokenStorage::_write(Json session, bool fileReplaceable) {
+QCoro::Task<void> TokenStorage::_write(Json session, bool fileReplaceable, quint64 clears) {
     try {
         if (fileReplaceable) {
             const std::optional<QString> protectedText = co_await Dpapi::protect(json::compact(session));
             if (protectedText) {
                 const QString sessionFile = co_await _getFile();
+                // Checked with no wait between it and the write.
+                if (clears != g_clears)
+                    co_return;
                 if (writeWhole(sessionFile, protectedText->toLatin1())) {
                     g_unsavedSession.reset();
                     co_return;
@@ -186,19 +206,23 @@ QCoro::Task<void> TokenStorage::_write(Json session, bool fileReplaceable) {
         }
     } catch (const std::exception &) {
     }
-    // Never in the clear: kept for this process only.
-    g_unsavedSession = std::move(session);
+    // Never in the clear: kept for this process only, unless the user has signed out meanwhile.
+    if (clears == g_clears)
+        g_unsavedSession = std::move(session);
 }
 
 QCoro::Task<void> TokenStorage::_update(Json changes) {
+    const quint64 clears = g_clears;
     try {
         // The file is looked at even when memory holds the tokens: it decides whether it may be
         // written over.
         Stored stored = co_await _readFile();
+        if (clears != g_clears)
+            co_return;
         Json session = g_unsavedSession ? *g_unsavedSession : std::move(stored.session);
         for (auto it = changes.begin(); it != changes.end(); ++it)
             session[it.key()] = it.value();
-        co_await _write(std::move(session), stored.fileReplaceable);
+        co_await _write(std::move(session), stored.fileReplaceable, clears);
     } catch (const std::exception &) {
     }
 }

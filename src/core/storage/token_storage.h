@@ -34,6 +34,11 @@ public:
     // held in memory. Never fails.
     static QCoro::Task<void> clear();
 
+#ifndef ZELMO_PRODUCTION
+    // Test-only: forget the remembered path and the tokens held in memory, touching no file.
+    static void forgetForTesting();
+#endif
+
 private:
     // The session object as found on disk, and whether "session.dat" may be written over: not
     // when it exists but could not be read, or holds a protected form that could not be opened.
@@ -49,6 +54,8 @@ private:
     static QCoro::Task<Json> _read();
     // The stored session object, converting an earlier version's "session.json" on the way.
     static QCoro::Task<Stored> _readFile();
-    static QCoro::Task<void> _write(Json session, bool fileReplaceable);
+    // Writes nothing, to disk or memory, when clear() ran since `clears` was taken (the count of
+    // sign-outs when the save began).
+    static QCoro::Task<void> _write(Json session, bool fileReplaceable, quint64 clears);
     static QCoro::Task<void> _update(Json changes);
 };

@@ -7,7 +7,9 @@
 
 #include <exception>
 
+#ifndef ZELMO_PRODUCTION
 std::optional<QString> AutostartService::_executablePathForTesting;
+#endif
 
 QCoro::Task<bool> AutostartService::isEnabled() {
     QCoro::Task<std::optional<int>> query =
@@ -37,9 +39,11 @@ QCoro::Task<bool> AutostartService::disable() {
     co_return exitCode == 0;
 }
 
+#ifndef ZELMO_PRODUCTION
 void AutostartService::setExecutablePathForTesting(std::optional<QString> path) {
     _executablePathForTesting = std::move(path);
 }
+#endif
 
 QCoro::Task<std::optional<int>> AutostartService::_schtasks(QStringList arguments) {
     try {
@@ -63,7 +67,9 @@ QCoro::Task<void> AutostartService::_deleteEarlierTask() {
 }
 
 QString AutostartService::_executablePath() {
+#ifndef ZELMO_PRODUCTION
     if (_executablePathForTesting)
         return *_executablePathForTesting;
+#endif
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
 }

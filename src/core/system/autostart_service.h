@@ -24,9 +24,11 @@ public:
     // Deletes the task; false also when there was none.
     static QCoro::Task<bool> disable();
 
+#ifndef ZELMO_PRODUCTION
     // Test seam: the program the task starts in place of the running executable; none restores
     // the running executable.
     static void setExecutablePathForTesting(std::optional<QString> path);
+#endif
 
 private:
     // The exit code of one schtasks run; none when it could not run or did not exit normally.
@@ -34,5 +36,7 @@ private:
     static QCoro::Task<void> _deleteEarlierTask();
     static QString _executablePath();
 
+#ifndef ZELMO_PRODUCTION
     static std::optional<QString> _executablePathForTesting;
+#endif
 };

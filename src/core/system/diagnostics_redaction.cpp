@@ -27,19 +27,37 @@ Mask keepFirstGroup() {
         [](const QRegularExpressionMatch &match) { return match.captured(1) + QStringLiteral("[REDACTED]"); };
 }
 
-const std::array<Rule, 7> &rules() {
+// A password may hold any character, so its value goes to the end of its quoted string (a JSON
+// escape included), or unquoted to the end of the line or the next "&name=" of a form body.
+// Keeps the key and the quotes around the mask.
+Mask passwordMask() {
+    return [](const QRegularExpressionMatch &match) {
+        for (const int group : {2, 4}) {
+            if (match.capturedStart(group) >= 0)
+                return match.captured(1) + match.captured(group) + QStringLiteral("[REDACTED]") +
+                       match.captured(group + 1);
+        }
+        return match.captured(1) + QStringLiteral("[REDACTED]");
+    };
+}
+
+const std::array<Rule, 8> &rules() {
     constexpr auto caseless = QRegularExpression::CaseInsensitiveOption;
     // Compiled once; matching a const expression is safe from any thread.
-    static const std::array<Rule, 7> all = {{
+    static const std::array<Rule, 8> all = {{
         {QRegularExpression(QStringLiteral(R"(vless://[^\s"']+)"), caseless),
          fixed(QStringLiteral("vless://[REDACTED]"))},
         {QRegularExpression(QStringLiteral(R"(Bearer\s+[A-Za-z0-9._~-]+)"), caseless),
          fixed(QStringLiteral("Bearer [REDACTED]"))},
         {QRegularExpression(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)")),
          fixed(QStringLiteral("[JWT_REDACTED]"))},
+        {QRegularExpression(QStringLiteral(R"((["']?password["']?\s*[:=]\s*)(?:(")(?:[^"\\\r\n]|\\.)*(")?|)"
+                                           R"((')[^'\r\n]*(')?|[^\s"'][^\r\n]*?(?=&[^\s&=]+=|[\r\n]|$)))"),
+                            caseless),
+         passwordMask()},
         {QRegularExpression(
              QStringLiteral(
-                 R"((["']?(?:accessToken|refreshToken|token|password|subId|uuid)["']?\s*[:=]\s*["']?)([^\s,"'}]+))"),
+                 R"((["']?(?:accessToken|refreshToken|token|subId|uuid)["']?\s*[:=]\s*["']?)([^\s,"'}]+))"),
              caseless),
          keepFirstGroup()},
         {QRegularExpression(QStringLiteral(R"((/sub/)[A-Za-z0-9_-]+)"), caseless), keepFirstGroup()},

@@ -1,6 +1,7 @@
 #include "core/system/windows_app_catalog.h"
 
 #include "core/common/json.h"
+#include "core/system/console_text.h"
 #include "core/system/powershell.h"
 #include "core/system/process_runner.h"
 
@@ -198,7 +199,7 @@ QCoro::Task<QList<WindowsAppEntry>> WindowsAppCatalog::_runScript(QString script
     }
     if (result.crashed || result.exitCode != 0)
         co_return QList<WindowsAppEntry>{};
-    co_return _parseJsonList(result.outputText(), source);
+    co_return _parseJsonList(ConsoleText::decode(result.standardOutput), source);
 }
 
 QList<WindowsAppEntry> WindowsAppCatalog::_parseJsonList(const QString &output, WindowsAppSource source) {
@@ -249,14 +250,18 @@ QList<WindowsAppEntry> WindowsAppCatalog::_parseJsonList(const QString &output, 
     }
 }
 
+#ifndef ZELMO_PRODUCTION
 void WindowsAppCatalog::resetCacheForTesting() {
     _cache.clear();
     _cachedAt.reset();
 }
+#endif
 
+#ifndef ZELMO_PRODUCTION
 void WindowsAppCatalog::setClockForTesting(std::function<Clock::time_point()> now) {
     _clock = std::move(now);
 }
+#endif
 
 WindowsAppCatalog::Clock::time_point WindowsAppCatalog::_now() {
     return _clock ? _clock() : Clock::now();

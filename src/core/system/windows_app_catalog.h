@@ -47,10 +47,12 @@ public:
     // without system processes and without repeats. Output of any other shape gives none.
     static QList<WindowsAppEntry> _parseJsonList(const QString &output, WindowsAppSource source);
 
+#ifndef ZELMO_PRODUCTION
     // Test seams: forget the kept entries, and read time from another clock (an empty function
     // brings back the steady clock).
     static void resetCacheForTesting();
     static void setClockForTesting(std::function<Clock::time_point()> now);
+#endif
 
 private:
     // Entries under their keys (lower-cased path, else lower-cased process name), in the order

@@ -6,8 +6,8 @@
 #include "core/common/http_client.h"
 #include "core/common/sha256.h"
 #include "core/logging/app_log.h"
-#include "core/system/diagnostics_service.h"
 #include "core/system/powershell.h"
+#include "core/vpn/diagnostics_service.h"
 
 #include <QDir>
 #include <QFile>

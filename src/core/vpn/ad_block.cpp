@@ -71,9 +71,11 @@ QStringList AdBlockList::activeDomains() {
     return current.enabled ? current.domains : QStringList();
 }
 
+#ifndef ZELMO_PRODUCTION
 void AdBlockList::resetForTesting() {
     state() = AdBlockState();
 }
+#endif
 
 QStringList AdBlockList::_cleaned(const QStringList &domains) {
     QStringList cleaned;

@@ -33,8 +33,10 @@ public:
     // The list while the blocker is on, else empty.
     static QStringList activeDomains();
 
+#ifndef ZELMO_PRODUCTION
     // Test seam: back to the state of a fresh process (off, no list, not loaded).
     static void resetForTesting();
+#endif
 
     // The trimmed, non-blank entries.
     static QStringList _cleaned(const QStringList &domains);

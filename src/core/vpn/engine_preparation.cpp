@@ -135,9 +135,11 @@ QString failureText(const std::exception &error) {
 
 } // namespace
 
+#ifndef ZELMO_PRODUCTION
 void EnginePreparation::setShippedEnginesDirForTesting(const QString &folder) {
     shippedEnginesDirOverride() = folder;
 }
+#endif
 
 QString EnginePreparation::installDir(const EngineConstants &constants) {
     QString base = qEnvironmentVariable("LOCALAPPDATA");

@@ -52,9 +52,11 @@ public:
     // The file's SHA-256 as 64 lower-case hexadecimal digits, read as a stream. Fails with AppError.
     static QCoro::Task<QString> fileDigest(QString path);
 
+#ifndef ZELMO_PRODUCTION
     // Test-only: where the shipped "engines" folder is instead of beside the executable; empty
     // brings back the real place.
     static void setShippedEnginesDirForTesting(const QString &folder);
+#endif
 
 private:
     static QCoro::Task<QString> _prepare(const EngineConstants &constants, EngineProgressCallback report);

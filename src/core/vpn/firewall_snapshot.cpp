@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList kProfileNames{QStringLiteral("Domain"), QStringLiteral("Private"),
@@ -41,11 +43,18 @@ FirewallProfileState FirewallProfileState::fromJson(const Json &json) {
     if (!kOutboundActions.contains(state.outboundAction))
         throw AppError(QStringLiteral("Unknown outbound firewall action"));
 
-    // PowerShell writes the enabled state as "True", "False" or "NotConfigured"; only "True"
-    // means on.
+    // PowerShell writes the enabled state as "True", "False" or "NotConfigured". Anything but a
+    // plain on or off is no known state: restoring it as off would switch the profile off.
     if (const Json *enabled = firstMember(object, "Enabled", "enabled")) {
-        state.enabled = enabled->is_boolean() ? enabled->get<bool>()
-                                              : textOf(*enabled).toLower() == QLatin1String("true");
+        if (enabled->is_boolean()) {
+            state.enabled = enabled->get<bool>();
+        } else if (enabled->is_string()) {
+            const QString text = json::fromStd(enabled->get<std::string>()).toLower();
+            if (text == QLatin1String("true"))
+                state.enabled = true;
+            else if (text == QLatin1String("false"))
+                state.enabled = false;
+        }
     }
     return state;
 }
@@ -108,6 +117,15 @@ FirewallSnapshot FirewallSnapshot::fromMarker(const QString &text) {
         // Restoring no profile at all would leave a block in force.
         if (snapshot.profiles.isEmpty())
             return defaultSnapshot();
+        // The block switched all three profiles: one the marker does not list goes back to the
+        // default rather than staying blocked.
+        for (const FirewallProfileState &fallback : defaultSnapshot().profiles) {
+            const bool listed =
+                std::any_of(snapshot.profiles.cbegin(), snapshot.profiles.cend(),
+                            [&](const FirewallProfileState &p) { return p.name == fallback.name; });
+            if (!listed)
+                snapshot.profiles.append(fallback);
+        }
         return snapshot;
     } catch (const std::exception &) {
         return defaultSnapshot();

@@ -86,22 +86,8 @@ QString allowDnsLine(const QString &rule, const QString &protocol) {
            QStringLiteral(" -RemotePort 53 -Profile Any | Out-Null");
 }
 
-QString activationScript() {
-    return scriptOf({
-        kStopOnError,
-        ruleRemovalLine(),
-        allowProgramLine(kAppRule, executablePath()),
-        allowInstalledEngineLine(kXrayRule, XrayBinaryManager::exePath()),
-        allowInstalledEngineLine(kTunnelRule, SingboxBinaryManager::exePath()),
-        allowDnsLine(kDnsUdpRule, QStringLiteral("UDP")),
-        allowDnsLine(kDnsTcpRule, QStringLiteral("TCP")),
-        QStringLiteral("Set-NetFirewallProfile -Profile Domain,Private,Public -Enabled True "
-                       "-DefaultOutboundAction Block"),
-    });
-}
-
-QString restoreScript(const FirewallSnapshot &snapshot) {
-    QStringList lines{kStopOnError};
+QString restoreLines(const FirewallSnapshot &snapshot) {
+    QStringList lines;
     for (const FirewallProfileState &profile : snapshot.profiles) {
         QString line = QStringLiteral("Set-NetFirewallProfile -Profile ") + PowerShell::quote(profile.name) +
                        QStringLiteral(" -DefaultOutboundAction ") + PowerShell::quote(profile.outboundAction);
@@ -112,6 +98,37 @@ QString restoreScript(const FirewallSnapshot &snapshot) {
     }
     lines << ruleRemovalLine();
     return scriptOf(lines);
+}
+
+// The block script's last step. When the app died while this script ran and a later start has
+// already recovered (restored and deleted the marker), nothing would ever lift the block this
+// script has just set, so the script lifts it itself, with the snapshot it was built with.
+QString markerGuardLines(const QString &markerPath, const FirewallSnapshot &snapshot) {
+    QString guard = QStringLiteral("$marker = ") + PowerShell::quote(QDir::toNativeSeparators(markerPath)) +
+                    QStringLiteral("\nif (-not (Test-Path -LiteralPath $marker) -or "
+                                   "(Get-Item -LiteralPath $marker).Length -eq 0) {\n");
+    for (const QString &line : restoreLines(snapshot).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        guard += QStringLiteral("  ") + line + QLatin1Char('\n');
+    return guard + QStringLiteral("}");
+}
+
+QString activationScript(const QString &markerPath, const FirewallSnapshot &snapshot) {
+    return scriptOf({
+        kStopOnError,
+        ruleRemovalLine(),
+        allowProgramLine(kAppRule, executablePath()),
+        allowInstalledEngineLine(kXrayRule, XrayBinaryManager::exePath()),
+        allowInstalledEngineLine(kTunnelRule, SingboxBinaryManager::exePath()),
+        allowDnsLine(kDnsUdpRule, QStringLiteral("UDP")),
+        allowDnsLine(kDnsTcpRule, QStringLiteral("TCP")),
+        QStringLiteral("Set-NetFirewallProfile -Profile Domain,Private,Public -Enabled True "
+                       "-DefaultOutboundAction Block"),
+        markerGuardLines(markerPath, snapshot),
+    });
+}
+
+QString restoreScript(const FirewallSnapshot &snapshot) {
+    return kStopOnError + QLatin1Char('\n') + restoreLines(snapshot);
 }
 
 QString profileQueryScript() {
@@ -159,11 +176,24 @@ QString readMarkerText(const QString &path) {
     return QString::fromUtf8(file.readAll());
 }
 
+// A marker that cannot be deleted is emptied instead, which counts as no marker; one left whole
+// would make every later activation answer true without blocking anything.
 void deleteMarkerFile(const QString &path) {
     QFile file(path);
-    if (!file.remove() && QFileInfo::exists(path))
-        throw AppError(QStringLiteral("Could not delete %1: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (file.remove() || !QFileInfo::exists(path))
+        return;
+    const QString reason = file.errorString();
+    QFile emptied(path);
+    if (QFileInfo(path).isFile() && emptied.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        emptied.flush())
+        return;
+    throw AppError(QStringLiteral("Could not delete %1: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// Present with something in it: an empty marker is one that a restore could not delete.
+bool markerPresent(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() && (!info.isFile() || info.size() > 0);
 }
 
 QCoro::Task<bool> activate() {
@@ -173,7 +203,7 @@ QCoro::Task<bool> activate() {
     try {
         marker = co_await KillSwitch::_killSwitchMarker();
         // Never overwrite a saved policy that has not been restored yet.
-        if (QFileInfo::exists(*marker))
+        if (markerPresent(*marker))
             co_return true;
         const FirewallSnapshot snapshot = co_await KillSwitch::_captureFirewallSnapshot();
         const auto write = [path = *marker, content = snapshot.toMarkerJson().toUtf8()] {
@@ -181,7 +211,7 @@ QCoro::Task<bool> activate() {
         };
         auto writing = runInBackground(write);
         co_await std::move(writing);
-        auto running = runScript(activationScript());
+        auto running = runScript(activationScript(*marker, snapshot));
         const ProcessResult result = co_await std::move(running);
         if (failed(result))
             scriptError = result.errorText();
@@ -192,7 +222,7 @@ QCoro::Task<bool> activate() {
     if (failure) {
         auto logged = logError(QStringLiteral("Failed to activate kill switch"), failure);
         co_await std::move(logged);
-        if (marker && QFileInfo::exists(*marker)) {
+        if (marker && markerPresent(*marker)) {
             auto restoring = KillSwitch::_restoreFirewall(*marker);
             co_await std::move(restoring);
         }
@@ -237,7 +267,7 @@ QCoro::Task<bool> KillSwitch::deactivateKillSwitch() {
     const std::optional<QString> marker = co_await std::move(locating);
     if (!marker)
         co_return false;
-    if (!QFileInfo::exists(*marker))
+    if (!markerPresent(*marker))
         co_return true;
     auto restoring = _restoreFirewall(*marker);
     const bool restored = co_await std::move(restoring);
@@ -252,7 +282,7 @@ QCoro::Task<bool> KillSwitch::recoverKillSwitchIfNeeded() {
     const AsyncMutex::Guard turn = co_await queue().lock();
     auto locating = markerForRestore();
     const std::optional<QString> marker = co_await std::move(locating);
-    if (!marker || !QFileInfo::exists(*marker))
+    if (!marker || !markerPresent(*marker))
         co_return false;
     auto restoring = _restoreFirewall(*marker);
     const bool restored = co_await std::move(restoring);
@@ -299,10 +329,14 @@ QCoro::Task<QString> KillSwitch::_killSwitchMarker() {
     co_return folder.filePath(kMarkerFileName);
 }
 
+#ifndef ZELMO_PRODUCTION
 void KillSwitch::setExecutablePathForTesting(QString path) {
     executablePathOverride() = std::move(path);
 }
+#endif
 
+#ifndef ZELMO_PRODUCTION
 void KillSwitch::setScriptTimeoutForTesting(std::chrono::milliseconds timeout) {
     scriptTimeoutOverride() = timeout;
 }
+#endif

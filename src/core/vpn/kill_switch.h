@@ -43,8 +43,10 @@ public:
     // hangs cannot hold the queue (and every later restore) for good.
     static constexpr std::chrono::milliseconds scriptTimeout{std::chrono::minutes(2)};
 
+#ifndef ZELMO_PRODUCTION
     // Test-only: the program the app rule allows (empty: the running executable), and the time a
     // script may take (zero: scriptTimeout).
     static void setExecutablePathForTesting(QString path);
     static void setScriptTimeoutForTesting(std::chrono::milliseconds timeout);
+#endif
 };

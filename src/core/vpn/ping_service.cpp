@@ -7,6 +7,7 @@
 #include "core/system/engine_process.h"
 #include "core/system/powershell.h"
 #include "core/system/process_runner.h"
+#include "core/vpn/engine_temp_dir.h"
 #include "core/vpn/real_delay_test.h"
 #include "core/vpn/xray_binary_manager.h"
 
@@ -62,8 +63,7 @@ std::optional<qint64> PingService::processId() const {
 }
 
 QString PingService::_tmpDir() {
-    const QString temp = qEnvironmentVariable("TEMP");
-    return QDir(temp.isEmpty() ? QDir::tempPath() : temp).filePath(QStringLiteral("zelmovpn"));
+    return engineTempDir();
 }
 
 QString PingService::_pidFilePath() {

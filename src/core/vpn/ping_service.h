@@ -70,7 +70,7 @@ public:
     void _markKilledExternallySync();
     static QString _pidFilePath();
     static QString _configPath();
-    // TEMP (else the system temporary folder) joined with "zelmovpn".
+    // The engine temporary folder (engineTempDir), which the tunnel uses too.
     static QString _tmpDir();
 
 private:

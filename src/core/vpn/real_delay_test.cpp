@@ -76,9 +76,11 @@ microseconds RealDelayTest::Budget::remaining() const {
     return std::max(_total - elapsed, microseconds(0));
 }
 
+#ifndef ZELMO_PRODUCTION
 void RealDelayTest::setBudgetForTesting(std::optional<microseconds> value) {
     budgetOverride() = value;
 }
+#endif
 
 QString RealDelayTest::targetUrl() {
     return ServiceHosts::http204Url() + QStringLiteral("/generate_204");

@@ -59,7 +59,9 @@ public:
     // The smallest sample.
     static std::optional<int> _best(QList<int> samples);
 
+#ifndef ZELMO_PRODUCTION
     // Test-only: a shorter budget for every measurement that starts from now on; none brings back
     // the real one.
     static void setBudgetForTesting(std::optional<std::chrono::microseconds> budget);
+#endif
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/json.h"
-#include "core/vpn/split_tunnel_config.h"
+#include "core/models/split_tunnel_config.h"
 #include "core/vpn/vless_config.h"
 
 #include <QString>

@@ -2,15 +2,19 @@
 
 #include "core/api/service_hosts.h"
 #include "core/common/app_error.h"
+#include "core/common/async_mutex.h"
 #include "core/common/date_time.h"
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
+#include "core/common/socket_connect.h"
 #include "core/common/timed_waiter.h"
 #include "core/logging/app_log.h"
 #include "core/system/powershell.h"
 #include "core/vpn/ad_block.h"
 #include "core/vpn/engine_output_reader.h"
+#include "core/vpn/engine_temp_dir.h"
 #include "core/vpn/kill_switch.h"
+#include "core/vpn/readiness_poll.h"
 #include "core/vpn/singbox_binary_manager.h"
 #include "core/vpn/singbox_config_builder.h"
 #include "core/vpn/xray_binary_manager.h"
@@ -18,14 +22,11 @@
 #include "core/vpn/xray_traffic.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QHostInfo>
-#include <QNetworkProxy>
 #include <QPointer>
 #include <QProcess>
 #include <QPromise>
@@ -38,6 +39,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include <coroutine>
 #include <cstdlib>
@@ -52,9 +54,6 @@ constexpr quint16 kHealthProxyPort = 2080;
 constexpr int kPortAttempts = 40;
 constexpr auto kPortConnectLimit = 500ms;
 constexpr auto kPortRetryPause = 250ms;
-constexpr int kMaxReadinessTicks = 75;
-constexpr auto kProbeConnectLimit = 4s;
-constexpr auto kProbeHeadLimit = 8s;
 constexpr auto kStatsInterval = 1s;
 // How long a killed engine gets to be seen ending before the kill counts as failed.
 constexpr int kKillWaitMs = 2000;
@@ -89,22 +88,6 @@ QCoro::Task<bool> ended(QProcess &process, int timeoutMs) {
         co_return true;
     co_await qCoro(process).waitForFinished(timeoutMs);
     co_return !isRunning(process);
-}
-
-// A TCP connection to the loopback port opens within the limit; it is closed again at once. A
-// refused connection fails at once, not at the end of the limit.
-QCoro::Task<bool> reachable(quint16 port, std::chrono::milliseconds limit) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    const QDeadlineTimer deadline(limit);
-    while (socket.state() != QAbstractSocket::ConnectedState &&
-           socket.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
-        const auto remaining = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
-        co_await qCoro(&socket, &QAbstractSocket::stateChanged, remaining);
-    }
-    const bool connected = socket.state() == QAbstractSocket::ConnectedState;
-    socket.abort();
-    co_return connected;
 }
 
 int exitCodeOf(const QProcess &process) {
@@ -144,9 +127,9 @@ void WindowsVpnService::ProcessDeleter::operator()(QProcess *process) const {
 }
 
 WindowsVpnService::WindowsVpnService(QObject *parent)
-    : QObject(parent), _pollTimer(new QTimer(this)), _statsTimer(new QTimer(this)) {
-    // A coarse timer may move an 800 ms tick by 5 %, which a connect would wait on.
-    _pollTimer->setTimerType(Qt::PreciseTimer);
+    : QObject(parent), _readiness(new ReadinessPoll(this)), _statsTimer(new QTimer(this)),
+      _disconnecting(std::make_shared<AsyncMutex>()) {
+    // A coarse timer may move a 1 s tick by 5 %, which the traffic figures would show.
     _statsTimer->setTimerType(Qt::PreciseTimer);
 }
 
@@ -157,8 +140,7 @@ WindowsVpnService::~WindowsVpnService() {
 // ---- Paths and process-id files -------------------------------------------------------------
 
 QString WindowsVpnService::_tempDir() {
-    const QString temp = qEnvironmentVariable("TEMP");
-    return QDir(temp.isEmpty() ? QDir::tempPath() : temp).filePath(QStringLiteral("zelmovpn"));
+    return engineTempDir();
 }
 
 QString WindowsVpnService::_xrayPidFilePath() {
@@ -231,13 +213,17 @@ QCoro::Task<bool> WindowsVpnService::recoverKillSwitchIfNeeded() {
     return KillSwitch::recoverKillSwitchIfNeeded();
 }
 
+#ifndef ZELMO_PRODUCTION
 void WindowsVpnService::setReadinessPollIntervalForTesting(std::chrono::milliseconds interval) {
-    _pollInterval = interval;
+    _readiness->setInterval(interval);
 }
+#endif
 
+#ifndef ZELMO_PRODUCTION
 void WindowsVpnService::setProcessExitForTesting(ProcessExit exit) {
     _processExit = std::move(exit);
 }
+#endif
 
 // ---- Events ---------------------------------------------------------------------------------
 
@@ -272,6 +258,15 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
     if (_disposed)
         co_return;
     QPointer<WindowsVpnService> self(this);
+    {
+        // A disconnect still stopping the engines reports first: its "disconnected" and zero
+        // sample come before this connect's "connecting". (The lock is held by the frame, so it
+        // outlives the service if need be.)
+        const std::shared_ptr<AsyncMutex> lock = _disconnecting;
+        co_await lock->lock();
+        if (!self || _disposed)
+            co_return;
+    }
     if (_xrayProcess || _singboxProcess) {
         auto stopping = disconnect();
         co_await std::move(stopping);
@@ -446,9 +441,13 @@ QCoro::Task<bool> WindowsVpnService::_waitForPort(quint64 run) {
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
         if (!self || !self->_current(run) || !self->_xrayProcess)
             co_return false;
-        auto connecting = reachable(kXraySocksPort, kPortConnectLimit);
-        if (co_await std::move(connecting))
+        QTcpSocket socket;
+        auto connecting =
+            SocketConnect::within(socket, QStringLiteral("127.0.0.1"), kXraySocksPort, kPortConnectLimit);
+        if (co_await std::move(connecting)) {
+            socket.abort();
             co_return true;
+        }
         co_await TimedWaiter::sleep(kPortRetryPause);
     }
     co_return false;
@@ -463,7 +462,7 @@ void WindowsVpnService::_onXrayErrorLine(QProcess *process, const QString &line)
     if (!line.contains(QLatin1String("FATAL")) && !line.contains(QLatin1String("fatal error")))
         return;
     _fatalSeen = true;
-    _pollTimer->stop();
+    _readiness->stop();
     _emitStatus(VpnStatus::error);
 }
 
@@ -493,40 +492,17 @@ QCoro::Task<> WindowsVpnService::_engineExited(int exitCode) {
 }
 
 void WindowsVpnService::_pollForConnection() {
-    _pollTimer->stop();
-    QObject::disconnect(_pollTimer, nullptr, this, nullptr);
-    _pollTicks = 0;
     const quint64 run = _run;
-    QObject::connect(_pollTimer, &QTimer::timeout, this, [this, run] {
-        ++_pollTicks;
-        if (!_bothHeld() || _fatalSeen) {
-            _pollTimer->stop();
-            return;
-        }
-        if (_pollTicks > kMaxReadinessTicks) {
-            _pollTimer->stop();
-            if (!_connected)
-                detached::start(_pollRanOut(run));
-            return;
-        }
-        // Not awaited: a slow probe never holds back the next one.
-        detached::start(_probe(run));
-    });
-    _pollTimer->start(_pollInterval);
-}
-
-QCoro::Task<> WindowsVpnService::_probe(quint64 run) {
-    QPointer<WindowsVpnService> self(this);
-    auto measuring = _measureTunnelProxy();
-    const std::optional<qint64> elapsed = co_await std::move(measuring);
-    if (!elapsed || !self)
-        co_return;
-    if (!self->_current(run) || self->_connected || !self->_bothHeld() || self->_fatalSeen)
-        co_return;
-    _pollTimer->stop();
-    _connected = true;
-    _emitStatus(VpnStatus::connected);
-    _startStatsPolling();
+    ReadinessPoll::Handlers handlers;
+    handlers.probe = [] { return _measureTunnelProxy(); };
+    handlers.stillWanted = [this, run] { return _current(run) && !_connected && _bothHeld() && !_fatalSeen; };
+    handlers.onReady = [this] {
+        _connected = true;
+        _emitStatus(VpnStatus::connected);
+        _startStatsPolling();
+    };
+    handlers.onRanOut = [this, run] { detached::start(_pollRanOut(run)); };
+    _readiness->start(std::move(handlers));
 }
 
 QCoro::Task<> WindowsVpnService::_pollRanOut(quint64 run) {
@@ -538,22 +514,7 @@ QCoro::Task<> WindowsVpnService::_pollRanOut(quint64 run) {
 }
 
 QCoro::Task<std::optional<qint64>> WindowsVpnService::_measureTunnelProxy() {
-    HttpRequest request;
-    request.url = QUrl(ServiceHosts::ipEchoUrl());
-    request.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kHealthProxyPort);
-    request.connectTimeout = kProbeConnectLimit;
-    request.headTimeout = kProbeHeadLimit;
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    try {
-        // The body is read to its end and dropped.
-        auto streaming = HttpClient::stream(request, [](const QByteArray &) { return true; });
-        const HttpHead head = co_await std::move(streaming);
-        if (head.status == 200)
-            co_return stopwatch.elapsed();
-    } catch (...) {
-    }
-    co_return std::nullopt;
+    return ReadinessPoll::measureThroughProxy(QUrl(ServiceHosts::ipEchoUrl()), kHealthProxyPort);
 }
 
 // ---- Traffic --------------------------------------------------------------------------------
@@ -595,7 +556,7 @@ QCoro::Task<> WindowsVpnService::_statsTick(quint64 run) {
 // ---- Stopping -------------------------------------------------------------------------------
 
 void WindowsVpnService::_stopTimers() {
-    _pollTimer->stop();
+    _readiness->stop();
     _statsTimer->stop();
 }
 
@@ -649,6 +610,10 @@ QCoro::Task<> WindowsVpnService::disconnect() {
     if (_disposed)
         co_return;
     QPointer<WindowsVpnService> self(this);
+    const std::shared_ptr<AsyncMutex> lock = _disconnecting;
+    const AsyncMutex::Guard turn = co_await lock->lock();
+    if (!self || _disposed)
+        co_return;
     const quint64 run = ++_run;
     _stopTimers();
     auto stopping = _forceStopProcess();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/models/split_tunnel_config.h"
 #include "core/models/vpn_stats.h"
 #include "core/models/vpn_status.h"
 #include "core/system/process_runner.h"
 #include "core/vpn/engine_log_writer.h"
 #include "core/vpn/singbox_progress.h"
-#include "core/vpn/split_tunnel_config.h"
 #include "core/vpn/traffic_meter.h"
 #include "core/vpn/vless_config.h"
 #include "core/vpn/vpn_service.h"
@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+class AsyncMutex;
+class ReadinessPoll;
 class QProcess;
 class QTimer;
 
@@ -72,9 +74,8 @@ public:
     // process with exit code 0 whatever came of it.
     QCoro::Task<> relaunchAsAdmin();
 
-    // The engine temporary folder: TEMP (else the system temporary folder) joined with "zelmovpn".
-    // Holds the engines' configurations and process-id files; the latency engine and the host's
-    // clean-up use it too.
+    // The engine temporary folder (engineTempDir): holds the engines' configurations and
+    // process-id files; the latency engine and the host's clean-up use it too.
     static QString _tempDir();
     static QString _xrayPidFilePath();
     static QString _tunPidFilePath();
@@ -90,12 +91,16 @@ public:
     // doubled, so the value stays text.
     static QString _psQuote(const QString &value);
 
+#ifndef ZELMO_PRODUCTION
     // Test seams, per instance. The readiness poll's tick interval (800 ms unless set), so that a
     // test of the 75 probes does not take a minute.
     void setReadinessPollIntervalForTesting(std::chrono::milliseconds interval);
+#endif
     // What ends the process at the end of relaunchAsAdmin (std::exit unless set).
     using ProcessExit = std::function<void(int exitCode)>;
+#ifndef ZELMO_PRODUCTION
     void setProcessExitForTesting(ProcessExit exit);
+#endif
 
 signals:
     void statusStream(VpnStatus status);
@@ -117,8 +122,12 @@ private:
         std::optional<int> statsPort;
     };
 
-    bool _current(quint64 run) const { return !_disposed && _run == run; }
-    bool _bothHeld() const { return _xrayProcess && _singboxProcess; }
+    bool _current(quint64 run) const {
+        return !_disposed && _run == run;
+    }
+    bool _bothHeld() const {
+        return _xrayProcess && _singboxProcess;
+    }
 
     static QCoro::Task<WrittenConfigs> _writeConfigs(VlessConfig config, SplitTunnelConfig splitTunnel);
     static QCoro::Task<std::optional<QString>> _resolveServerIp(QString address);
@@ -128,8 +137,8 @@ private:
                                bool isXray);
     void _attachExitWatcher(QProcess *process, quint64 run);
     void _onXrayErrorLine(QProcess *process, const QString &line);
+    // The readiness poll (ReadinessPoll) for the current run.
     void _pollForConnection();
-    QCoro::Task<> _probe(quint64 run);
     QCoro::Task<> _pollRanOut(quint64 run);
     static QCoro::Task<std::optional<qint64>> _measureTunnelProxy();
     void _startStatsPolling();
@@ -153,13 +162,15 @@ private:
     // The Xray engine file this run started: the statistics client runs the same file.
     QString _xrayExePath;
 
-    QTimer *_pollTimer = nullptr;
-    int _pollTicks = 0;
-    std::chrono::milliseconds _pollInterval{800};
+    ReadinessPoll *_readiness = nullptr;
 
     QTimer *_statsTimer = nullptr;
     TrafficMeter _meter;
     bool _statsBusy = false;
+
+    // Held by a disconnect until it has reported; a connect waits for it first. Shared with the
+    // coroutines that hold it, which may end after the service.
+    std::shared_ptr<AsyncMutex> _disconnecting;
 
     // Moves on with every connect, disconnect and dispose: work of an earlier run that resumes
     // later sees that it is no longer current and changes nothing.

@@ -43,7 +43,7 @@ std::optional<XrayTrafficReading> parseXrayStats(const QString &output) {
     if (start < 0)
         return std::nullopt;
     try {
-        const Json document = Json::parse(json::toStd(output.mid(start)));
+        const Json document = json::parse(output.mid(start));
         if (!document.is_object())
             return std::nullopt;
         const auto stat = document.find("stat");

@@ -190,9 +190,10 @@ TEST_F(ApiClientTest, FailedRenewalDeletesTheTokens) {
                                            "application/json");
              });
          }},
-        {"refresh dropped",
+        {"refresh answered 401",
          [](LocalService &s, const BackendState::TokenPair &) {
-             s.injectFault(QStringLiteral("/api/auth/refresh"), Fault::drop());
+             s.injectFault(QStringLiteral("/api/auth/refresh"),
+                           Fault::withStatus(401, R"({"message":"no"})"));
          }},
     };
     for (const Case &c : cases) {
@@ -209,6 +210,60 @@ TEST_F(ApiClientTest, FailedRenewalDeletesTheTokens) {
         EXPECT_EQ(service.requestCount(kMe), 1); // never repeated
         service.removeRoute("POST", QStringLiteral("/api/auth/refresh"));
         service.clearFaults();
+    }
+}
+
+// Without an answer from the backend nothing is known about the session: it stays, the call fails
+// with its own network error and the next call renews again.
+TEST_F(ApiClientTest, RenewalThatCannotReachTheBackendKeepsTheTokens) {
+    struct Case {
+        const char *name;
+        Fault fault;
+        QString message;
+    };
+    const Case cases[] = {
+        {"refresh dropped", Fault::drop(), kInterrupted},
+        {"refresh reply not JSON", Fault::notJson(), kUnexpected},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackendState::TokenPair tokens = signIn();
+        service.backend().expireAccessToken(tokens.accessToken);
+        service.injectFault(kRefresh, c.fault);
+        service.clearRequests();
+
+        expectApiFailure(ApiClient::get(kMe), {0, c.message, true});
+        EXPECT_EQ(storedAccessToken(), tokens.accessToken);
+        EXPECT_EQ(storedRefreshToken(), tokens.refreshToken);
+        EXPECT_EQ(service.requestCount(kRefresh), 1);
+
+        // Reachable again: the same session is renewed and the call goes through.
+        service.clearFaults();
+        EXPECT_TRUE(test::waitFor(ApiClient::get(kMe)).is_object());
+        EXPECT_NE(storedAccessToken(), tokens.accessToken);
+        EXPECT_EQ(storedRefreshToken(), tokens.refreshToken);
+    }
+
+    // Failures no loopback service can cause on one path only: a name that does not resolve, a
+    // handshake that fails.
+    const std::pair<HttpError::Kind, QString> transportFailures[] = {
+        {HttpError::Kind::hostLookup, kLookupFailed},
+        {HttpError::Kind::tls, kTls},
+        {HttpError::Kind::connectionTimeout, kNoConnection},
+    };
+    for (const auto &[kind, message] : transportFailures) {
+        SCOPED_TRACE(message.toStdString());
+        const BackendState::TokenPair tokens = signIn();
+        service.backend().expireAccessToken(tokens.accessToken);
+        ApiClient::setTransportForTesting([kind](HttpRequest request) -> QCoro::Task<HttpResponse> {
+            if (request.url.path() == kRefresh)
+                throw HttpError(kind, QStringLiteral("transport detail"));
+            co_return co_await HttpClient::send(std::move(request));
+        });
+        expectApiFailure(ApiClient::get(kMe), {0, message, true});
+        EXPECT_EQ(storedAccessToken(), tokens.accessToken);
+        EXPECT_EQ(storedRefreshToken(), tokens.refreshToken);
+        ApiClient::setTransportForTesting({});
     }
 }
 
@@ -306,6 +361,15 @@ TEST_F(ApiClientTest, ReplyThatIsNotUtf8JsonIsAnUnexpectedResponseEvenOn401) {
     }
     EXPECT_EQ(service.requestCount(kRefresh), 0);
     EXPECT_TRUE(storedAccessToken().has_value());
+}
+
+// A reply nested far deeper than any real one would overflow the stack wherever it is copied or
+// written out: it is refused as it is read.
+TEST_F(ApiClientTest, ReplyNestedTooDeeplyIsAnUnexpectedResponse) {
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    answer("GET", QStringLiteral("/api/servers"), 200,
+           R"({"success":true,"data":[{"id":1,"city":)" + deep + "}]}");
+    expectApiFailure(ApiClient::get(QStringLiteral("/api/servers"), false), {0, kUnexpected, true});
 }
 
 TEST_F(ApiClientTest, UntrustedCertificateIsASecureConnectionFailure) {

@@ -48,7 +48,8 @@ TEST(DateTime, UtcTextHasMillisecondsAndOnlyNonZeroMicroseconds) {
         {-1, "1969-12-31T23:59:59.999999Z"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(c.micros, true).toIso8601String(), QString::fromLatin1(c.text));
+        EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(c.micros, true).toIso8601String(),
+                  QString::fromLatin1(c.text));
 }
 
 TEST(DateTime, LocalTextHasNoZoneSuffix) {
@@ -88,6 +89,22 @@ TEST(DateTime, RejectsWhatIsNotADate) {
     for (const char *text : {"", "yesterday", "2026-13-01", "2026-02-30", "2026-03-07T25:00:00Z",
                              "2026-03-07T09:05:41Zjunk", "07/03/2026"})
         EXPECT_FALSE(DateTime::parse(QString::fromLatin1(text)).has_value()) << text;
+}
+
+// The type holds microseconds since 1970 in 64 bits, about 292,000 years either way; a date
+// beyond that is as invalid as any other malformed one.
+TEST(DateTime, DatesBeyondTheRepresentableRangeReadAsNone) {
+    for (const char *text :
+         {"300000-01-01", "+300000-01-01T00:00:00Z", "-300000-01-01T00:00:00Z",
+          "+999999-12-31T23:59:59.999999Z", "+292278-01-01", "-292278-01-01T00:00:00+01:00"})
+        EXPECT_FALSE(DateTime::parse(QString::fromLatin1(text)).has_value()) << text;
+
+    // Far but within the range: read and written back exactly.
+    for (const char *text : {"+200000-06-15T12:00:00.000Z", "-200000-06-15T12:00:00.000Z"}) {
+        const std::optional<DateTime> parsed = DateTime::parse(QString::fromLatin1(text));
+        ASSERT_TRUE(parsed.has_value()) << text;
+        EXPECT_EQ(parsed->toIso8601String(), QString::fromLatin1(text));
+    }
 }
 
 TEST(DateTime, RoundTripsThroughItsOwnText) {

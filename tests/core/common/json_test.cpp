@@ -63,3 +63,33 @@ TEST(Json, TypedReadsFailWithTypeError) {
     EXPECT_THROW(json::optionalInt(doc, "b"), TypeError);
     EXPECT_THROW(json::parse(QByteArray("{\"a\":")), AppError);
 }
+
+namespace {
+
+QByteArray nested(int depth, const QByteArray &open, const QByteArray &close) {
+    return open.repeated(depth) + close.repeated(depth);
+}
+
+} // namespace
+
+// Writing out or copying a value goes one level deeper per level: a document far deeper than any
+// real one is refused before it exists.
+TEST(Json, DocumentsNestedTooDeeplyAreRefused) {
+    const QByteArray tooDeep[] = {
+        nested(100000, "[", "]"),
+        nested(100000, R"({"a":)", "}"),
+        nested(json::kMaxDepth + 1, "[", "]"),
+        "{\"ok\":" + nested(json::kMaxDepth, "[", "]") + "}",
+    };
+    for (const QByteArray &text : tooDeep) {
+        SCOPED_TRACE(text.size());
+        EXPECT_THROW(json::parse(text), AppError);
+        EXPECT_FALSE(json::withinDepth(text));
+    }
+
+    // At the limit, and brackets inside strings, are fine.
+    EXPECT_EQ(json::parse(nested(json::kMaxDepth, "[", "]")).size(), 1u);
+    const QByteArray inStrings = "[\"" + QByteArray(300000, '[') + "\", \"\\\"{{{\"]";
+    EXPECT_TRUE(json::withinDepth(inStrings));
+    EXPECT_EQ(json::parse(inStrings).size(), 2u);
+}

@@ -16,6 +16,13 @@
 
 namespace {
 
+// The migration runs once per process: every test starts as a new process would.
+class AppPathsTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppPaths::resetMigrationForTesting(); }
+    void TearDown() override { AppPaths::resetMigrationForTesting(); }
+};
+
 QString appDataBase() {
     return qEnvironmentVariable("APPDATA");
 }
@@ -63,7 +70,7 @@ QDir appDataDir() {
     return test::waitFor(AppPaths::appDataDir());
 }
 
-TEST(AppPaths, FolderIsUnderAppDataWhenSet) {
+TEST_F(AppPathsTest, FolderIsUnderAppDataWhenSet) {
     const QDir dir = appDataDir();
     EXPECT_EQ(dir.path(), appDataBase() + QStringLiteral("/ZelmoVPN"));
     EXPECT_TRUE(dir.exists());
@@ -72,7 +79,7 @@ TEST(AppPaths, FolderIsUnderAppDataWhenSet) {
     EXPECT_TRUE(logs.exists());
 }
 
-TEST(AppPaths, FallsBackToHomeWhenAppDataIsUnsetOrEmpty) {
+TEST_F(AppPathsTest, FallsBackToHomeWhenAppDataIsUnsetOrEmpty) {
     const QString home = qEnvironmentVariable("HOME");
     for (const bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "APPDATA empty" : "APPDATA unset");
@@ -86,7 +93,7 @@ TEST(AppPaths, FallsBackToHomeWhenAppDataIsUnsetOrEmpty) {
     }
 }
 
-TEST(AppPaths, EarlierFolderIsLookedForInTheSameBaseFolder) {
+TEST_F(AppPathsTest, EarlierFolderIsLookedForInTheSameBaseFolder) {
     const QString home = qEnvironmentVariable("HOME");
     writeFile(home + QStringLiteral("/Korvane/device_id"), "from home");
     writeFile(earlierPath() + QStringLiteral("/device_id"), "from appdata");
@@ -100,7 +107,7 @@ TEST(AppPaths, EarlierFolderIsLookedForInTheSameBaseFolder) {
     EXPECT_FALSE(QFileInfo::exists(unusedFolder));
 }
 
-TEST(AppPaths, FallsBackToCurrentFolderWithoutAppDataOrHome) {
+TEST_F(AppPathsTest, FallsBackToCurrentFolderWithoutAppDataOrHome) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     ASSERT_TRUE(QDir::setCurrent(work.path()));
@@ -112,7 +119,7 @@ TEST(AppPaths, FallsBackToCurrentFolderWithoutAppDataOrHome) {
     EXPECT_TRUE(dir.exists());
 }
 
-TEST(AppPaths, ReadsTheEnvironmentOnEveryCall) {
+TEST_F(AppPathsTest, ReadsTheEnvironmentOnEveryCall) {
     const QString first = appDataDir().path();
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
@@ -121,7 +128,7 @@ TEST(AppPaths, ReadsTheEnvironmentOnEveryCall) {
     EXPECT_NE(first, appDataDir().path());
 }
 
-TEST(AppPaths, CopiesTheEarlierFolderOnceAndLeavesItUnchanged) {
+TEST_F(AppPathsTest, CopiesTheEarlierFolderOnceAndLeavesItUnchanged) {
     writeFile(earlierPath() + QStringLiteral("/prefs.json"), R"({"theme":"light"})");
     writeFile(earlierPath() + QStringLiteral("/device_id"), "abc-123");
     writeFile(earlierPath() + QStringLiteral("/.hidden"), "dot");
@@ -145,7 +152,7 @@ TEST(AppPaths, CopiesTheEarlierFolderOnceAndLeavesItUnchanged) {
     EXPECT_EQ(snapshot(earlierPath()), before);
 }
 
-TEST(AppPaths, ExistingFolderIsNeverOverwritten) {
+TEST_F(AppPathsTest, ExistingFolderIsNeverOverwritten) {
     writeFile(currentPath() + QStringLiteral("/prefs.json"), "current");
     writeFile(earlierPath() + QStringLiteral("/prefs.json"), "earlier and newer");
     writeFile(earlierPath() + QStringLiteral("/device_id"), "earlier");
@@ -156,7 +163,7 @@ TEST(AppPaths, ExistingFolderIsNeverOverwritten) {
     EXPECT_FALSE(QFileInfo::exists(currentPath() + QStringLiteral("/device_id")));
 }
 
-TEST(AppPaths, NeitherFolderGivesAnEmptyFolder) {
+TEST_F(AppPathsTest, NeitherFolderGivesAnEmptyFolder) {
     const QDir dir = appDataDir();
     EXPECT_TRUE(dir.exists());
     EXPECT_TRUE(
@@ -164,7 +171,7 @@ TEST(AppPaths, NeitherFolderGivesAnEmptyFolder) {
     EXPECT_FALSE(QFileInfo::exists(earlierPath()));
 }
 
-TEST(AppPaths, MigrationIsAttemptedOncePerProcess) {
+TEST_F(AppPathsTest, MigrationIsAttemptedOncePerProcess) {
     appDataDir(); // nothing to bring over, but the attempt counts
     ASSERT_TRUE(QDir(currentPath()).removeRecursively());
     writeFile(earlierPath() + QStringLiteral("/device_id"), "earlier");
@@ -179,7 +186,7 @@ TEST(AppPaths, MigrationIsAttemptedOncePerProcess) {
     EXPECT_EQ(readFile(currentPath() + QStringLiteral("/device_id")), "earlier");
 }
 
-TEST(AppPaths, CopyThatFailsHalfWayKeepsWhatWasCopied) {
+TEST_F(AppPathsTest, CopyThatFailsHalfWayKeepsWhatWasCopied) {
     // Entries are copied in name order; the big one cannot be written under the size limit.
     writeFile(earlierPath() + QStringLiteral("/a-small.txt"), "first");
     writeFile(earlierPath() + QStringLiteral("/b-big.bin"), QByteArray(256 * 1024, 'x'));
@@ -207,7 +214,7 @@ TEST(AppPaths, CopyThatFailsHalfWayKeepsWhatWasCopied) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c-small.txt"))));
 }
 
-TEST(AppPaths, FailureInsideASubfolderStopsTheWholeCopy) {
+TEST_F(AppPathsTest, FailureInsideASubfolderStopsTheWholeCopy) {
     writeFile(earlierPath() + QStringLiteral("/a-logs/1.log"), "one");
     writeFile(earlierPath() + QStringLiteral("/a-logs/2.log"), QByteArray(256 * 1024, 'x'));
     writeFile(earlierPath() + QStringLiteral("/a-logs/3.log"), "three");
@@ -224,7 +231,7 @@ TEST(AppPaths, FailureInsideASubfolderStopsTheWholeCopy) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b.txt"))));
 }
 
-TEST(AppPaths, LinksAreSkipped) {
+TEST_F(AppPathsTest, LinksAreSkipped) {
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
     writeFile(outside.filePath(QStringLiteral("secret.txt")), "outside");
@@ -246,7 +253,7 @@ TEST(AppPaths, LinksAreSkipped) {
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("real.txt"))), "real");
 }
 
-TEST(AppPaths, FolderThatCannotBeCreatedFails) {
+TEST_F(AppPathsTest, FolderThatCannotBeCreatedFails) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString blocker = root.filePath(QStringLiteral("not-a-folder"));
@@ -258,7 +265,7 @@ TEST(AppPaths, FolderThatCannotBeCreatedFails) {
     EXPECT_EQ(readFile(blocker), "in the way");
 }
 
-TEST(AppPaths, LogsFolderThatCannotBeCreatedFails) {
+TEST_F(AppPathsTest, LogsFolderThatCannotBeCreatedFails) {
     writeFile(currentPath() + QStringLiteral("/logs"), "a file, not a folder");
     EXPECT_NO_THROW(test::rethrow(test::failureOf(AppPaths::appDataDir())));
     EXPECT_THROW(test::rethrow(test::failureOf(AppPaths::logsDir())), AppError);

@@ -22,6 +22,13 @@ namespace {
 
 using P = Preferences;
 
+// Every test finds its own data folder: the path made by an earlier test is forgotten.
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Preferences::forgetFileForTesting(); }
+    void TearDown() override { Preferences::forgetFileForTesting(); }
+};
+
 QString folderPath() {
     return QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("ZelmoVPN"));
 }
@@ -90,12 +97,12 @@ void expectDefaults() {
     EXPECT_TRUE(split.bypassHosts().isEmpty());
 }
 
-TEST(Preferences, MissingFileGivesDefaultsAndIsNotCreatedByReading) {
+TEST_F(PreferencesTest, MissingFileGivesDefaultsAndIsNotCreatedByReading) {
     expectDefaults();
     EXPECT_FALSE(QFileInfo::exists(filePath()));
 }
 
-TEST(Preferences, BrokenOrNonObjectFileGivesDefaultsAndTheNextSetterStartsOver) {
+TEST_F(PreferencesTest, BrokenOrNonObjectFileGivesDefaultsAndTheNextSetterStartsOver) {
     const QByteArray contents[] = {
         "[1,2,3]",    "{\"theme\":\"light\"",          "null", "\"light\"", "42", "",
         "\xff\xfe{}", "{\"theme\":\"light\"} trailing"};
@@ -108,7 +115,7 @@ TEST(Preferences, BrokenOrNonObjectFileGivesDefaultsAndTheNextSetterStartsOver) 
     }
 }
 
-TEST(Preferences, NullValuesGiveDefaults) {
+TEST_F(PreferencesTest, NullValuesGiveDefaults) {
     writeRaw(
         R"({"theme":null,"accentTheme":null,"locale":null,"killSwitch":null,"adBlockEnabled":null,)"
         R"("adBlockVersion":null,"adBlockDomains":null,"notificationsEnabled":null,"favoriteServerIds":null,)"
@@ -125,7 +132,7 @@ struct RoundTrip {
     std::function<void()> check;
 };
 
-TEST(Preferences, EachKeyRoundTripsWithItsStoredJsonType) {
+TEST_F(PreferencesTest, EachKeyRoundTripsWithItsStoredJsonType) {
     const std::vector<RoundTrip> cases = {
         {"theme", [] { return P::setTheme(QStringLiteral("light")); }, R"({"theme":"light"})",
          [] { EXPECT_EQ(run(P::getTheme()), QStringLiteral("light")); }},
@@ -194,7 +201,7 @@ TEST(Preferences, EachKeyRoundTripsWithItsStoredJsonType) {
     }
 }
 
-TEST(Preferences, PreciseLocationIsStoredWithTheCurrentTime) {
+TEST_F(PreferencesTest, PreciseLocationIsStoredWithTheCurrentTime) {
     const DateTime before = DateTime::now();
     run(P::setPreciseLocation(35.6892, 51.389));
     const DateTime after = DateTime::now();
@@ -227,7 +234,7 @@ TEST(Preferences, PreciseLocationIsStoredWithTheCurrentTime) {
     EXPECT_EQ(readRaw(), R"({"theme":"light","rememberedEmail":"a@b.c"})");
 }
 
-TEST(Preferences, PreciseLocationNeedsTwoNumbersAndAParsableTime) {
+TEST_F(PreferencesTest, PreciseLocationNeedsTwoNumbersAndAParsableTime) {
     struct Case {
         QByteArray file;
         bool present;
@@ -256,14 +263,14 @@ TEST(Preferences, PreciseLocationNeedsTwoNumbersAndAParsableTime) {
     }
 }
 
-TEST(Preferences, PositionThatJsonCannotHoldFailsWithoutWriting) {
+TEST_F(PreferencesTest, PositionThatJsonCannotHoldFailsWithoutWriting) {
     writeRaw(R"({"theme":"light"})");
     EXPECT_THROW(test::rethrow(test::failureOf(P::setPreciseLocation(std::nan(""), 1.0))), AppError);
     EXPECT_THROW(test::rethrow(test::failureOf(P::setPreciseLocation(1.0, INFINITY))), AppError);
     EXPECT_EQ(readRaw(), R"({"theme":"light"})");
 }
 
-TEST(Preferences, KeysKeepTheirPlaceAndNewKeysGoToTheEnd) {
+TEST_F(PreferencesTest, KeysKeepTheirPlaceAndNewKeysGoToTheEnd) {
     writeRaw(R"({"zeta":1,"theme":"dark","unknown":{"b":2,"a":1},"locale":"en"})");
     run(P::setLocale(QStringLiteral("fa")));
     run(P::setTheme(QStringLiteral("light")));
@@ -287,7 +294,7 @@ TEST(Preferences, KeysKeepTheirPlaceAndNewKeysGoToTheEnd) {
                          R"("excludedApps":["x.exe"],"forceVpnHosts":[]})");
 }
 
-TEST(Preferences, RememberedEmailNoneOrEmptyRemovesTheKey) {
+TEST_F(PreferencesTest, RememberedEmailNoneOrEmptyRemovesTheKey) {
     for (const std::optional<QString> &value :
          {std::optional<QString>(QString()), std::optional<QString>()}) {
         writeRaw(R"({"rememberedEmail":"old@example.com","theme":"light"})");
@@ -297,7 +304,7 @@ TEST(Preferences, RememberedEmailNoneOrEmptyRemovesTheKey) {
     }
 }
 
-TEST(Preferences, FavoriteIdsAreTruncatedAndDeduplicatedInOrder) {
+TEST_F(PreferencesTest, FavoriteIdsAreTruncatedAndDeduplicatedInOrder) {
     struct Case {
         QByteArray file;
         QList<qint64> ids;
@@ -317,7 +324,7 @@ TEST(Preferences, FavoriteIdsAreTruncatedAndDeduplicatedInOrder) {
     }
 }
 
-TEST(Preferences, ListKeysThatAreNotArraysReadAsEmpty) {
+TEST_F(PreferencesTest, ListKeysThatAreNotArraysReadAsEmpty) {
     writeRaw(R"({"adBlockDomains":"a.com","excludedApps":{},"forceVpnHosts":1,"bypassHosts":true})");
     EXPECT_TRUE(run(P::getAdBlockDomains()).isEmpty());
     const SplitTunnelConfig split = run(P::getSplitTunnel());
@@ -326,7 +333,7 @@ TEST(Preferences, ListKeysThatAreNotArraysReadAsEmpty) {
     EXPECT_TRUE(split.bypassHosts().isEmpty());
 }
 
-TEST(Preferences, TimeStampsThatAreNotTimesReadAsNone) {
+TEST_F(PreferencesTest, TimeStampsThatAreNotTimesReadAsNone) {
     for (const QByteArray &value :
          {QByteArray(R"("not a time")"), QByteArray("1700000000"), QByteArray("true"), QByteArray(R"("")"),
           QByteArray(R"(["2026-01-01T00:00:00Z"])")}) {
@@ -337,7 +344,7 @@ TEST(Preferences, TimeStampsThatAreNotTimesReadAsNone) {
     }
 }
 
-TEST(Preferences, TimeStampsAreWrittenAsUtcWithMicrosecondsOnlyWhenPresent) {
+TEST_F(PreferencesTest, TimeStampsAreWrittenAsUtcWithMicrosecondsOnlyWhenPresent) {
     struct Case {
         DateTime value;
         QByteArray text;
@@ -372,7 +379,7 @@ template <typename T> std::function<QCoro::Task<void>()> getter(QCoro::Task<T> (
     return [get]() -> QCoro::Task<void> { co_await get(); };
 }
 
-TEST(Preferences, ValueOfTheWrongTypeFailsWithTypeError) {
+TEST_F(PreferencesTest, ValueOfTheWrongTypeFailsWithTypeError) {
     const std::vector<WrongType> cases = {
         {R"({"theme":3})", getter(&P::getTheme)},
         {R"({"accentTheme":["ruby"]})", getter(&P::getAccentTheme)},
@@ -397,7 +404,7 @@ TEST(Preferences, ValueOfTheWrongTypeFailsWithTypeError) {
     }
 }
 
-TEST(Preferences, OverlappingSettersAllSurviveInCallOrder) {
+TEST_F(PreferencesTest, OverlappingSettersAllSurviveInCallOrder) {
     writeRaw(R"({"first":true})");
     std::vector<QCoro::Task<void>> tasks;
     // 200 setters started together, cycling over the keys; the last call for each key wins.
@@ -446,7 +453,7 @@ TEST(Preferences, OverlappingSettersAllSurviveInCallOrder) {
               R"("lastPingCheckAt":"1970-01-01T00:00:00.000198Z","adBlockEnabled":true})");
 }
 
-TEST(Preferences, FailedWriteReachesTheCallerAndKeepsTheOldFile) {
+TEST_F(PreferencesTest, FailedWriteReachesTheCallerAndKeepsTheOldFile) {
     writeRaw(R"({"theme":"light"})");
     QStringList domains;
     for (int i = 0; i < 5000; ++i)
@@ -467,7 +474,7 @@ TEST(Preferences, FailedWriteReachesTheCallerAndKeepsTheOldFile) {
     EXPECT_EQ(run(P::getAdBlockDomains()), domains);
 }
 
-TEST(Preferences, FolderThatCannotBeMadeGivesDefaultsAndFailingSetters) {
+TEST_F(PreferencesTest, FolderThatCannotBeMadeGivesDefaultsAndFailingSetters) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString blocker = root.filePath(QStringLiteral("file"));
@@ -492,7 +499,7 @@ void makeUnreadable() {
     ASSERT_TRUE(QDir().mkpath(QDir(filePath()).filePath(QStringLiteral("inside"))));
 }
 
-TEST(Preferences, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
+TEST_F(PreferencesTest, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
     makeUnreadable();
     expectDefaults();
 
@@ -512,7 +519,7 @@ TEST(Preferences, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
     EXPECT_TRUE(QFileInfo::exists(QDir(filePath()).filePath(QStringLiteral("inside"))));
 }
 
-TEST(Preferences, SetterRetriesOnceWhenTheFirstReadFails) {
+TEST_F(PreferencesTest, SetterRetriesOnceWhenTheFirstReadFails) {
     makeUnreadable();
     // The file becomes readable again well before the retry.
     QTimer::singleShot(20, [] {
@@ -525,7 +532,7 @@ TEST(Preferences, SetterRetriesOnceWhenTheFirstReadFails) {
 
 } // namespace
 
-TEST(Preferences, SplitTunnelModeReadsOnlyTheExactTextAsOnlySelected) {
+TEST_F(PreferencesTest, SplitTunnelModeReadsOnlyTheExactTextAsOnlySelected) {
     struct Case {
         const char *stored;
         SplitTunnelMode expected;

@@ -9,6 +9,7 @@
 #include "support/test_dpapi_channel.h"
 #include "support/undeletable_entries.h"
 #include "support/wait_for.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using bridge::MethodAnswer;
 
@@ -250,13 +253,13 @@ TEST_F(TokenStorageTest, FailedProtectionLeavesTheStoredFileAsItWas) {
     expectNowhereInTheClear("new-a");
 }
 
-// A protected session that cannot be opened right now (the host's channel failing and PowerShell
-// too) may open later: writing over it would lose its refresh token.
+// A protected session that cannot be opened right now (no host channel, and PowerShell failing)
+// may open later: writing over it would lose its refresh token.
 TEST_F(TokenStorageTest, ProtectedSessionThatCannotBeOpenedIsNeverOverwritten) {
     writeProtected(QStringLiteral(R"({"accessToken":"keep-a","refreshToken":"keep-r"})"));
     writeFile(legacyPath(), R"({"accessToken":"old-a","refreshToken":"old-r"})");
     const std::optional<QByteArray> before = readFile(sessionPath());
-    channel.setUnprotectAnswer(MethodAnswer::error("dpapi_failed", "CryptUnprotectData failed"));
+    channel.setUnprotectAnswer(MethodAnswer::notImplemented());
 
     // The plain file is still converted into memory and deleted.
     EXPECT_EQ(accessToken(), QStringLiteral("old-a"));
@@ -273,6 +276,86 @@ TEST_F(TokenStorageTest, ProtectedSessionThatCannotBeOpenedIsNeverOverwritten) {
     // When it opens again, the file still holds its session.
     channel.setUnprotectAnswer(std::nullopt);
     EXPECT_EQ(storedSession(), QStringLiteral(R"({"accessToken":"keep-a","refreshToken":"keep-r"})"));
+}
+
+// The host refusing to open the stored data (another user's, damaged) is final: the file can never
+// be opened by this user, so the next save replaces it rather than signing in again at every start.
+TEST_F(TokenStorageTest, SessionFileTheHostRefusesToOpenIsReplaced) {
+    writeProtected(QStringLiteral(R"({"accessToken":"dead-a","refreshToken":"dead-r"})"));
+    channel.setUnprotectAnswer(MethodAnswer::error("dpapi_failed", "CryptUnprotectData failed"));
+    EXPECT_EQ(accessToken(), std::nullopt);
+
+    test::waitFor(TokenStorage::saveTokens(QStringLiteral("new-a"), QStringLiteral("new-r")));
+    EXPECT_EQ(storedSession(), QStringLiteral(R"({"accessToken":"new-a","refreshToken":"new-r"})"));
+    expectNowhereInTheClear("new-");
+
+    channel.setUnprotectAnswer(std::nullopt);
+    EXPECT_EQ(accessToken(), QStringLiteral("new-a"));
+    EXPECT_EQ(refreshToken(), QStringLiteral("new-r"));
+}
+
+// Sign-out while a save is still protecting its tokens (a session refresh of another call): the save
+// must not bring the session back, on disk or in memory.
+TEST_F(TokenStorageTest, SaveBegunBeforeClearNeverWritesAfterIt) {
+    struct Case {
+        const char *name;
+        int protectExitCode;
+    };
+    for (const Case c : {Case{"protection succeeds late", 0}, Case{"protection fails late", 1}}) {
+        SCOPED_TRACE(c.name);
+        const QString session = QStringLiteral(R"({"accessToken":"late-a","refreshToken":"r"})");
+        writeProtected(session);
+        channel.removeHandler();
+        commands.setRules({StandInRule::forProgram("powershell")
+                               .scriptContains("ProtectedData]::Protect(")
+                               .delayMs(300)
+                               .exitCode(c.protectExitCode)
+                               .output(TestDpapiChannel::protectedBase64(session)),
+                           StandInRule::forProgram("powershell")
+                               .scriptContains("ProtectedData]::Unprotect(")
+                               .output(session)});
+
+        QCoro::Task<void> saving = TokenStorage::saveAccessToken(QStringLiteral("late-a"));
+        ASSERT_TRUE(test::waitUntil([this] {
+            for (const StandInCall &call : commands.calls("powershell"))
+                if (call.script().contains(QStringLiteral("ProtectedData]::Protect(")))
+                    return true;
+            return false;
+        }));
+        test::waitFor(TokenStorage::clear());
+        test::waitFor(std::move(saving));
+
+        EXPECT_FALSE(QFileInfo::exists(sessionPath()));
+        EXPECT_EQ(accessToken(), std::nullopt);
+        EXPECT_EQ(refreshToken(), std::nullopt);
+
+        // A save that begins after the sign-out stores again.
+        commands.setRules({StandInRule::forProgram("powershell")
+                               .scriptContains("ProtectedData]::Protect(")
+                               .output(TestDpapiChannel::protectedBase64(session))});
+        test::waitFor(TokenStorage::saveTokens(QStringLiteral("late-a"), QStringLiteral("r")));
+        EXPECT_TRUE(QFileInfo::exists(sessionPath()));
+        test::waitFor(TokenStorage::clear());
+        channel.installHandler();
+        commands.clearRules();
+        commands.clearCalls();
+    }
+}
+
+// Only the owner may read what holds a session, whatever the process's umask.
+TEST_F(TokenStorageTest, SessionFileIsReadableByItsOwnerOnly) {
+    const mode_t previousMask = ::umask(022);
+    test::waitFor(TokenStorage::saveTokens(QStringLiteral("mode-a"), QStringLiteral("mode-r")));
+    // Written again over an existing file, too.
+    test::waitFor(TokenStorage::saveAccessToken(QStringLiteral("mode-b")));
+    ::umask(previousMask);
+
+    struct stat file {};
+    ASSERT_EQ(::stat(QFile::encodeName(sessionPath()).constData(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(appDataPath()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
 TEST_F(TokenStorageTest, SessionFileThatCannotBeReadIsNeverOverwritten) {

@@ -1,5 +1,5 @@
 #include "core/system/browser_opener.h"
-#include "core/system/diagnostics_service.h"
+#include "core/vpn/diagnostics_service.h"
 
 #include "support/wait_for.h"
 

@@ -1,5 +1,5 @@
 #include "core/system/diagnostics_redaction.h"
-#include "core/system/diagnostics_service.h"
+#include "core/vpn/diagnostics_service.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +45,9 @@ TEST(DiagnosticsRedaction, MasksEachKindOfSecretInOrderAndLeavesTheRestAlone) {
         {"token value ends at a comma", text("token=abc123, next"), text("token=[REDACTED], next")},
         {"uuid value ends at a blank", text("uuid=abc def"), text("uuid=[REDACTED] def")},
         {"json keys", text(R"({"accessToken":"a.b.c","refreshToken": "r1","password":"p w"})"),
-         text(R"({"accessToken":"[REDACTED]","refreshToken": "[REDACTED]","password":"[REDACTED] w"})")},
-        {"key case and brace", text("{PASSWORD: hunter2} subId='s-1'"),
-         text("{PASSWORD: [REDACTED]} subId='[REDACTED]'")},
+         text(R"({"accessToken":"[REDACTED]","refreshToken": "[REDACTED]","password":"[REDACTED]"})")},
+        {"key case and quote", text("{Token: abc} subId='s-1'"),
+         text("{Token: [REDACTED]} subId='[REDACTED]'")},
         {"not a key: tokens", text("tokens: 5"), text("tokens: 5")},
         // 5. Subscription paths keep their prefix.
         {"subscription path", text("GET https://sub.example.com/SUB/AbC_12-3?x=1"),
@@ -84,4 +84,29 @@ TEST(DiagnosticsRedaction, ServiceForwardsToTheSameMasking) {
     EXPECT_EQ(DiagnosticsService::redactDiagnostics(input), redactDiagnostics(input));
     EXPECT_EQ(DiagnosticsService::redactDiagnostics(input).toStdString(),
               R"(Bearer [REDACTED] token=[REDACTED] C:\Users\[USER]\x [EMAIL_REDACTED])");
+}
+
+// A password may hold anything, so its value is masked to the end of its string or of its
+// key=value run: none of it may get through, whatever characters it holds.
+TEST(DiagnosticsRedaction, PasswordIsMaskedWholeWhateverItHolds) {
+    const QList<Case> cases = {
+        {"json string with blank, comma, brace and escaped quote",
+         text(R"({"email":"x","password":"a1 b2, c3} d4\" e5'f6","remember":true})"),
+         text(R"({"email":"x","password":"[REDACTED]","remember":true})")},
+        {"single-quoted", text(R"(password='a1 b2, "c3"} d4' after)"), text("password='[REDACTED]' after")},
+        {"key=value to the end of the line", text("login password=a1 b2, c3}\"d4'e5\nnext line"),
+         text("login password=[REDACTED]\nnext line")},
+        {"form body ends at the next field", text("email=x%40y&password=a1 b2,c3}&remember=1"),
+         text("email=x%40y&password=[REDACTED]&remember=1")},
+        {"key in any case, colon", text("{PASSWORD: hunter2} x"), text("{PASSWORD: [REDACTED]")},
+        {"string cut off before its end", text(R"({"password":"a1 b2, c3)"),
+         text(R"({"password":"[REDACTED])")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString redacted = redactDiagnostics(c.input);
+        EXPECT_EQ(redacted.toStdString(), c.expected.toStdString());
+        for (const char *piece : {"a1", "b2", "c3", "d4", "e5", "f6", "hunter2"})
+            EXPECT_FALSE(redacted.contains(QLatin1String(piece))) << piece;
+    }
 }

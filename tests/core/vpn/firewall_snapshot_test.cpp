@@ -35,15 +35,19 @@ TEST(FirewallProfileState, ReadsPowerShellAndMarkerMembers) {
          state("Domain", "Block", true)},
         {R"({"Name":"Private","DefaultOutboundAction":"Allow","Enabled":"False"})",
          state("Private", "Allow", false)},
-        // PowerShell's third enabled value is not "on".
+        // PowerShell's third enabled value, and any other text, is no known state: a restore must
+        // leave such a profile on rather than switch it off.
         {R"({"Name":"Public","DefaultOutboundAction":"NotConfigured","Enabled":"NotConfigured"})",
-         state("Public", "NotConfigured", false)},
+         state("Public", "NotConfigured", std::nullopt)},
+        {R"({"Name":"Public","Enabled":"maybe"})", state("Public", "Allow", std::nullopt)},
+        {R"({"Name":"Public","Enabled":""})", state("Public", "Allow", std::nullopt)},
         {R"({"Name":"Public","Enabled":"TRUE"})", state("Public", "Allow", true)},
+        {R"({"Name":"Public","Enabled":"false"})", state("Public", "Allow", false)},
         {R"({"name":"Domain","outboundAction":"Block","enabled":true})", state("Domain", "Block", true)},
         {R"({"name":"Domain","outboundAction":"Block","enabled":false})", state("Domain", "Block", false)},
         {R"({"name":"Domain","outboundAction":"Block"})", state("Domain", "Block", std::nullopt)},
         {R"({"name":"Domain","enabled":null})", state("Domain", "Allow", std::nullopt)},
-        {R"({"name":"Domain","enabled":1})", state("Domain", "Allow", false)},
+        {R"({"name":"Domain","enabled":1})", state("Domain", "Allow", std::nullopt)},
         // PowerShell's members come first; a null one gives way to the marker's.
         {R"({"Name":"Private","name":"Domain","DefaultOutboundAction":"Block","outboundAction":"Allow"})",
          state("Private", "Block", std::nullopt)},
@@ -99,7 +103,7 @@ TEST(FirewallSnapshot, ReadsTheProfileQueryInItsOrder) {
         R"({"Name":"Private","DefaultOutboundAction":"NotConfigured","Enabled":"NotConfigured"}])"
         "\r\n"));
     const FirewallSnapshot expected{{state("Public", "Block", true), state("Domain", "Allow", false),
-                                     state("Private", "NotConfigured", false)}};
+                                     state("Private", "NotConfigured", std::nullopt)}};
     EXPECT_EQ(snapshot, expected);
 }
 
@@ -159,10 +163,29 @@ TEST(FirewallSnapshot, MarkerReadsBackWhatWasWritten) {
     EXPECT_EQ(FirewallSnapshot::fromMarker(snapshot.toMarkerJson()), snapshot);
 }
 
-TEST(FirewallSnapshot, MarkerWithOnlyDomainGivesOnlyDomain) {
-    const FirewallSnapshot snapshot = FirewallSnapshot::fromMarker(
-        QStringLiteral(R"({"profiles":[{"name":"Domain","outboundAction":"Block","enabled":true}]})"));
-    EXPECT_EQ(snapshot, (FirewallSnapshot{{state("Domain", "Block", true)}}));
+// The block switched all three profiles: one the marker does not list goes back to the default.
+TEST(FirewallSnapshot, MarkerWithFewerProfilesGivesTheOthersTheDefault) {
+    EXPECT_EQ(FirewallSnapshot::fromMarker(QStringLiteral(
+                  R"({"profiles":[{"name":"Domain","outboundAction":"Block","enabled":true}]})")),
+              (FirewallSnapshot{{state("Domain", "Block", true), state("Private", "Allow", std::nullopt),
+                                 state("Public", "Allow", std::nullopt)}}));
+    EXPECT_EQ(
+        FirewallSnapshot::fromMarker(QStringLiteral(
+            R"({"profiles":[{"name":"Public","outboundAction":"Block"},{"name":"Domain","outboundAction":"NotConfigured"}]})")),
+        (FirewallSnapshot{{state("Public", "Block", std::nullopt),
+                           state("Domain", "NotConfigured", std::nullopt),
+                           state("Private", "Allow", std::nullopt)}}));
+}
+
+// Nesting deeper than any real answer is refused when read, not written out later.
+TEST(FirewallSnapshot, DeeplyNestedValuesAreRefused) {
+    const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    EXPECT_EQ(FirewallSnapshot::fromMarker(QStringLiteral(R"({"profiles":[{"name":)") + deep +
+                                           QStringLiteral("}]}")),
+              FirewallSnapshot::defaultSnapshot());
+    EXPECT_THROW(
+        FirewallSnapshot::fromPowerShell(QStringLiteral(R"([{"Name":)") + deep + QStringLiteral("}]")),
+        AppError);
 }
 
 TEST(FirewallSnapshot, MarkerThatCannotBeUnderstoodGivesTheDefault) {
@@ -189,5 +212,7 @@ TEST(FirewallSnapshot, MarkerThatCannotBeUnderstoodGivesTheDefault) {
 TEST(FirewallSnapshot, MarkerReadsOnlyProfiles) {
     const FirewallSnapshot snapshot = FirewallSnapshot::fromMarker(QStringLiteral(
         R"({"version":99,"createdAt":"yesterday","extra":[1,2],"profiles":[{"name":"Private","outboundAction":"Block","enabled":false,"note":"x"}]})"));
-    EXPECT_EQ(snapshot, (FirewallSnapshot{{state("Private", "Block", false)}}));
+    EXPECT_EQ(snapshot,
+              (FirewallSnapshot{{state("Private", "Block", false), state("Domain", "Allow", std::nullopt),
+                                 state("Public", "Allow", std::nullopt)}}));
 }

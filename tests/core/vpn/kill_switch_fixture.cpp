@@ -16,7 +16,7 @@ const QString kProfilesJson =
 const QString kMarkerProfilesJson =
     QStringLiteral(R"([{"name":"Domain","outboundAction":"Allow","enabled":true},)"
                    R"({"name":"Private","outboundAction":"Block","enabled":false},)"
-                   R"({"name":"Public","outboundAction":"NotConfigured","enabled":false}])");
+                   R"({"name":"Public","outboundAction":"NotConfigured"}])");
 
 QString profileQueryScript() {
     return QStringLiteral("$ErrorActionPreference = 'Stop'\n"
@@ -44,9 +44,32 @@ QString programRule(const QString &rule, const QString &quotedProgram) {
         .arg(rule, quotedProgram);
 }
 
+QString savedProfileLines() {
+    return QStringLiteral(
+        "Set-NetFirewallProfile -Profile 'Domain' -DefaultOutboundAction 'Allow' -Enabled True\n"
+        "Set-NetFirewallProfile -Profile 'Private' -DefaultOutboundAction 'Block' -Enabled False\n"
+        "Set-NetFirewallProfile -Profile 'Public' -DefaultOutboundAction 'NotConfigured'\n");
+}
+
+QString indented(const QString &lines) {
+    QString out;
+    for (const QString &line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out += QStringLiteral("  ") + line + QLatin1Char('\n');
+    return out;
+}
+
 } // namespace
 
+QString markerGuard(const QString &quotedMarker) {
+    return QStringLiteral("$marker = ") + quotedMarker + QLatin1Char('\n') +
+           QStringLiteral("if (-not (Test-Path -LiteralPath $marker) -or "
+                          "(Get-Item -LiteralPath $marker).Length -eq 0) {\n") +
+           indented(savedProfileLines() + ruleRemovalLine()) + QStringLiteral("}\n");
+}
+
 QString activationScript(const QString &quotedApp, const QString &quotedXray, const QString &quotedTunnel) {
+    const QString marker = QDir::toNativeSeparators(QString::fromLocal8Bit(qgetenv("APPDATA")) +
+                                                    QStringLiteral("/ZelmoVPN/killswitch.active"));
     return QStringLiteral("$ErrorActionPreference = 'Stop'\n") + ruleRemovalLine() + QLatin1Char('\n') +
            programRule(QStringLiteral("App"), quotedApp) + QLatin1Char('\n') +
            programRule(QStringLiteral("Xray"), quotedXray) + QLatin1Char('\n') +
@@ -57,7 +80,8 @@ QString activationScript(const QString &quotedApp, const QString &quotedXray, co
                "New-NetFirewallRule -DisplayName 'Zelmo VPN Kill Switch - DNS TCP' -Direction Outbound "
                "-Action Allow -Protocol TCP -RemotePort 53 -Profile Any | Out-Null\n"
                "Set-NetFirewallProfile -Profile Domain,Private,Public -Enabled True "
-               "-DefaultOutboundAction Block\n");
+               "-DefaultOutboundAction Block\n") +
+           markerGuard(QLatin1Char('\'') + marker + QLatin1Char('\''));
 }
 
 QString restoreScript(const QStringList &profileLines) {
@@ -73,8 +97,7 @@ QString savedProfilesRestoreScript() {
             "Set-NetFirewallProfile -Profile 'Domain' -DefaultOutboundAction 'Allow' -Enabled True"),
         QStringLiteral(
             "Set-NetFirewallProfile -Profile 'Private' -DefaultOutboundAction 'Block' -Enabled False"),
-        QStringLiteral(
-            "Set-NetFirewallProfile -Profile 'Public' -DefaultOutboundAction 'NotConfigured' -Enabled False"),
+        QStringLiteral("Set-NetFirewallProfile -Profile 'Public' -DefaultOutboundAction 'NotConfigured'"),
     });
 }
 

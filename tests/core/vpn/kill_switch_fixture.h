@@ -26,6 +26,9 @@ QString ruleRemovalLine();
 QString activationScript(const QString &quotedApp, const QString &quotedXray = {},
                          const QString &quotedTunnel = {});
 QString restoreScript(const QStringList &profileLines);
+// The end of every block script: when the marker is gone or empty by then (a recovery ran while
+// this script was still blocking), it restores the saved profiles itself.
+QString markerGuard(const QString &quotedMarker);
 // The restore of kProfilesJson and the restore of the default snapshot.
 QString savedProfilesRestoreScript();
 QString defaultRestoreScript();

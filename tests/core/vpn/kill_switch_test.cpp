@@ -4,6 +4,7 @@
 #include "support/file_size_limit.h"
 #include "support/powershell_probe.h"
 #include "support/stand_in_commands.h"
+#include "support/undeletable_entries.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -351,12 +352,15 @@ TEST_F(KillSwitchTest, RecoveryRestoresWhatTheMarkerSays) {
     };
     const std::vector<Case> cases{
         {markerWithSavedProfiles(), savedProfilesRestoreScript()},
-        // Exactly the one profile the marker names.
-        {R"({"version":3,"createdAt":"2026-03-07T09:05:41.123Z","profiles":[{"name":"Domain","outboundAction":"Block","enabled":true}]})",
+        // The profiles the marker names, and the others to the default: the block switched all
+        // three.
+        {R"({"version":3,"createdAt":"2026-03-07T09:05:41.123Z","profiles":[{"name":"Private","outboundAction":"Block","enabled":true}]})",
          restoreScript(
-             {"Set-NetFirewallProfile -Profile 'Domain' -DefaultOutboundAction 'Block' -Enabled True"})},
-        // A marker without JSON (a write cut short, a foreign file) allows every profile again.
-        {"", defaultRestoreScript()},
+             {"Set-NetFirewallProfile -Profile 'Private' -DefaultOutboundAction 'Block' -Enabled True",
+              "Set-NetFirewallProfile -Profile 'Domain' -DefaultOutboundAction 'Allow'",
+              "Set-NetFirewallProfile -Profile 'Public' -DefaultOutboundAction 'Allow'"})},
+        // A marker without JSON (a foreign file) allows every profile again.
+        {" ", defaultRestoreScript()},
         {"{\"version\":3,\"createdAt\":\"2026-03-07T09:05", defaultRestoreScript()},
         {"\xff\xfe garbage", defaultRestoreScript()},
         {R"({"version":3,"profiles":[]})", defaultRestoreScript()},
@@ -538,3 +542,51 @@ INSTANTIATE_TEST_SUITE_P(OneQueue, KillSwitchQueueTest, ::testing::ValuesIn(kQue
                          [](const ::testing::TestParamInfo<QueueCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// The block script checks at its end that the marker is still there: a recovery that ran while an
+// orphaned script (of a process that died) was still blocking has deleted it, and nothing later
+// would ever lift that block.
+TEST_F(KillSwitchTest, BlockScriptRestoresItselfWhenTheMarkerIsGoneAtItsEnd) {
+    StandInCommands commands;
+    commands.add(queryRule().output(kProfilesJson));
+    commands.add(activationRule());
+
+    EXPECT_TRUE(test::waitFor(KillSwitch::activateKillSwitch()));
+    const QList<StandInCall> calls = commands.calls("powershell");
+    ASSERT_EQ(calls.size(), 2);
+    const QString quotedMarker =
+        QLatin1Char('\'') + QDir::toNativeSeparators(markerPath()) + QLatin1Char('\'');
+    EXPECT_TRUE(calls[1].script().endsWith(QStringLiteral("-DefaultOutboundAction Block\n") +
+                                           markerGuard(quotedMarker)))
+        << calls[1].script().toStdString();
+}
+
+// A marker that cannot be deleted after a successful restore is emptied, and an empty marker is no
+// marker: otherwise every later activation would answer true without blocking anything.
+TEST_F(KillSwitchTest, MarkerThatCannotBeDeletedIsEmptiedAndCountsAsNone) {
+    writeMarker(markerWithSavedProfiles());
+    StandInCommands commands;
+    commands.add(queryRule().output(kProfilesJson));
+    commands.add(activationRule());
+    commands.add(restoreRule());
+    {
+        UndeletableEntries undeletable(QFileInfo(markerPath()).absolutePath());
+        if (!undeletable.isEffective())
+            GTEST_SKIP() << "this machine lets the test delete anything";
+        EXPECT_TRUE(test::waitFor(KillSwitch::deactivateKillSwitch()));
+        EXPECT_EQ(marker(), QByteArray());
+    }
+    EXPECT_EQ(scriptsOf(commands.calls()), QStringList{savedProfilesRestoreScript()});
+
+    // Nothing to recover, nothing to restore...
+    commands.clearCalls();
+    EXPECT_FALSE(test::waitFor(KillSwitch::recoverKillSwitchIfNeeded()));
+    EXPECT_TRUE(test::waitFor(KillSwitch::deactivateKillSwitch()));
+    EXPECT_TRUE(commands.calls().isEmpty());
+
+    // ...and the next activation blocks again, saving the policy over the empty marker.
+    EXPECT_TRUE(test::waitFor(KillSwitch::activateKillSwitch()));
+    EXPECT_EQ(scriptsOf(commands.calls()), (QStringList{profileQueryScript(), activationScript(kApp)}));
+    ASSERT_TRUE(marker());
+    EXPECT_TRUE(marker()->endsWith(QStringLiteral(R"("profiles":%1})").arg(kMarkerProfilesJson).toUtf8()));
+}

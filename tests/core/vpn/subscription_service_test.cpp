@@ -1,6 +1,7 @@
 #include "core/common/http_client.h"
 #include "core/vpn/subscription_service.h"
 
+#include "support/test_certificates.h"
 #include "support/test_http_server.h"
 #include "support/wait_for.h"
 
@@ -184,15 +185,23 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"signed port", QStringLiteral("vless://id@host.example:-8443"), [](VlessConfig &) {}},
         LinkCase{"port read as written", QStringLiteral("vless://id@host.example:08443"),
                  [](VlessConfig &c) { c.port = 8443; }},
+        LinkCase{"port with many leading zeros", QStringLiteral("vless://id@host.example:0008443"),
+                 [](VlessConfig &c) { c.port = 8443; }},
+        LinkCase{"port of zeros only", QStringLiteral("vless://id@host.example:0000000"),
+                 [](VlessConfig &c) { c.port = 0; }},
+        LinkCase{"port out of range after leading zeros", QStringLiteral("vless://id@host.example:00065536"),
+                 [](VlessConfig &) {}},
+        LinkCase{"port far out of range", QStringLiteral("vless://id@host.example:99999999999999999999"),
+                 [](VlessConfig &) {}},
         LinkCase{"address is before the last colon", QStringLiteral("vless://id@[2001:db8::1]:2053"),
                  [](VlessConfig &c) {
                      c = defaults(QStringLiteral("id"), QStringLiteral("[2001:db8::1]"), 2053);
                  }},
-        LinkCase{"id before the first @ is taken as written",
-                 QStringLiteral("vless://a%20b:c@d@host.example:443"),
-                 [](VlessConfig &c) {
-                     c = defaults(QStringLiteral("a%20b:c"), QStringLiteral("d@host.example"), 443);
-                 }},
+        LinkCase{
+            "id before the first @ is taken as written", QStringLiteral("vless://a%20b:c@d@host.example:443"),
+            [](VlessConfig &c) {
+                c = defaults(QStringLiteral("a%20b:c"), QStringLiteral("d@host.example"), 443);
+            }},
         LinkCase{"hostile text is kept as text",
                  QStringLiteral(
                      "vless://id\"}@host.example:443?path=%2522%255C%250A%2501&flow=%22%5C#%22%7D%5D%0A"),
@@ -541,3 +550,70 @@ TEST(SubscriptionServiceFetch, CacheBustingAddsTheStampToAnAddressWithoutQuery) 
 }
 
 } // namespace
+
+// A panel behind a redirect is common: up to five are followed, relative or absolute, each request
+// carrying the same headers; never from https to plain http, and never a sixth.
+TEST(SubscriptionServiceFetch, FollowsUpToFiveRedirectsButNeverToPlainHttp) {
+    const auto redirect = [](int status, const QByteArray &location) {
+        TestHttpServer::Response response = answer({}, status);
+        response.headers.append({"Location", location});
+        return response;
+    };
+    TestHttpServer server;
+    server.setHandler([&](const TestHttpServer::Request &request) {
+        const QString path = request.path();
+        if (path == QStringLiteral("/hop/1"))
+            return redirect(301, "2"); // relative to the folder
+        if (path == QStringLiteral("/hop/2"))
+            return redirect(302, server.url(QStringLiteral("/hop/3")).toEncoded());
+        if (path == QStringLiteral("/hop/3"))
+            return redirect(303, "/hop/4");
+        if (path == QStringLiteral("/hop/4"))
+            return redirect(307, "/hop/5");
+        if (path == QStringLiteral("/hop/5"))
+            return redirect(308, "/list");
+        if (path == QStringLiteral("/loop"))
+            return redirect(302, "/loop");
+        return answer(kList);
+    });
+
+    EXPECT_EQ(remarks(test::waitFor(
+                  SubscriptionService::fetchAndParse(server.url(QStringLiteral("/hop/1")).toString()))),
+              kListRemarks);
+    ASSERT_EQ(server.requests().size(), 6);
+    for (const TestHttpServer::Request &request : server.requests())
+        EXPECT_EQ(request.header("user-agent"), "ZelmoVPN/1.0");
+    EXPECT_EQ(server.requests()[1].path(), QStringLiteral("/hop/2"));
+    EXPECT_EQ(server.requests()[5].path(), QStringLiteral("/list"));
+
+    // The sixth redirect is an answer like any other: its empty body is the subscription.
+    EXPECT_EQ(failureOf(SubscriptionService::fetchAndParse(server.url(QStringLiteral("/loop")).toString())),
+              QStringLiteral("Subscription is empty"));
+    EXPECT_EQ(server.requests().size(), 6 + 6);
+
+    // From https to http is never followed; from http to https is.
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    const QByteArray previousCa = qgetenv("ZELMO_TEST_CA_FILE");
+    qputenv("ZELMO_TEST_CA_FILE", certificates.caFile().toLocal8Bit());
+    TestHttpServer secure(certificates.serverConfiguration(), [&](const TestHttpServer::Request &request) {
+        if (request.path() == QStringLiteral("/down"))
+            return redirect(302, server.url(QStringLiteral("/list")).toEncoded());
+        return answer(kList);
+    });
+    const qsizetype plainRequests = server.requests().size();
+    EXPECT_EQ(failureOf(SubscriptionService::fetchAndParse(secure.url(QStringLiteral("/down")).toString())),
+              QStringLiteral("Subscription is empty"));
+    EXPECT_EQ(server.requests().size(), plainRequests);
+
+    server.setHandler([&](const TestHttpServer::Request &) {
+        return redirect(302, secure.url(QStringLiteral("/list")).toEncoded());
+    });
+    EXPECT_EQ(remarks(test::waitFor(
+                  SubscriptionService::fetchAndParse(server.url(QStringLiteral("/up")).toString()))),
+              kListRemarks);
+    if (previousCa.isNull())
+        qunsetenv("ZELMO_TEST_CA_FILE");
+    else
+        qputenv("ZELMO_TEST_CA_FILE", previousCa);
+}

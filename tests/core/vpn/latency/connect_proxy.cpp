@@ -58,8 +58,11 @@ void ConnectProxy::onClientData(Session &session) {
             session.upstream = std::make_unique<QTcpSocket>();
             QTcpSocket *const client = session.client.get();
             QTcpSocket *const upstream = session.upstream.get();
-            connect(upstream, &QTcpSocket::connected, this,
-                    [client] { client->write("HTTP/1.1 200 Connection established\r\n\r\n"); });
+            connect(upstream, &QTcpSocket::connected, this, [client, delay = _options.connectDelayMs] {
+                QTimer::singleShot(delay, client, [client] {
+                    client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                });
+            });
             connect(upstream, &QTcpSocket::readyRead, this,
                     [client, upstream] { client->write(upstream->readAll()); });
             connect(upstream, &QTcpSocket::disconnected, this, [client] { client->disconnectFromHost(); });

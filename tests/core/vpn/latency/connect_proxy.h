@@ -29,6 +29,7 @@ public:
 
     struct Options {
         int connectStatus = 200; // 0: the CONNECT is never answered
+        int connectDelayMs = 0;  // relay: how long after reaching the target the CONNECT is answered
         Tunnel tunnel = Tunnel::relay;
         QList<Answer> answers; // script: the n-th request gets the n-th answer; later ones none
     };

@@ -69,6 +69,32 @@ TEST_F(Connect, WhileConnectedDisconnectsFirst) {
     EXPECT_TRUE(isAlive(*second.xray));
 }
 
+// The user disconnects and connects again before the engines have stopped: the disconnect still
+// reports, so the dashboard drops the last figures, and its events come before the new connect's.
+TEST_F(Connect, ADisconnectOvertakenByAConnectStillReportsFirst) {
+    connectAndWait();
+    const EnginePids first = pidFiles();
+    events.clear();
+
+    bool disconnected = false;
+    const auto disconnect = [&]() -> QCoro::Task<> {
+        auto task = service->disconnect();
+        co_await std::move(task);
+        disconnected = true;
+    };
+    auto disconnecting = disconnect();
+    test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
+    ASSERT_TRUE(waitForStatus(VpnStatus::connected));
+    EXPECT_TRUE(disconnected);
+    const QStringList seen = described();
+    ASSERT_GE(seen.size(), 4);
+    EXPECT_EQ(seen.mid(0, 4), (QStringList{QStringLiteral("disconnected"), QStringLiteral("zero"),
+                                           QStringLiteral("connecting"), QStringLiteral("connected")}));
+    EXPECT_EQ(statuses().count(VpnStatus::disconnected), 1);
+    EXPECT_FALSE(isAlive(*first.xray));
+    EXPECT_FALSE(isAlive(*first.singbox));
+}
+
 TEST_F(Connect, ARejectedConfigurationFailsWithTheEnginesWords) {
     struct Case {
         const char *variable;

@@ -1,4 +1,4 @@
-#include "core/vpn/split_tunnel_config.h"
+#include "core/models/split_tunnel_config.h"
 
 #include <gtest/gtest.h>
 

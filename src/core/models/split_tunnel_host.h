@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vpn/split_tunnel_host_rules.h"
+#include "core/models/split_tunnel_host_rules.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/system/diagnostics_service.h"
+#include "core/vpn/diagnostics_service.h"
 
 #include "local_service/local_service.h"
 #include "support/wait_for.h"

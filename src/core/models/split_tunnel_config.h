@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/vpn/split_tunnel_host_rules.h"
-#include "core/vpn/split_tunnel_mode.h"
+#include "core/models/split_tunnel_host_rules.h"
+#include "core/models/split_tunnel_mode.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "core/system/diagnostics_service.h"
+#include "core/vpn/diagnostics_service.h"
 
 #include "core/common/atomic_file.h"
 
@@ -53,16 +53,19 @@ void appendSection(QString &buffer, const QString &name, const QString &path) {
     buffer += QStringLiteral("\n\n");
 }
 
-
 } // namespace
 
 QString DiagnosticsService::redactDiagnostics(const QString &text) {
     return ::redactDiagnostics(text);
 }
 
-QString DiagnosticsService::_xrayEngineFolder() { return XrayBinaryManager::installDir(); }
+QString DiagnosticsService::_xrayEngineFolder() {
+    return XrayBinaryManager::installDir();
+}
 
-QString DiagnosticsService::_singboxEngineFolder() { return SingboxBinaryManager::_installDir(); }
+QString DiagnosticsService::_singboxEngineFolder() {
+    return SingboxBinaryManager::_installDir();
+}
 
 QString DiagnosticsService::_exportFileName(const DateTime &localTime) {
     QString stamp = localTime.toLocal().toIso8601String();

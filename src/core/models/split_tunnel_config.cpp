@@ -1,6 +1,6 @@
-#include "core/vpn/split_tunnel_config.h"
+#include "core/models/split_tunnel_config.h"
 
-#include "core/vpn/split_tunnel_host.h"
+#include "core/models/split_tunnel_host.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "core/common/date_time.h"
 #include "core/storage/app_paths.h"
-#include "core/system/diagnostics_service.h"
+#include "core/vpn/diagnostics_service.h"
 
 #include "support/wait_for.h"
 

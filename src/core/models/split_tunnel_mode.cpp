@@ -1,4 +1,4 @@
-#include "core/vpn/split_tunnel_mode.h"
+#include "core/models/split_tunnel_mode.h"
 
 QString SplitTunnelMode::name() const {
     return _value == onlySelected ? QStringLiteral("onlySelected") : QStringLiteral("bypassSelected");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/date_time.h"
-#include "core/system/speed_test_result.h"
+#include "core/vpn/speed_test_result.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "core/vpn/split_tunnel_mode.h"
+#include "core/models/split_tunnel_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/vpn/split_tunnel_host.h"
+#include "core/models/split_tunnel_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/system/speed_test_result.h"
+#include "core/vpn/speed_test_result.h"
 
 std::optional<SpeedTestResult> SpeedTestResult::fromTransfer(qint64 bytes,
                                                              std::chrono::microseconds elapsed) {

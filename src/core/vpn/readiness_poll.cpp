@@ -1,0 +1,91 @@
+#include "core/vpn/readiness_poll.h"
+
+#include "core/common/detached_task.h"
+#include "core/common/http_client.h"
+#include "core/common/socket_connect.h"
+
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// A TCP connection to the loopback port opens within the limit; it is closed again at once.
+QCoro::Task<bool> reachable(quint16 port, std::chrono::milliseconds limit) {
+    QTcpSocket socket;
+    auto connecting = SocketConnect::within(socket, QStringLiteral("127.0.0.1"), port, limit);
+    const bool connected = co_await std::move(connecting);
+    socket.abort();
+    co_return connected;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<qint64>> ReadinessPoll::measureThroughProxy(QUrl url, quint16 proxyPort,
+                                                                      Limits limits) {
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    // The connection limit covers only reaching the local proxy...
+    auto reaching = reachable(proxyPort, limits.connect);
+    if (!co_await std::move(reaching))
+        co_return std::nullopt;
+
+    HttpRequest request;
+    request.url = std::move(url);
+    request.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxyPort);
+    // ...and everything up to the response head, across the tunnel, has the head limit.
+    request.headDeadline = limits.head;
+    try {
+        auto streaming = HttpClient::stream(request, [](const QByteArray &) { return true; });
+        const HttpHead head = co_await std::move(streaming);
+        if (head.status == 200)
+            co_return stopwatch.elapsed();
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+ReadinessPoll::ReadinessPoll(QObject *parent) : QObject(parent), _timer(new QTimer(this)) {
+    // A coarse timer may move an 800 ms tick by 5 %, which a connect would wait on.
+    _timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(_timer, &QTimer::timeout, this, &ReadinessPoll::tick);
+}
+
+void ReadinessPoll::start(Handlers handlers) {
+    stop();
+    _handlers = std::move(handlers);
+    _ticks = 0;
+    _timer->start(_interval);
+}
+
+void ReadinessPoll::stop() {
+    _timer->stop();
+    ++_poll;
+}
+
+void ReadinessPoll::tick() {
+    ++_ticks;
+    if (!_handlers.stillWanted()) {
+        stop();
+        return;
+    }
+    if (_ticks > maxTicks) {
+        stop();
+        _handlers.onRanOut();
+        return;
+    }
+    // Not awaited: a slow probe never holds back the next one.
+    detached::start(runProbe(_poll));
+}
+
+QCoro::Task<> ReadinessPoll::runProbe(quint64 poll) {
+    QPointer<ReadinessPoll> self(this);
+    auto measuring = _handlers.probe();
+    const std::optional<qint64> elapsed = co_await std::move(measuring);
+    if (!elapsed || !self || self->_poll != poll || !self->_handlers.stillWanted())
+        co_return;
+    stop();
+    _handlers.onReady();
+}
