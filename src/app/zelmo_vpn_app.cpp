@@ -72,6 +72,9 @@ ZelmoVpnApp::ZelmoVpnApp(QWidget *parent)
       _navigator(new AppNavigator(_frame)), _overlays(new OverlayHost(_frame)),
       _messages(new SnackBarHost(_frame)), _applied(themeFor(AppColors::isDark())) {
     setObjectName(QStringLiteral("zelmo-vpn-app"));
+    // The window's layout runs left to right in both languages; single texts that need right to
+    // left set it themselves.
+    setLayoutDirection(Qt::LeftToRight);
     _frame->setObjectName(QStringLiteral("app-frame"));
     _chrome = new WindowChrome(_frame, this);
     _navigator->replace(new SplashPage);

@@ -12,7 +12,7 @@
 #include "core/common/detached_task.h"
 #include "core/storage/preferences.h"
 #include "core/system/autostart_service.h"
-#include "core/system/diagnostics_service.h"
+#include "core/vpn/diagnostics_service.h"
 #include "core/updates/update_checker.h"
 #include "core/vpn/ad_block.h"
 #include "core/widgets/alert_card.h"
