@@ -51,19 +51,27 @@ private:
     VpnStatus _status;
 };
 
-// The home screen's content area: the status line's height on top, the pane below.
+// The home screen's content area: the status line's height on top, the pane below; with a left
+// inset, the width the sidebar leaves.
 class ScenePage : public QWidget {
 public:
-    explicit ScenePage(QWidget *content) : _content(content) { content->setParent(this); }
+    explicit ScenePage(QWidget *content, int left = 0) : _content(content), _left(left) {
+        content->setParent(this);
+        // The home screen's root runs left to right in both languages.
+        setLayoutDirection(Qt::LeftToRight);
+    }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { _content->setGeometry(0, 40, width(), height() - 40); }
+    void resizeEvent(QResizeEvent *) override {
+        _content->setGeometry(_left, 40, width() - _left, height() - 40);
+    }
     void paintEvent(QPaintEvent *) override {
         QPainter(this).fillRect(rect(), AppPalette::current().windowBackground);
     }
 
 private:
     QWidget *_content;
+    int _left;
 };
 
 void spin(int ms) {
@@ -164,13 +172,13 @@ DashboardViewModel model(ZelmoVpnApp &root, VpnStatus status) {
     return m;
 }
 
-void showDashboard(ZelmoVpnApp &root, VpnStatus status, double pulse) {
+void showDashboard(ZelmoVpnApp &root, VpnStatus status, double pulse, int left = 0) {
     auto *dashboard = new DashboardView;
     DashboardViewModel m = model(root, status);
     m.pulse = pulse;
     dashboard->setConnectionCard(new StandInConnectionCard(m.server->country, status));
     dashboard->setModel(std::move(m));
-    root.navigator()->replace(new ScenePage(dashboard));
+    root.navigator()->replace(new ScenePage(dashboard, left));
     // The outline loads on a worker and the camera glides for 900 ms: let both finish.
     spin(1300);
 }
@@ -182,6 +190,9 @@ const ScreenSceneRegistrar dashboardScenes{{
      [](ZelmoVpnApp &root) { showDashboard(root, VpnStatus::connecting, 0.55); }},
     {QStringLiteral("dashboard-connected"),
      [](ZelmoVpnApp &root) { showDashboard(root, VpnStatus::connected, 0.2); }, true},
+    // The width the pane has beside the 212-pixel sidebar.
+    {QStringLiteral("dashboard-beside-sidebar"),
+     [](ZelmoVpnApp &root) { showDashboard(root, VpnStatus::connected, 0.6, 212); }},
     {QStringLiteral("tools-busy"),
      [](ZelmoVpnApp &root) {
          auto *tools = new ToolsView;

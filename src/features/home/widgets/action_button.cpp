@@ -7,6 +7,7 @@
 #include "core/widgets/hover_animation.h"
 #include "core/widgets/spinner.h"
 #include "features/home/widgets/dashboard_colours.h"
+#include "features/home/widgets/text_run.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -61,11 +62,11 @@ void ActionButton::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(box, 10, 10);
     }
 
-    const QFont font = AppFonts::font(12, QFont::Medium);
+    const QFont font = AppFonts::font(11.5, QFont::Medium);
     const QFontMetricsF metrics(font);
-    constexpr double iconSize = 16;
-    constexpr double gap = 7;
-    const double room = std::max(0.0, width() - 16 - iconSize - gap);
+    constexpr double iconSize = 15;
+    constexpr double gap = 6;
+    const double room = std::max(0.0, width() - 12 - iconSize - gap);
     const QString label = metrics.elidedText(_action.label, Qt::ElideRight, room);
     const double contentWidth = iconSize + gap + metrics.horizontalAdvance(label);
     const double left = (width() - contentWidth) / 2;
@@ -79,10 +80,7 @@ void ActionButton::paintEvent(QPaintEvent *) {
         AppIcon::paint(painter, iconBox, _action.icon, blend(palette.secondaryText, accentRed(), hot));
         labelColour = blend(palette.primaryText, accentRed(), hot);
     }
-    painter.setFont(font);
-    painter.setPen(labelColour);
-    painter.drawText(QRectF(iconBox.right() + gap, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     label);
+    drawTextRun(painter, QRectF(iconBox.right() + gap, 0, room, height()), label, font, labelColour);
 }
 
 void ActionButton::mousePressEvent(QMouseEvent *event) {

@@ -2,6 +2,7 @@
 
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
+#include "features/home/widgets/text_run.h"
 #include "l10n/gen/app_localizations.h"
 
 #include <QEvent>
@@ -34,9 +35,7 @@ void DashboardCard::paintEvent(QPaintEvent *) {
     painter.setPen(QPen(palette.outline, 1));
     painter.setBrush(palette.surface);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    painter.setPen(palette.mutedText);
-    painter.setFont(AppFonts::font(11, QFont::DemiBold, tracking(0.6)));
     const QString text = AppFonts::isPersian() ? title() : title().toUpper();
-    painter.drawText(QRectF(padding, padding - 3, width() - 2 * padding, titleHeight - 4),
-                     Qt::AlignLeft | Qt::AlignVCenter, text);
+    drawTextRun(painter, QRectF(padding, padding - 3, width() - 2 * padding, titleHeight - 4), text,
+                AppFonts::font(11, QFont::DemiBold, tracking(0.6)), palette.mutedText);
 }

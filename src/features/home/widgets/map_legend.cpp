@@ -2,6 +2,7 @@
 
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
+#include "features/home/widgets/text_run.h"
 #include "features/home/widgets/world_map_painter.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/dashboard_texts.h"
@@ -52,12 +53,11 @@ void MapLegend::paintEvent(QPaintEvent *) {
 
     const double left = kPadding;
     const double width = this->width() - 2 * kPadding;
-    painter.setFont(AppFonts::font(10, QFont::DemiBold, tracking(0.4)));
-    painter.setPen(palette.mutedText);
-    painter.drawText(QRectF(left, kPadding - 2, width, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     texts.pick(kServerStatus));
+    drawTextRun(painter, QRectF(left, kPadding - 2, width, kTitleHeight), texts.pick(kServerStatus),
+                AppFonts::font(10, QFont::DemiBold, tracking(0.4)), palette.mutedText);
     const std::pair<ServerHealth, L10nText> rows[] = {
         {ServerHealth::healthy, kHealthy}, {ServerHealth::busy, kBusy}, {ServerHealth::full, kFull}};
+    const QFont rowFont = AppFonts::font(11);
     painter.setFont(AppFonts::font(11));
     double y = kPadding + kTitleHeight;
     for (const auto &[health, label] : rows) {
@@ -67,9 +67,8 @@ void MapLegend::paintEvent(QPaintEvent *) {
         painter.drawEllipse(QPointF(left + 4, y + kRowHeight / 2), 5, 5);
         painter.setBrush(colour);
         painter.drawEllipse(QPointF(left + 4, y + kRowHeight / 2), 3.2, 3.2);
-        painter.setPen(palette.secondaryText);
-        painter.drawText(QRectF(left + 16, y, width - 16, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         texts.pick(label));
+        drawTextRun(painter, QRectF(left + 16, y, width - 16, kRowHeight), texts.pick(label), rowFont,
+                    palette.secondaryText);
         y += kRowHeight;
     }
 }

@@ -4,6 +4,7 @@
 #include "app/app_fonts.h"
 #include "features/home/widgets/dashboard_colours.h"
 #include "features/home/widgets/speed_sparkline.h"
+#include "features/home/widgets/text_run.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/dashboard_texts.h"
 
@@ -184,24 +185,13 @@ void MetricsStrip::paintEvent(QPaintEvent *) {
             const double x = std::round(_cellRect(i).left()) + 0.5;
             painter.drawLine(QPointF(x, 18), QPointF(x, height() - 18));
         }
-        painter.setFont(labelFont);
-        painter.setPen(palette.mutedText);
-        const QFontMetricsF labelMetrics(labelFont);
-        painter.drawText(QRectF(box.left(), box.top(), box.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         labelMetrics.elidedText(cell.label, Qt::ElideRight, box.width()));
-        const QFont &font = cell.monospace ? monoFont : valueFont;
-        painter.setFont(font);
-        painter.setPen(cell.valueColour.isValid() ? cell.valueColour : palette.primaryText);
-        const QFontMetricsF valueMetrics(font);
-        painter.drawText(QRectF(box.left(), box.top() + 18, box.width(), 24),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         valueMetrics.elidedText(cell.value, Qt::ElideRight, box.width()));
-        if (cell.secondLine) {
-            painter.setFont(secondFont);
-            painter.setPen(cell.secondColour.isValid() ? cell.secondColour : palette.mutedText);
-            painter.drawText(
-                QRectF(box.left(), box.top() + 42, box.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetricsF(secondFont).elidedText(*cell.secondLine, Qt::ElideRight, box.width()));
-        }
+        drawTextRun(painter, QRectF(box.left(), box.top(), box.width(), 16), cell.label, labelFont,
+                    palette.mutedText);
+        drawTextRun(painter, QRectF(box.left(), box.top() + 18, box.width(), 24), cell.value,
+                    cell.monospace ? monoFont : valueFont,
+                    cell.valueColour.isValid() ? cell.valueColour : palette.primaryText);
+        if (cell.secondLine)
+            drawTextRun(painter, QRectF(box.left(), box.top() + 42, box.width(), 14), *cell.secondLine,
+                        secondFont, cell.secondColour.isValid() ? cell.secondColour : palette.mutedText);
     }
 }

@@ -4,6 +4,7 @@
 #include "app/app_fonts.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/widgets/dashboard_card.h"
+#include "features/home/widgets/text_run.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/dashboard_texts.h"
 
@@ -67,14 +68,11 @@ void SecurityRow::paintEvent(QPaintEvent *) {
     const QFont titleFont = AppFonts::font(12.5, QFont::Medium);
     const double titleLeft = 26;
     const double titleWidth = std::max(0.0, width() - titleLeft - valueWidth - 8);
-    painter.setFont(titleFont);
-    painter.setPen(_state.active ? palette.primaryText : palette.secondaryText);
-    painter.drawText(QRectF(titleLeft, 0, titleWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont).elidedText(_state.title, Qt::ElideRight, titleWidth));
-    painter.setFont(valueFont);
-    painter.setPen(_state.active ? palette.success : palette.mutedText);
-    painter.drawText(QRectF(width() - valueWidth - 1, 0, valueWidth + 1, height()),
-                     Qt::AlignRight | Qt::AlignVCenter | Qt::AlignAbsolute, _state.value);
+    drawTextRun(painter, QRectF(titleLeft, 0, titleWidth, height()), _state.title, titleFont,
+                _state.active ? palette.primaryText : palette.secondaryText);
+    drawTextRun(painter, QRectF(width() - valueWidth - 1, 0, valueWidth + 1, height()), _state.value,
+                valueFont, _state.active ? palette.success : palette.mutedText,
+                Qt::AlignRight | Qt::AlignVCenter);
 }
 
 SecurityCard::SecurityCard(QWidget *parent) : QWidget(parent) {

@@ -4,6 +4,7 @@
 #include "app/app_fonts.h"
 #include "features/home/widgets/dashboard_card.h"
 #include "features/home/widgets/dashboard_colours.h"
+#include "features/home/widgets/text_run.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/dashboard_texts.h"
 
@@ -32,10 +33,7 @@ protected:
         const double lineLarge = QFontMetricsF(large).height();
         double y = (height() - (2 * lineSmall + lineLarge + 4)) / 2;
         const auto line = [&](const QFont &font, const QColor &colour, const QString &text, double h) {
-            painter.setFont(font);
-            painter.setPen(colour);
-            painter.drawText(QRectF(0, y, textWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetricsF(font).elidedText(text, Qt::ElideRight, textWidth));
+            drawTextRun(painter, QRectF(0, y, textWidth, h), text, font, colour);
             y += h + 2;
         };
         line(small, palette.mutedText, texts.pick(kDataUsage), lineSmall);
@@ -102,7 +100,12 @@ QString SessionCard::_fmtGb(double x) {
 
 QString SessionCard::limitText() const {
     const AppLocalizations &texts = AppLocalizations::of(this);
-    return hasLimit() ? texts.pick(kOfTotal) + _fmtGb(_totalGb) : texts.pick(kUnlimitedPlan);
+    if (!hasLimit())
+        return texts.pick(kUnlimitedPlan);
+    // In a Persian line the amount must stay one left-to-right run ("100.0 GB", not "GB 100.0"):
+    // a left-to-right mark ahead of its digits ties them to the unit.
+    const QString mark = texts.isPersian() ? QStringLiteral("\u200E") : QString();
+    return texts.pick(kOfTotal) + mark + _fmtGb(_totalGb);
 }
 
 void SessionCard::resizeEvent(QResizeEvent *event) {

@@ -6,6 +6,7 @@
 #include "core/widgets/hover_animation.h"
 #include "core/widgets/spinner.h"
 #include "features/home/widgets/action_button.h"
+#include "features/home/widgets/text_run.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -80,10 +81,7 @@ void ToolTile::paintEvent(QPaintEvent *) {
     const QFont font = AppFonts::font(13.5, QFont::DemiBold);
     const double left = iconBox.right() + 14;
     const double room = std::max(0.0, chevron.left() - 10 - left);
-    painter.setFont(font);
-    painter.setPen(palette.primaryText);
-    painter.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(_action.label, Qt::ElideRight, room));
+    drawTextRun(painter, QRectF(left, 0, room, height()), _action.label, font, palette.primaryText);
 }
 
 void ToolTile::mousePressEvent(QMouseEvent *event) {

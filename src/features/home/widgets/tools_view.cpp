@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -26,8 +27,9 @@ ToolsView::ToolsView(QWidget *parent) : QWidget(parent), _scroll(new QScrollArea
     _scroll->setWidgetResizable(false);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setAutoFillBackground(false);
-    _grid->setAutoFillBackground(false);
     _scroll->setWidget(_grid);
+    // The scroll area makes its widget paint a background; the page's own shows through instead.
+    _grid->setAutoFillBackground(false);
 }
 
 void ToolsView::setContent(QString title, QString subtitle, std::vector<QuickAction> actions) {
@@ -55,11 +57,14 @@ void ToolsView::setContent(QString title, QString subtitle, std::vector<QuickAct
 void ToolsView::_place() {
     _scroll->setGeometry(kMarginX - 2, kGridTop, width() - 2 * kMarginX + 4,
                          std::max(0, height() - kGridTop - 16));
-    // Two pixels of room around the tiles for their borders; a scroll bar takes its own width.
-    const int available = _scroll->viewport()->width() - 4;
     const int rows = static_cast<int>(std::ceil(static_cast<double>(_tiles.size()) / kColumns));
+    const int contentHeight = std::max(0, rows * (kTileHeight + kGap) - kGap + 4);
+    // Laid out from the scroll area's own size (its viewport follows only later); a scroll bar
+    // takes its width when the tiles do not fit. Two pixels of room around the tiles' borders.
+    const int bar = contentHeight > _scroll->height() ? _scroll->verticalScrollBar()->sizeHint().width() : 0;
+    const int available = _scroll->width() - bar - 4;
     const double tileWidth = (available - kGap * (kColumns - 1.0)) / kColumns;
-    _grid->resize(available + 4, std::max(0, rows * (kTileHeight + kGap) - kGap + 4));
+    _grid->resize(available + 4, contentHeight);
     for (size_t i = 0; i < _tiles.size(); ++i) {
         const double x = 2 + static_cast<double>(i % kColumns) * (tileWidth + kGap);
         const double y = 2 + std::floor(static_cast<double>(i) / kColumns) * (kTileHeight + kGap);
