@@ -76,6 +76,7 @@ void WorldMapWidget::_refreshCamera() {
         _camCtrl.stop();
         _camCtrl.setCurrentTime(0);
         _camCtrl.start();
+        ++_cameraStarts;
         update();
     }
 }

@@ -58,6 +58,8 @@ public:
     MapCameraView displayedCamera() const { return _camera.displayed(_camCtrl.currentValue().toDouble()); }
     MapCameraView cameraTarget() const { return _camera.end(); }
     bool cameraMoving() const { return _camCtrl.state() == QAbstractAnimation::Running; }
+    // How often the glide has started toward a new target.
+    int cameraStarts() const { return _cameraStarts; }
     // The painter of the next frame.
     WorldMapPainter painter() const;
 
@@ -85,4 +87,5 @@ private:
     QString _baseKey;
     double _cornerRadius = 0;
     bool _border = false;
+    int _cameraStarts = 0;
 };
