@@ -44,9 +44,12 @@ void QuickActionsCard::_place() {
         return;
     const double cellWidth = (_grid->width() - gap * (columns - 1)) / columns;
     const double cellHeight = std::min(38.0, (_grid->height() - gap * (rowsCount - 1)) / rowsCount);
+    // Centred in the body's height, like the security card's rows beside it.
+    const double top =
+        std::max(0.0, (_grid->height() - rowsCount * cellHeight - gap * (rowsCount - 1)) / 2 - 4);
     for (size_t i = 0; i < _buttons.size(); ++i) {
         const double x = static_cast<double>(i % columns) * (cellWidth + gap);
-        const double y = std::floor(static_cast<double>(i) / columns) * (cellHeight + gap);
+        const double y = top + std::floor(static_cast<double>(i) / columns) * (cellHeight + gap);
         _buttons[i]->setGeometry(QRectF(x, y, cellWidth, cellHeight).toRect());
     }
 }

@@ -128,7 +128,7 @@ void SecurityCard::_refresh() {
 void SecurityCard::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _card->setGeometry(rect());
-    // Two columns of cells 4.4 times as wide as they are high, from the top of the body.
+    // Two columns of cells 4.4 times as wide as they are high, centred in the body's height.
     QWidget *grid = _card->body();
     grid->setGeometry(_card->rect().adjusted(DashboardCard::padding,
                                              DashboardCard::padding + DashboardCard::titleHeight,
@@ -136,9 +136,10 @@ void SecurityCard::resizeEvent(QResizeEvent *event) {
     const double gap = 14;
     const double cellWidth = (grid->width() - gap) / 2;
     const double cellHeight = std::min(cellWidth / 4.4, grid->height() / 2.0);
+    const double top = std::max(0.0, (grid->height() - 2 * cellHeight) / 2 - 4);
     for (size_t i = 0; i < 4; ++i) {
         const double x = (i % 2) * (cellWidth + gap);
-        const double y = static_cast<double>(i / 2) * cellHeight;
+        const double y = top + static_cast<double>(i / 2) * cellHeight;
         _rows[i]->setGeometry(QRectF(x, y, cellWidth, cellHeight).toRect());
     }
 }

@@ -100,19 +100,32 @@ std::vector<WorldMapGeometry::Ring> WorldMapGeometry::_buildRings(const QByteArr
     return rings;
 }
 
-QPainterPath WorldMapGeometry::ringsPath(const std::vector<Ring> &rings) {
-    QPainterPath path;
-    // Inner rings are land as well: each outline is filled on its own.
-    path.setFillRule(Qt::WindingFill);
-    for (const Ring &ring : rings) {
+LandShapes LandShapes::of(const std::vector<std::vector<double>> &rings) {
+    LandShapes shapes;
+    shapes.paths.reserve(rings.size());
+    shapes.bounds.reserve(rings.size());
+    for (const auto &ring : rings) {
         if (ring.size() < 6)
             continue;
+        QPainterPath path;
         path.moveTo(ring[0], ring[1]);
         for (size_t i = 2; i + 1 < ring.size(); i += 2)
             path.lineTo(ring[i], ring[i + 1]);
         path.closeSubpath();
+        shapes.bounds.push_back(path.boundingRect());
+        shapes.paths.push_back(std::move(path));
     }
-    return path;
+    return shapes;
+}
+
+QPainterPath LandShapes::within(const QRectF &area) const {
+    QPainterPath visible;
+    // Inner rings are land as well: every outline is filled on its own.
+    visible.setFillRule(Qt::WindingFill);
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (bounds[i].intersects(area))
+            visible.addPath(paths[i]);
+    return visible;
 }
 
 std::optional<std::pair<double, double>> WorldMapGeometry::countryCentre(const QString &lowerCaseCode) {

@@ -3,11 +3,24 @@
 #include <QByteArray>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
 #include <utility>
 #include <vector>
+
+// The outlines ready for painting under a transform: one closed path per ring, in normalised
+// units, with its bounds, so a frame draws only the rings that reach into view.
+struct LandShapes {
+    std::vector<QPainterPath> paths;
+    std::vector<QRectF> bounds;
+
+    static LandShapes of(const std::vector<std::vector<double>> &rings);
+    // The rings that reach into the area, as one path.
+    QPainterPath within(const QRectF &area) const;
+    bool empty() const { return paths.empty(); }
+};
 
 // The map's coordinates: a Mercator projection into normalised units (x from 0 at -180° to 1 at
 // +180°, y from 0 near 85° N to 1 near 85° S), the country outlines in those units, and the
@@ -30,9 +43,6 @@ public:
     // text that is not JSON, or a structure of the wrong kind, fails (AppError / TypeError).
     // Touches nothing shared: it runs on a worker thread.
     static std::vector<Ring> _buildRings(const QByteArray &geoJson);
-
-    // Every ring as one closed subpath, in normalised units, for painting under a transform.
-    static QPainterPath ringsPath(const std::vector<Ring> &rings);
 
     // The centre (latitude, longitude) of a country of the table by lower-case code; none for a
     // code the table does not have.

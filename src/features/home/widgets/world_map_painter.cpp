@@ -109,16 +109,25 @@ void WorldMapPainter::paintBase(QPainter &painter, const QSizeF &size) const {
         return;
     painter.save();
     painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
-    painter.setRenderHint(QPainter::Antialiasing);
     const double scale = std::max(size.width(), size.height()) * zoom;
-    painter.setTransform(QTransform(scale, 0, 0, scale, size.width() / 2 - centre.x() * scale,
-                                    size.height() / 2 - centre.y() * scale),
-                         true);
+    const QTransform toCanvas(scale, 0, 0, scale, size.width() / 2 - centre.x() * scale,
+                              size.height() / 2 - centre.y() * scale);
+    // The part of the world in view, a pixel wider for the borders.
+    const QRectF inView = toCanvas.inverted().mapRect(QRectF(QPointF(), size).adjusted(-1, -1, 1, 1));
+    painter.setTransform(toCanvas, true);
+    const QPainterPath visible = land->within(inView);
+    // The fill is drawn without antialiasing (its edge lies under the smooth border anyway),
+    // which makes a glide's frames several times cheaper.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mapLand());
+    painter.drawPath(visible);
+    painter.setRenderHint(QPainter::Antialiasing);
     QPen border(mapLandBorder(), 0.7);
     border.setCosmetic(true);
     painter.setPen(border);
-    painter.setBrush(mapLand());
-    painter.drawPath(*land);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(visible);
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/models/vpn_status.h"
 #include "features/home/widgets/server_marker.h"
+#include "features/home/widgets/world_map_geometry.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -15,10 +16,10 @@
 class QPainter;
 
 // One frame of the world map: ocean, land, server markers, the user's pulse dot and, while a
-// tunnel is up or coming up, the arc to the server with the server's dot. Land is drawn from one
-// path in normalised units under a transform, so moving the camera never rebuilds geometry.
+// tunnel is up or coming up, the arc to the server with the server's dot. Land is drawn from paths
+// in normalised units under a transform, so moving the camera never rebuilds geometry.
 struct WorldMapPainter {
-    const QPainterPath *land = nullptr; // every ring, normalised; the rings' owner keeps it
+    const LandShapes *land = nullptr; // the rings' owner keeps them
     bool loaded = false;
     VpnStatus status = VpnStatus::disconnected;
     double pulse = 0;

@@ -54,7 +54,7 @@ QCoro::Task<void> WorldMapWidget::_load(QString asset) {
     if (!self)
         co_return;
     _rings = std::move(rings);
-    _land = WorldMapGeometry::ringsPath(_rings);
+    _land = LandShapes::of(_rings);
     _loaded = true;
     update();
     emit loadFinished();
@@ -111,6 +111,34 @@ WorldMapPainter WorldMapWidget::painter() const {
             .markers = _inputs.markers};
 }
 
+QPixmap WorldMapWidget::renderBase(const WorldMapPainter &frame, const QSize &size, qreal ratio,
+                                   double cornerRadius, bool border) {
+    QPixmap base(size * ratio);
+    base.setDevicePixelRatio(ratio);
+    base.fill(Qt::transparent);
+    QPainter painter(&base);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds{QPointF(), QSizeF(size)};
+    frame.paintBase(painter, bounds.size());
+    if (cornerRadius > 0) {
+        // Cut the corners off afterwards: painting the land through a rounded clip path would
+        // cost a mask on every frame of a glide.
+        QPainterPath corners;
+        corners.addRect(bounds);
+        QPainterPath shape;
+        shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(corners.subtracted(shape), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (border) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(AppPalette::current().outline, 1));
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    }
+    return base;
+}
+
 QPixmap WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal ratio) {
     const QString key = QStringLiteral("%1x%2@%3:%4,%5,%6:%7:%8,%9,%10,%11:%12")
                             .arg(width())
@@ -126,24 +154,7 @@ QPixmap WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal ratio) 
                             .arg(AppPalette::current().outline.rgba())
                             .arg(_cornerRadius);
     if (key != _baseKey) {
-        _base = QPixmap(size() * ratio);
-        _base.setDevicePixelRatio(ratio);
-        _base.fill(Qt::transparent);
-        QPainter painter(&_base);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        if (_cornerRadius > 0) {
-            QPainterPath shape;
-            shape.addRoundedRect(bounds, _cornerRadius, _cornerRadius);
-            painter.setClipPath(shape);
-        }
-        frame.paintBase(painter, bounds.size());
-        if (_border) {
-            painter.setClipping(false);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(AppPalette::current().outline, 1));
-            painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), _cornerRadius, _cornerRadius);
-        }
+        _base = renderBase(frame, size(), ratio, _cornerRadius, _border);
         _baseKey = key;
     }
     return _base;

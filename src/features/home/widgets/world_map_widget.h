@@ -62,6 +62,10 @@ public:
     int cameraStarts() const { return _cameraStarts; }
     // The painter of the next frame.
     WorldMapPainter painter() const;
+    // Ocean, land, the rounded shape and the border: the picture the dots are drawn over, made
+    // anew only when the camera, the size or the colours change.
+    static QPixmap renderBase(const WorldMapPainter &frame, const QSize &size, qreal ratio,
+                              double cornerRadius, bool border);
 
 signals:
     void loadFinished();
@@ -78,7 +82,7 @@ private:
 
     WorldMapInputs _inputs;
     std::vector<WorldMapGeometry::Ring> _rings;
-    QPainterPath _land;
+    LandShapes _land;
     bool _loaded = false;
     QVariantAnimation _camCtrl;
     WorldMapCamera _camera;

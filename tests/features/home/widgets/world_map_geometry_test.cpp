@@ -67,9 +67,17 @@ TEST(WorldMapGeometry, BuildsOneProjectedRingPerPolygonRing) {
     EXPECT_NEAR(rings[3][0], 359.0 / 360, 1e-12);
     EXPECT_NEAR(rings[3][2], 1.0 / 360, 1e-12);
 
-    const QPainterPath path = WorldMapGeometry::ringsPath(rings);
+    const LandShapes land = LandShapes::of(rings);
+    ASSERT_EQ(land.paths.size(), 4u);
     // Each ring is closed back to its start; the first already ends there.
-    EXPECT_EQ(path.elementCount(), 4 + (3 + 1) + (3 + 1) + (4 + 1));
+    EXPECT_EQ(land.paths[0].elementCount(), 4);
+    EXPECT_EQ(land.paths[3].elementCount(), 5);
+    EXPECT_EQ(land.bounds[2], QRectF(QPointF(190.0 / 360, WorldMapGeometry::_mercatorNorm(20, 0).second),
+                                     QPointF(210.0 / 360, WorldMapGeometry::_mercatorNorm(10, 0).second)));
+    // Only the rings reaching into an area are drawn for it.
+    EXPECT_EQ(land.within(QRectF(0.9, 0.27, 0.01, 0.01)).elementCount(), land.paths[3].elementCount());
+    EXPECT_EQ(land.within(QRectF(0, 0, 1, 1)).elementCount(), 4 + 4 + 4 + 5);
+    EXPECT_TRUE(land.within(QRectF(0.1, 0.9, 0.01, 0.01)).isEmpty());
 }
 
 TEST(WorldMapGeometry, AnOutlineOfTheWrongKindFailsTheWholeLoad) {

@@ -64,7 +64,7 @@ TEST_F(WorldMapPainterTest, DashesMarchTwoPeriodsPerPulse) {
 }
 
 TEST_F(WorldMapPainterTest, MarkersSitAtTheirPlaceOrTheirCountryCentre) {
-    const QPainterPath noLand;
+    const LandShapes noLand;
     WorldMapPainter frame{.land = &noLand, .loaded = true, .centre = {0.5, 0.42}, .zoom = 1.0};
     frame.markers = {{QStringLiteral("DE"), ServerHealth::healthy, std::nullopt, std::nullopt},
                      {QStringLiteral("zz"), ServerHealth::full, std::nullopt, std::nullopt},
@@ -90,7 +90,7 @@ TEST_F(WorldMapPainterTest, MarkersSitAtTheirPlaceOrTheirCountryCentre) {
 }
 
 TEST_F(WorldMapPainterTest, TheConnectionIsDrawnOnlyWhileUpOrComingUp) {
-    const QPainterPath noLand;
+    const LandShapes noLand;
     const QSizeF size(600, 300);
     const QPointF server = WorldMapGeometry::_mercatorOffset(51.2, 10.4);
     const struct {
@@ -118,8 +118,8 @@ TEST_F(WorldMapPainterTest, TheConnectionIsDrawnOnlyWhileUpOrComingUp) {
 }
 
 TEST_F(WorldMapPainterTest, RepaintsWhenAnInputButTheRingsChanges) {
-    const QPainterPath land;
-    const QPainterPath otherLand;
+    const LandShapes land;
+    const LandShapes otherLand;
     const WorldMapPainter base{
         .land = &land, .loaded = true, .markers = {{QStringLiteral("de"), ServerHealth::healthy, 1.0, 2.0}}};
     WorldMapPainter same = base;
