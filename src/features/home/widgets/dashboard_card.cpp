@@ -1,0 +1,41 @@
+#include "features/home/widgets/dashboard_card.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "features/home/widgets/text_run.h"
+#include "l10n/gen/app_localizations.h"
+
+#include <QEvent>
+#include <QPainter>
+
+DashboardCard::DashboardCard(L10nText title, QWidget *body, QWidget *parent)
+    : QWidget(parent), _title(title), _body(body) {
+    _body->setParent(this);
+}
+
+QString DashboardCard::title() const {
+    return AppLocalizations::of(this).pick(_title);
+}
+
+void DashboardCard::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _body->setGeometry(rect().adjusted(padding, padding + titleHeight, -padding, -padding));
+}
+
+void DashboardCard::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        update();
+}
+
+void DashboardCard::paintEvent(QPaintEvent *) {
+    const AppPalette &palette = AppPalette::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette.outline, 1));
+    painter.setBrush(palette.surface);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    const QString text = AppFonts::isPersian() ? title() : title().toUpper();
+    drawTextRun(painter, QRectF(padding, padding - 3, width() - 2 * padding, titleHeight - 4), text,
+                AppFonts::font(11, QFont::DemiBold, tracking(0.6)), palette.mutedText);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class HoverAnimation;
+
+// A small square button of the map card: an icon, a tooltip, highlighted while active or
+// hovered. Without a tap callback it is disabled: muted, no click cursor, taps do nothing.
+class MapButton : public QWidget {
+    Q_OBJECT
+public:
+    MapButton(QString icon, QWidget *parent = nullptr);
+
+    void setState(QString tooltip, bool active, std::function<void()> onTap);
+
+    bool active() const { return _active; }
+    bool tappable() const { return static_cast<bool>(_onTap); }
+    bool highlighted() const;
+    QColor iconColour() const;
+
+    QSize sizeHint() const override { return {34, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString _icon;
+    bool _active = false;
+    std::function<void()> _onTap;
+    HoverAnimation *_hover;
+};

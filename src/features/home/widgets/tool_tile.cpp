@@ -1,0 +1,94 @@
+#include "features/home/widgets/tool_tile.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/hover_animation.h"
+#include "core/widgets/spinner.h"
+#include "features/home/widgets/action_button.h"
+#include "features/home/widgets/text_run.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+// The raised colour of a hovered tile: a step lighter than the surface.
+QColor raisedSurface() {
+    return QColor::fromRgba(argb(AppColors::isDark() ? 0xFF1F1F23 : 0xFFFFFFFF));
+}
+} // namespace
+
+ToolTile::ToolTile(QWidget *parent) : QWidget(parent), _hover(new HoverAnimation(this, 130)) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(sizeHint().height());
+    _spin.setStartValue(0.0);
+    _spin.setEndValue(1.0);
+    _spin.setDuration(1100);
+    _spin.setLoopCount(-1);
+    connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+double ToolTile::hoverValue() const {
+    return _action.busy ? 0.0 : _hover->value();
+}
+
+void ToolTile::setAction(QuickAction action) {
+    const bool changed =
+        action.icon != _action.icon || action.label != _action.label || action.busy != _action.busy;
+    const bool busyChanged = action.busy != _action.busy;
+    _action = std::move(action);
+    if (busyChanged) {
+        _hover->setEnabled(!_action.busy);
+        setCursor(_action.busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        if (_action.busy)
+            _spin.start();
+        else
+            _spin.stop();
+    }
+    if (changed)
+        update();
+}
+
+void ToolTile::paintEvent(QPaintEvent *) {
+    const AppPalette &palette = AppPalette::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double hot = hoverValue();
+    painter.setPen(QPen(blend(palette.outline, accentRed(), hot), 1));
+    painter.setBrush(blend(palette.surface, raisedSurface(), hot));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+
+    constexpr double padding = 14;
+    constexpr double box = 40;
+    const QRectF iconBox(padding, (height() - box) / 2, box, box);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accentSoft());
+    painter.drawRoundedRect(iconBox, 11, 11);
+    if (_action.busy)
+        paintSpinnerArc(painter, iconBox.adjusted(11, 11, -11, -11), accentRed(), 2.2,
+                        _spin.currentValue().toDouble());
+    else
+        AppIcon::paint(painter, iconBox.adjusted(10, 10, -10, -10), _action.icon, accentRed());
+
+    // The chevron points toward the end of the line of the surrounding text direction.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const QRectF chevron(width() - padding - 18, (height() - 18) / 2, 18, 18);
+    AppIcon::paint(painter, chevron,
+                   rightToLeft ? QStringLiteral("chevron-left") : QStringLiteral("chevron-right"),
+                   palette.mutedText);
+
+    const QFont font = AppFonts::font(13.5, QFont::DemiBold);
+    const double left = iconBox.right() + 14;
+    const double room = std::max(0.0, chevron.left() - 10 - left);
+    drawTextRun(painter, QRectF(left, 0, room, height()), _action.label, font, palette.primaryText);
+}
+
+void ToolTile::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+}
+
+void ToolTile::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        runQuickAction(_action);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/models/vpn_status.h"
+#include "features/home/widgets/server_marker.h"
+#include "features/home/widgets/world_map_geometry.h"
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// One frame of the world map: ocean, land, server markers, the user's pulse dot and, while a
+// tunnel is up or coming up, the arc to the server with the server's dot. Land is drawn from paths
+// in normalised units under a transform, so moving the camera never rebuilds geometry.
+struct WorldMapPainter {
+    const LandShapes *land = nullptr; // the rings' owner keeps them
+    bool loaded = false;
+    VpnStatus status = VpnStatus::disconnected;
+    double pulse = 0;
+    std::optional<QString> countryCode; // lower case
+    std::optional<double> serverLatitude;
+    std::optional<double> serverLongitude;
+    bool userKnown = false;
+    QPointF userPoint;
+    QPointF centre{0.5, 0.42};
+    double zoom = 1.0;
+    std::vector<ServerMarker> markers;
+
+    // FF0D0D0F dark, FFD3D8E0 light.
+    static QColor oceanColour();
+
+    // The whole frame.
+    void paint(QPainter &painter, const QSizeF &size) const;
+    // Ocean and land: what stays the same while only the pulse moves.
+    void paintBase(QPainter &painter, const QSizeF &size) const;
+    // Markers, dots and the arc, over the base.
+    void paintOverlay(QPainter &painter, const QSizeF &size) const;
+
+    // Whether a frame with this painter differs from one with the previous painter.
+    bool shouldRepaint(const WorldMapPainter &previous) const;
+    static bool _sameMarkers(const std::vector<ServerMarker> &a, const std::vector<ServerMarker> &b);
+
+    // Where a normalised point lands on a canvas of this size.
+    QPointF toCanvas(const QPointF &normalised, const QSizeF &size) const;
+    // The server's normalised point: its coordinates, else its country's centre, else "us".
+    QPointF serverPoint() const;
+
+    static QColor _healthColor(ServerHealth health);
+    static void _drawDot(QPainter &painter, const QPointF &at, const QColor &colour, int rings, double pulse);
+    // A quadratic curve that always bows upward, by 22 % of its length and at most 90 pixels.
+    static QPainterPath _buildArcPath(const QPointF &start, const QPointF &end);
+    static void _drawSolidArc(QPainter &painter, const QPainterPath &path, const QColor &colour,
+                              double pulse);
+    static void _drawDashedArc(QPainter &painter, const QPainterPath &path, const QColor &colour,
+                               double pulse);
+    // The dashes' [from, to) distances along a path of this length at this pulse.
+    static std::vector<std::pair<double, double>> _dashes(double length, double pulse);
+};

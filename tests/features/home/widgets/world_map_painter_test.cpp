@@ -1,0 +1,166 @@
+// The map's drawing steps: arcs, dashes, markers and the repaint test.
+#include "app/app_colors.h"
+#include "features/home/widgets/world_map_geometry.h"
+#include "features/home/widgets/world_map_painter.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class WorldMapPainterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppColors::setDark(true);
+        AppColors::setAccent(AppAccent::ruby);
+    }
+};
+
+QPointF control(const QPainterPath &arc) {
+    // A quadratic curve is kept as a cubic: its control point is 3/2 of the way from the start
+    // to the first cubic control point.
+    const QPointF p0 = arc.elementAt(0);
+    const QPointF c1 = arc.elementAt(1);
+    return p0 + (c1 - p0) * 1.5;
+}
+
+TEST_F(WorldMapPainterTest, ArcsBowUpwardByTheirShareOfTheLength) {
+    const struct {
+        QPointF start, end;
+        QPointF control;
+    } cases[] = {
+        // 200 pixels left to right or right to left: 44 pixels above the middle.
+        {{100, 300}, {300, 300}, {200, 256}},
+        {{300, 300}, {100, 300}, {200, 256}},
+        // A long arc bows by at most 90 pixels.
+        {{0, 300}, {1000, 300}, {500, 210}},
+        // Vertical: the normal points sideways, and it is kept as it is.
+        {{100, 100}, {100, 300}, {56, 200}},
+    };
+    for (const auto &c : cases) {
+        const QPainterPath arc = WorldMapPainter::_buildArcPath(c.start, c.end);
+        ASSERT_EQ(arc.elementCount(), 4);
+        const QPointF at = control(arc);
+        EXPECT_NEAR(at.x(), c.control.x(), 1e-9);
+        EXPECT_NEAR(at.y(), c.control.y(), 1e-9);
+        EXPECT_EQ(QPointF(arc.elementAt(3)), c.end);
+    }
+    // Below one pixel apart: a straight segment.
+    const QPainterPath tiny = WorldMapPainter::_buildArcPath({10, 10}, {10.5, 10.5});
+    EXPECT_EQ(tiny.elementCount(), 2);
+}
+
+TEST_F(WorldMapPainterTest, DashesMarchTwoPeriodsPerPulse) {
+    using Pieces = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(WorldMapPainter::_dashes(30, 0), (Pieces{{0, 8}, {14, 22}, {28, 30}}));
+    EXPECT_EQ(WorldMapPainter::_dashes(30, 0.25), (Pieces{{0, 1}, {7, 15}, {21, 29}}));
+    EXPECT_EQ(WorldMapPainter::_dashes(30, 0.5), WorldMapPainter::_dashes(30, 0));
+    EXPECT_EQ(WorldMapPainter::_dashes(5, 0), (Pieces{{0, 5}}));
+    EXPECT_TRUE(WorldMapPainter::_dashes(0, 0.3).empty());
+}
+
+TEST_F(WorldMapPainterTest, MarkersSitAtTheirPlaceOrTheirCountryCentre) {
+    const LandShapes noLand;
+    WorldMapPainter frame{.land = &noLand, .loaded = true, .centre = {0.5, 0.42}, .zoom = 1.0};
+    frame.markers = {{QStringLiteral("DE"), ServerHealth::healthy, std::nullopt, std::nullopt},
+                     {QStringLiteral("zz"), ServerHealth::full, std::nullopt, std::nullopt},
+                     {QStringLiteral("zz"), ServerHealth::busy, -30.0, -60.0}};
+    const QSizeF size(600, 300);
+    QImage image(size.toSize(), QImage::Format_ARGB32);
+    {
+        QPainter painter(&image);
+        frame.paint(painter, size);
+    }
+    const auto colourAt = [&](QPointF normalised) {
+        return image.pixelColor(frame.toCanvas(normalised, size).toPoint());
+    };
+    const QColor ocean = WorldMapPainter::oceanColour();
+    const QColor germany = colourAt(WorldMapGeometry::_mercatorOffset(51.2, 10.4));
+    EXPECT_NEAR(germany.green(), AppPalette::current().success.green(), 40);
+    EXPECT_GT(germany.green(), germany.red() + 60);
+    const QColor coordinates = colourAt(WorldMapGeometry::_mercatorOffset(-30, -60));
+    EXPECT_GT(coordinates.red(), coordinates.blue() + 60); // warning amber
+    // The unknown code without coordinates is not drawn: its would-be places keep the ocean.
+    EXPECT_EQ(colourAt(WorldMapGeometry::_mercatorOffset(37.1, -95.7)), ocean);
+    EXPECT_EQ(colourAt({0.5, 0.42}), ocean);
+}
+
+TEST_F(WorldMapPainterTest, TheConnectionIsDrawnOnlyWhileUpOrComingUp) {
+    const LandShapes noLand;
+    const QSizeF size(600, 300);
+    const QPointF server = WorldMapGeometry::_mercatorOffset(51.2, 10.4);
+    const struct {
+        VpnStatus status;
+        bool serverDot;
+    } cases[] = {{VpnStatus::connected, true},
+                 {VpnStatus::connecting, true},
+                 {VpnStatus::disconnected, false},
+                 {VpnStatus::error, false}};
+    for (const auto &c : cases) {
+        WorldMapPainter frame{.land = &noLand,
+                              .loaded = true,
+                              .status = c.status,
+                              .countryCode = QStringLiteral("de"),
+                              .userKnown = true,
+                              .userPoint = WorldMapGeometry::_mercatorOffset(35.7, 51.4)};
+        QImage image(size.toSize(), QImage::Format_ARGB32);
+        {
+            QPainter painter(&image);
+            frame.paint(painter, size);
+        }
+        const QColor dot = image.pixelColor(frame.toCanvas(server, size).toPoint());
+        EXPECT_EQ(dot != WorldMapPainter::oceanColour(), c.serverDot) << static_cast<int>(c.status);
+    }
+}
+
+TEST_F(WorldMapPainterTest, RepaintsWhenAnInputButTheRingsChanges) {
+    const LandShapes land;
+    const LandShapes otherLand;
+    const WorldMapPainter base{
+        .land = &land, .loaded = true, .markers = {{QStringLiteral("de"), ServerHealth::healthy, 1.0, 2.0}}};
+    WorldMapPainter same = base;
+    same.land = &otherLand;
+    EXPECT_FALSE(same.shouldRepaint(base));
+    const std::vector<std::function<void(WorldMapPainter &)>> changes = {
+        [](WorldMapPainter &p) { p.loaded = false; },
+        [](WorldMapPainter &p) { p.status = VpnStatus::connected; },
+        [](WorldMapPainter &p) { p.pulse = 0.01; },
+        [](WorldMapPainter &p) { p.countryCode = QStringLiteral("nl"); },
+        [](WorldMapPainter &p) { p.serverLatitude = 0.0; },
+        [](WorldMapPainter &p) { p.serverLongitude = 0.0; },
+        [](WorldMapPainter &p) { p.userKnown = true; },
+        [](WorldMapPainter &p) {
+            p.userPoint = {0.1, 0.1};
+        },
+        [](WorldMapPainter &p) {
+            p.centre = {0.4, 0.4};
+        },
+        [](WorldMapPainter &p) { p.zoom = 1.4; },
+        [](WorldMapPainter &p) { p.markers.clear(); },
+        [](WorldMapPainter &p) { p.markers[0].countryCode = QStringLiteral("DE"); },
+        [](WorldMapPainter &p) { p.markers[0].health = ServerHealth::full; },
+        [](WorldMapPainter &p) { p.markers[0].latitude.reset(); },
+        [](WorldMapPainter &p) { p.markers[0].longitude = 2.5; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        WorldMapPainter changed = base;
+        changes[i](changed);
+        EXPECT_TRUE(changed.shouldRepaint(base)) << i;
+    }
+}
+
+TEST_F(WorldMapPainterTest, HealthColoursAreThePalettes) {
+    EXPECT_EQ(WorldMapPainter::_healthColor(ServerHealth::healthy), AppPalette::current().success);
+    EXPECT_EQ(WorldMapPainter::_healthColor(ServerHealth::busy), AppPalette::current().warning);
+    EXPECT_EQ(WorldMapPainter::_healthColor(ServerHealth::full), accentRed());
+    AppColors::setDark(false);
+    EXPECT_EQ(WorldMapPainter::oceanColour(), QColor::fromRgba(0xFFD3D8E0));
+    AppColors::setDark(true);
+    EXPECT_EQ(WorldMapPainter::oceanColour(), QColor::fromRgba(0xFF0D0D0F));
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The dashboard's paint time per frame at 1200×720 while connected, offscreen, with the pulse
+// running (goal: at most 4 ms a frame):
+// - PulseFrame: what one frame of the home screen's pulse costs: a new model with the next
+//   pulse phase, then the repaint of what it made dirty (the map and what lies over it);
+// - WholePane: the whole pane painted into a picture (as after a theme change);
+// - CameraFrame: the map alone while its camera glides, so the land is drawn anew every frame.
+// Runs with its own application object: zelmo_dashboard_bench [benchmark flags].
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "core/common/app_error.h"
+#include "features/home/widgets/dashboard_map_card.h"
+#include "features/home/widgets/dashboard_view.h"
+#include "features/home/widgets/world_map_widget.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void spin(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+std::vector<double> wave(int count, double base, double swing) {
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(base + swing * std::sin(i * 0.7));
+    return values;
+}
+
+DashboardViewModel connectedModel(double pulse) {
+    Server server;
+    server.country = QStringLiteral("Germany");
+    server.countryCode = QStringLiteral("DE");
+    UserProfile profile;
+    profile.trafficUsedGb = 37.4;
+    profile.trafficTotalGb = 100;
+    std::vector<ServerMarker> markers;
+    for (const char *code : {"de", "nl", "gb", "fr", "se", "ch", "at", "pl", "tr", "ae", "us", "ca",
+                             "jp", "sg", "in", "au", "br", "za", "kr", "hk", "mx", "ru", "nz", "ir"})
+        markers.push_back({QString::fromLatin1(code), ServerHealth::healthy, std::nullopt, std::nullopt});
+    std::vector<QuickAction> actions;
+    for (const char *label :
+         {"Speed Test", "IP Check", "DNS Leak Test", "Refresh IP", "Reconnect", "Export Logs"})
+        actions.push_back({QStringLiteral("speedometer"), QString::fromLatin1(label), {}, false});
+    return {.status = VpnStatus::connected,
+            .server = server,
+            .profile = profile,
+            .pulse = pulse,
+            .stats = {.upload = 312'000, .download = 4'620'000},
+            .connectionTime = QStringLiteral("01:24:37"),
+            .downloadHistory = wave(30, 3.6e6, 1.2e6),
+            .uploadHistory = wave(30, 2.6e5, 1.1e5),
+            .pingHistory = wave(30, 86, 14),
+            .ping = 86,
+            .jitter = 12,
+            .packetLoss = 0.0,
+            .userLatitude = 35.69,
+            .userLongitude = 51.39,
+            .serverLatitude = 50.11,
+            .serverLongitude = 8.68,
+            .markers = markers,
+            .killSwitch = true,
+            .quickActions = actions,
+            .latencyColour = [](std::optional<int>, const std::optional<QString> &) {
+                return AppPalette::current().success;
+            }};
+}
+
+// A dashboard on screen (offscreen), loaded and with its camera at rest.
+struct Pane {
+    DashboardView view;
+    Pane() {
+        view.resize(1200, 720);
+        view.setModel(connectedModel(0));
+        view.show();
+        WorldMapWidget *map = view.mapCard()->map();
+        QElapsedTimer timer;
+        timer.start();
+        while ((!map->loaded() || map->cameraMoving()) && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!map->loaded())
+            throw AppError(QStringLiteral("the world outline did not load"));
+        spin(100);
+    }
+};
+
+// Counts the paint events a widget receives, so the benchmark shows that its frames really paint.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Pulse frames come from a 3 s animation at about 60 frames a second.
+constexpr double kPulseStep = 1.0 / 180;
+
+void BM_DashboardPulseFrame(benchmark::State &state) {
+    Pane pane;
+    PaintCounter counter;
+    pane.view.mapCard()->map()->installEventFilter(&counter);
+    double pulse = 0;
+    for (auto _ : state) {
+        pulse = std::fmod(pulse + kPulseStep, 1.0);
+        pane.view.setModel(connectedModel(pulse));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    }
+    state.counters["map_paints_per_frame"] =
+        benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DashboardPulseFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_DashboardWholePane(benchmark::State &state) {
+    Pane pane;
+    QImage picture(pane.view.size(), QImage::Format_ARGB32_Premultiplied);
+    double pulse = 0;
+    for (auto _ : state) {
+        pulse = std::fmod(pulse + kPulseStep, 1.0);
+        pane.view.setModel(connectedModel(pulse));
+        pane.view.render(&picture);
+    }
+}
+BENCHMARK(BM_DashboardWholePane)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_DashboardCameraFrame(benchmark::State &state) {
+    Pane pane;
+    WorldMapWidget *map = pane.view.mapCard()->map();
+    QPixmap picture(map->size());
+    WorldMapPainter frame = map->painter();
+    const double zoom = frame.zoom;
+    double t = 0;
+    for (auto _ : state) {
+        // What the map does on a frame of a glide: the base picture anew, then the dots over it.
+        t = std::fmod(t + 1.0 / 54, 1.0);
+        frame.zoom = zoom * (1 + 0.3 * t);
+        frame.pulse = t;
+        const QPixmap base = WorldMapWidget::renderBase(frame, map->size(), 1.0, 14, true);
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, base);
+        frame.paintOverlay(painter, QSizeF(map->size()));
+    }
+}
+BENCHMARK(BM_DashboardCameraFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppFonts::registerBundledFonts();
+    AppColors::setDark(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
