@@ -5,7 +5,7 @@
 #include "core/models/vpn_stats.h"
 #include "core/models/vpn_status.h"
 #include "core/vpn/singbox_progress.h"
-#include "core/vpn/split_tunnel_mode.h"
+#include "core/models/split_tunnel_mode.h"
 #include "features/home/widgets/map_focus.h"
 #include "features/home/widgets/metrics_strip.h"
 #include "features/home/widgets/quick_action.h"

@@ -1,6 +1,6 @@
 #include "features/home/widgets/quick_actions_card.h"
 
-#include "features/home/widgets/action_button.h"
+#include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/dashboard_card.h"
 #include "l10n/gen/dashboard_texts.h"
 
@@ -17,7 +17,7 @@ void QuickActionsCard::setActions(std::vector<QuickAction> actions) {
     }
     const bool grew = _buttons.size() < actions.size();
     while (_buttons.size() < actions.size()) {
-        auto *button = new ActionButton(_grid);
+        auto *button = new QuickActionButton(_grid);
         button->show();
         _buttons.push_back(button);
     }

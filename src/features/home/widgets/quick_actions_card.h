@@ -6,7 +6,7 @@
 
 #include <vector>
 
-class ActionButton;
+class QuickActionButton;
 class DashboardCard;
 
 // "Quick Actions": one button per action in a three-column grid, in list order.
@@ -16,7 +16,7 @@ public:
     explicit QuickActionsCard(QWidget *parent = nullptr);
 
     void setActions(std::vector<QuickAction> actions);
-    const std::vector<ActionButton *> &buttons() const { return _buttons; }
+    const std::vector<QuickActionButton *> &buttons() const { return _buttons; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -26,5 +26,5 @@ private:
 
     DashboardCard *_card;
     QWidget *_grid;
-    std::vector<ActionButton *> _buttons;
+    std::vector<QuickActionButton *> _buttons;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/vpn_status.h"
-#include "core/vpn/split_tunnel_mode.h"
+#include "core/models/split_tunnel_mode.h"
 #include "l10n/gen/l10n_text.h"
 
 #include <QString>

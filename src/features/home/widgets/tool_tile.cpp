@@ -5,7 +5,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
 #include "core/widgets/spinner.h"
-#include "features/home/widgets/action_button.h"
+#include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/text_run.h"
 
 #include <QFontMetricsF>

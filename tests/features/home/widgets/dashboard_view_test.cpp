@@ -2,7 +2,7 @@
 #include "app/app_colors.h"
 #include "core/common/app_error.h"
 #include "core/common/detached_task.h"
-#include "features/home/widgets/action_button.h"
+#include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/map_button.h"

@@ -1,4 +1,4 @@
-#include "features/home/widgets/action_button.h"
+#include "features/home/widgets/quick_action_button.h"
 
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
@@ -21,7 +21,7 @@ void runQuickAction(const QuickAction &action) {
     detached::start(tap());
 }
 
-ActionButton::ActionButton(QWidget *parent) : QWidget(parent), _hover(new HoverAnimation(this, 120)) {
+QuickActionButton::QuickActionButton(QWidget *parent) : QWidget(parent), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     _spin.setStartValue(0.0);
     _spin.setEndValue(1.0);
@@ -30,7 +30,7 @@ ActionButton::ActionButton(QWidget *parent) : QWidget(parent), _hover(new HoverA
     connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
-void ActionButton::setAction(QuickAction action) {
+void QuickActionButton::setAction(QuickAction action) {
     const bool changed =
         action.icon != _action.icon || action.label != _action.label || action.busy != _action.busy;
     const bool busyChanged = action.busy != _action.busy;
@@ -47,7 +47,7 @@ void ActionButton::setAction(QuickAction action) {
         update();
 }
 
-void ActionButton::paintEvent(QPaintEvent *) {
+void QuickActionButton::paintEvent(QPaintEvent *) {
     const AppPalette &palette = AppPalette::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -83,11 +83,11 @@ void ActionButton::paintEvent(QPaintEvent *) {
     drawTextRun(painter, QRectF(iconBox.right() + gap, 0, room, height()), label, font, labelColour);
 }
 
-void ActionButton::mousePressEvent(QMouseEvent *event) {
+void QuickActionButton::mousePressEvent(QMouseEvent *event) {
     event->accept();
 }
 
-void ActionButton::mouseReleaseEvent(QMouseEvent *event) {
+void QuickActionButton::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         runQuickAction(_action);
 }

@@ -9,10 +9,10 @@ class HoverAnimation;
 
 // One quick action of the dashboard's card: its icon and label in a chip. While the action is
 // busy it shows a spinner, ignores taps and hover, and has the basic cursor.
-class ActionButton : public QWidget {
+class QuickActionButton : public QWidget {
     Q_OBJECT
 public:
-    explicit ActionButton(QWidget *parent = nullptr);
+    explicit QuickActionButton(QWidget *parent = nullptr);
 
     void setAction(QuickAction action);
     const QuickAction &action() const { return _action; }
