@@ -37,22 +37,6 @@ using namespace settings_texts;
 
 namespace {
 
-// The panel itself: taps on it never reach the scrim behind it.
-class PanelSurface : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        const AppPalette &palette = AppPalette::current();
-        painter.fillRect(rect(), palette.windowBackground);
-        painter.setPen(QPen(palette.outline, 1));
-        painter.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-};
-
 QLabel *titleLabel(QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("settings-title"));
@@ -62,22 +46,11 @@ QLabel *titleLabel(QWidget *parent) {
 } // namespace
 
 SettingsScreen::SettingsScreen(std::function<void()> onClosed, LocaleController *locale, QWidget *parent)
-    : QWidget(parent), _onClosed(std::move(onClosed)), _locale(locale) {
+    : SlideOverLayer(kPanelWidth, 0.47, std::move(onClosed), parent), _locale(locale) {
     setObjectName(QStringLiteral("settings-screen"));
-    WindowChrome::pushCaptionSuppression();
     _build();
     _retranslate();
     _syncTheme();
-    _slide.setDuration(kSlideMs);
-    _slide.setEasingCurve(QEasingCurve::OutCubic);
-    _slide.setStartValue(1.0);
-    _slide.setEndValue(0.0);
-    connect(&_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _offset = v.toDouble();
-        _placePanel();
-        update();
-    });
-    _slide.start();
     detached::start(_loadAutostart());
     detached::start(_loadNotificationPref());
     detached::start(_loadAdBlockPref());
@@ -87,17 +60,16 @@ SettingsScreen::SettingsScreen(std::function<void()> onClosed, LocaleController 
         connect(_locale, &LocaleController::changed, this, &SettingsScreen::_retranslate);
 }
 
-SettingsScreen::~SettingsScreen() {
-    WindowChrome::popCaptionSuppression();
-}
+SettingsScreen::~SettingsScreen() = default;
 
 void SettingsScreen::_build() {
-    _panel = new PanelSurface(this);
-    auto *column = new QVBoxLayout(_panel);
+    auto *surface = new SlideOverSurface;
+    setPanel(surface);
+    auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget(_panel);
+    auto *header = new QWidget(surface);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(28, 22, 22, 14);
     _title = titleLabel(header);
@@ -107,7 +79,7 @@ void SettingsScreen::_build() {
     headerRow->addWidget(_closeButton);
     column->addWidget(header);
 
-    auto *scroll = new QScrollArea(_panel);
+    auto *scroll = new QScrollArea(surface);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -232,47 +204,10 @@ void SettingsScreen::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
-void SettingsScreen::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    // The scrim fades with the slide.
-    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(120 * (1 - _offset))));
-}
-
-void SettingsScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    _placePanel();
-}
-
-void SettingsScreen::_placePanel() {
-    _panel->setGeometry(width() - kPanelWidth + static_cast<int>(kPanelWidth * _offset), 0, kPanelWidth,
-                        height());
-}
-
-void SettingsScreen::mousePressEvent(QMouseEvent *event) {
-    event->accept();
-    if (!_panel->geometry().contains(event->position().toPoint()))
-        _close();
-}
-
-void SettingsScreen::_close() {
-    if (!_open)
-        return;
-    _open = false;
-    _slide.stop();
-    _slide.setStartValue(_offset);
-    _slide.setEndValue(1.0);
-    _slide.setEasingCurve(QEasingCurve::InCubic);
-    connect(&_slide, &QVariantAnimation::finished, this, [this] {
-        if (_onClosed)
-            _onClosed();
-    });
-    _slide.start();
-}
-
 QCoro::Task<void> SettingsScreen::_loadAutostart() {
     QPointer<SettingsScreen> self(this);
     const bool enabled = co_await AutostartService::isEnabled();
-    if (!self || !_open)
+    if (!self || !isOpen())
         co_return;
     _autostart->toggle()->setChecked(enabled);
     _autostart->setLoading(false);
@@ -285,7 +220,7 @@ QCoro::Task<void> SettingsScreen::_loadNotificationPref() {
         enabled = co_await Preferences::getNotificationsEnabled();
     } catch (const TypeError &) {
     }
-    if (self && _open)
+    if (self && isOpen())
         _notifications->toggle()->setChecked(enabled);
 }
 
@@ -296,7 +231,7 @@ QCoro::Task<void> SettingsScreen::_loadAdBlockPref() {
         enabled = co_await Preferences::getAdBlockEnabled();
     } catch (const TypeError &) {
     }
-    if (self && _open)
+    if (self && isOpen())
         _adBlock->toggle()->setChecked(enabled);
 }
 
@@ -310,7 +245,7 @@ QCoro::Task<void> SettingsScreen::_toggleAutostart(bool value) {
         done = co_await AutostartService::enable();
     else
         done = co_await AutostartService::disable();
-    if (!done && self && _open) {
+    if (!done && self && isOpen()) {
         _autostart->toggle()->setChecked(!value);
         AppSnackBar::show(messages, l.pick(kAutostartFailed), AppSnackBarKind::error);
     }
@@ -365,7 +300,7 @@ QCoro::Task<void> SettingsScreen::_checkForUpdates() {
     } catch (...) {
         failed = true;
     }
-    if (!self || !_open)
+    if (!self || !isOpen())
         co_return;
     _checking = false;
     _updateRow->setBusy(false);
@@ -411,7 +346,7 @@ QCoro::Task<void> SettingsScreen::_showUpdateDialog(bool required, QString lates
     info.signerThumbprint = thumbprint;
     info.changelog = changelog;
     const UpdateOutcome outcome = co_await UpdateChecker::downloadOrOpen(info);
-    if (!self || !_open || outcome == UpdateOutcome::installed)
+    if (!self || !isOpen() || outcome == UpdateOutcome::installed)
         co_return;
     co_await _showMessageDialog(l.pick(kCheckForUpdates), outcome == UpdateOutcome::openedInBrowser
                                                               ? l.pick(update_texts::kOpenedInBrowser)
@@ -440,6 +375,6 @@ QCoro::Task<void> SettingsScreen::_openLegal(QString path) {
     const AppLocalizations &l = AppLocalizations::of(this);
     const bool opened =
         co_await DiagnosticsService::openInBrowser(ServiceHosts::backendBaseUrl() + QLatin1Char('/') + path);
-    if (!opened && self && _open)
+    if (!opened && self && isOpen())
         AppSnackBar::show(messages, l.pick(kLinkFailed), AppSnackBarKind::error);
 }

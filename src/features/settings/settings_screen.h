@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/widgets/slide_over_layer.h"
+
 #include <QPointer>
-#include <QVariantAnimation>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,7 +20,7 @@ class ToggleRow;
 // The settings panel: 480 px wide from the window's right edge over a scrim, sliding in over
 // 220 ms. Its switches show the stored values read once at opening; every wait that comes back
 // to the view first checks that the panel is still open.
-class SettingsScreen : public QWidget {
+class SettingsScreen : public SlideOverLayer {
     Q_OBJECT
 public:
     // onClosed removes the overlay (the home screen's close); it runs after the slide-out.
@@ -28,9 +28,7 @@ public:
     ~SettingsScreen() override;
 
     static constexpr int kPanelWidth = 480;
-    static constexpr int kSlideMs = 220;
 
-    QWidget *panel() const { return _panel; }
     ToggleRow *autostartRow() const { return _autostart; }
     ToggleRow *notificationsRow() const { return _notifications; }
     ToggleRow *adBlockRow() const { return _adBlock; }
@@ -41,22 +39,14 @@ public:
     ActionRow *aboutRow() const { return _aboutRow; }
     LegalLinks *legalLinks() const { return _legal; }
     SquareCloseButton *closeButton() const { return _closeButton; }
-    // Whether the panel is open (not closing); waits check it when they come back.
-    bool isOpen() const { return _open; }
-
-    void _close();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void _build();
     void _retranslate();
     void _syncTheme();
-    void _placePanel();
     QCoro::Task<void> _loadAutostart();
     QCoro::Task<void> _loadNotificationPref();
     QCoro::Task<void> _loadAdBlockPref();
@@ -71,9 +61,7 @@ private:
     QCoro::Task<void> _showAbout();
     QCoro::Task<void> _openLegal(QString path);
 
-    std::function<void()> _onClosed;
     QPointer<LocaleController> _locale;
-    QWidget *_panel = nullptr;
     QWidget *_title = nullptr;
     SquareCloseButton *_closeButton = nullptr;
     SectionLabel *_general = nullptr;
@@ -92,8 +80,5 @@ private:
     ActionRow *_updateRow = nullptr;
     ActionRow *_aboutRow = nullptr;
     LegalLinks *_legal = nullptr;
-    QVariantAnimation _slide;
-    double _offset = 1.0;
-    bool _open = true;
     bool _checking = false;
 };

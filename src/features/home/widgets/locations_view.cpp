@@ -41,29 +41,6 @@ QLocale localeFor(const QString &languageCode) {
     return QLocale(languageCode == QLatin1String("fa") ? QStringLiteral("fa_IR") : QStringLiteral("en_US"));
 }
 
-// The drawer's own surface: taps on it never reach the dimmed layer. It draws the header and the
-// list's empty text, which the view hands it.
-class DrawerSurface : public QWidget {
-public:
-    DrawerSurface(std::function<void(QPainter &)> extras, QWidget *parent)
-        : QWidget(parent), _extras(std::move(extras)) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppPalette &palette = AppPalette::current();
-        painter.fillRect(rect(), palette.windowBackground);
-        painter.setPen(QPen(palette.outline, 1));
-        painter.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
-        _extras(painter);
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-
-private:
-    std::function<void(QPainter &)> _extras;
-};
-
 // The progress of a running check: label, Cancel and a thin bar.
 class ProgressPanel : public QWidget {
 public:
@@ -361,10 +338,10 @@ QString LocationsView::progressLabel(const LocationsInput &input, const QString 
 }
 
 LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWidget *parent)
-    : QWidget(parent), _input(std::move(input)), _actions(std::move(actions)) {
+    : SlideOverLayer(kDrawerWidth, 0.45, actions.close, parent), _input(std::move(input)),
+      _actions(std::move(actions)) {
     setObjectName(QStringLiteral("locations-view"));
-    WindowChrome::pushCaptionSuppression();
-    _drawer = new DrawerSurface(
+    auto *drawer = new SlideOverSurface(
         [this](QPainter &painter) {
             const AppPalette &palette = AppPalette::current();
             const AppLocalizations &l = AppLocalizations::of(this);
@@ -381,12 +358,13 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
                 painter.setPen(palette.mutedText);
                 painter.drawText(_list->geometry(), Qt::AlignCenter, _emptyText);
             }
-        },
-        this);
-    _closeButton = new SquareCloseButton(_drawer);
+        });
+    // The children below are placed in _layout, which runs only once the panel is set.
+    QWidget *surface = drawer;
+    _closeButton = new SquareCloseButton(surface);
     connect(_closeButton, &SquareCloseButton::clicked, this, &LocationsView::_close);
 
-    auto *searchFrame = new SearchFrame(_drawer);
+    auto *searchFrame = new SearchFrame(surface);
     searchFrame->setObjectName(QStringLiteral("locations-search"));
     _search = new QLineEdit(searchFrame);
     _search->setFrame(false);
@@ -399,8 +377,8 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
         _rebuildList();
     });
 
-    _update = new DrawerAction(QStringLiteral("refresh"), _drawer);
-    _ping = new DrawerAction(QStringLiteral("speedometer"), _drawer);
+    _update = new DrawerAction(QStringLiteral("refresh"), surface);
+    _ping = new DrawerAction(QStringLiteral("speedometer"), surface);
     connect(_update, &DrawerAction::clicked, this, [this] {
         if (_actions.updateServices)
             _actions.updateServices();
@@ -409,47 +387,36 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
         if (_actions.checkPing)
             _actions.checkPing();
     });
-    _progress = new ProgressPanel(this, _drawer);
+    _progress = new ProgressPanel(this, surface);
     _cancel = new ActionButton(QStringLiteral("close"), QString(), ActionButton::Style::text, _progress);
     connect(_cancel, &ActionButton::clicked, this, [this] {
         if (_actions.cancelCheck)
             _actions.cancelCheck();
     });
-    _activity = new ActivityPanel(this, _drawer);
-    _tabs = new TabRow(this, _drawer);
+    _activity = new ActivityPanel(this, surface);
+    _tabs = new TabRow(this, surface);
 
-    _list = new QScrollArea(_drawer);
+    _list = new QScrollArea(surface);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setWidgetResizable(true);
     _list->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
                                         " { background: transparent; }"));
-    _spinner = new Spinner([] { return accentRed(); }, 3, _drawer);
+    _spinner = new Spinner([] { return accentRed(); }, 3, surface);
     _spinner->setFixedSize(32, 32);
     _quick =
-        new ActionButton(QStringLiteral("lightning-bolt"), QString(), ActionButton::Style::filled, _drawer);
+        new ActionButton(QStringLiteral("lightning-bolt"), QString(), ActionButton::Style::filled, surface);
     connect(_quick, &ActionButton::clicked, this, [this] {
         if (_actions.quickConnect)
             _actions.quickConnect();
     });
 
-    _slide.setDuration(kSlideMs);
-    _slide.setEasingCurve(QEasingCurve::OutCubic);
-    _slide.setStartValue(1.0);
-    _slide.setEndValue(0.0);
-    connect(&_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _offset = v.toDouble();
-        _layout();
-        update();
-    });
-    _slide.start();
+    setPanel(drawer);
     _refresh();
 }
 
-LocationsView::~LocationsView() {
-    WindowChrome::popCaptionSuppression();
-}
+LocationsView::~LocationsView() = default;
 
 QList<ServerListItem *> LocationsView::rows() const {
     return _list->widget() ? _list->widget()->findChildren<ServerListItem *>() : QList<ServerListItem *>();
@@ -536,13 +503,15 @@ void LocationsView::_rebuildList() {
         shown.isEmpty() && !_input.loading ? l.pick(_favouritesOnly ? kNoFavorites : kNoServers) : QString();
     _spinner->setVisible(_input.loading);
     _list->setVisible(!_input.loading && !shown.isEmpty());
-    _drawer->update();
+    if (panel())
+        panel()->update();
     update();
 }
 
 void LocationsView::_layout() {
-    _drawer->setGeometry(width() - kDrawerWidth + static_cast<int>(kDrawerWidth * _offset), 0, kDrawerWidth,
-                         height());
+    // The panel moves before its children exist; they are placed once they do.
+    if (!_quick)
+        return;
     const int w = kDrawerWidth - 2 * kPad;
     int y = 22;
     _closeButton->move(kDrawerWidth - kPad - _closeButton->width(), y);
@@ -571,38 +540,8 @@ void LocationsView::_layout() {
     _quick->setGeometry(kPad, quickTop, w, 46);
 }
 
-void LocationsView::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * 0.45 * (1 - _offset))));
-}
-
-void LocationsView::resizeEvent(QResizeEvent *) {
-    _layout();
-}
-
 void LocationsView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
         _refresh();
     QWidget::changeEvent(event);
-}
-
-void LocationsView::mousePressEvent(QMouseEvent *event) {
-    event->accept();
-    if (!_drawer->geometry().contains(event->position().toPoint()))
-        _close();
-}
-
-void LocationsView::_close() {
-    if (!_open)
-        return;
-    _open = false;
-    _slide.stop();
-    _slide.setStartValue(_offset);
-    _slide.setEndValue(1.0);
-    _slide.setEasingCurve(QEasingCurve::InCubic);
-    connect(&_slide, &QVariantAnimation::finished, this, [this] {
-        if (_actions.close)
-            _actions.close();
-    });
-    _slide.start();
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/models/server.h"
+#include "core/widgets/slide_over_layer.h"
 
 #include <QList>
 #include <QSet>
@@ -52,14 +53,13 @@ struct LocationsActions {
 // The drawer in which the user picks a location: 520 px from the right edge over a dimmed layer,
 // sliding in over 220 ms. It owns only its search text, its tab and its sort switch, which start
 // afresh each time it opens.
-class LocationsView : public QWidget {
+class LocationsView : public SlideOverLayer {
     Q_OBJECT
 public:
     LocationsView(LocationsInput input, LocationsActions actions, QWidget *parent = nullptr);
     ~LocationsView() override;
 
     static constexpr int kDrawerWidth = 520;
-    static constexpr int kSlideMs = 220;
 
     void setInput(LocationsInput input);
     const LocationsInput &input() const { return _input; }
@@ -74,7 +74,7 @@ public:
     // The progress label of a running check.
     static QString progressLabel(const LocationsInput &input, const QString &languageCode);
 
-    QWidget *drawer() const { return _drawer; }
+    QWidget *drawer() const { return panel(); }
     QLineEdit *searchField() const { return _search; }
     QList<ServerListItem *> rows() const;
     QString emptyText() const { return _emptyText; }
@@ -88,13 +88,9 @@ public:
     ActionButton *quickConnectButton() const { return _quick; }
     SquareCloseButton *closeButton() const { return _closeButton; }
 
-    void _close();
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void panelMoved() override { _layout(); }
 
 private:
     void _rebuildList();
@@ -108,22 +104,18 @@ private:
     bool _fastestFirst = false;
     QString _emptyText;
 
-    QWidget *_drawer;
-    SquareCloseButton *_closeButton;
-    QLineEdit *_search;
-    QWidget *_clear;
-    DrawerAction *_update;
-    DrawerAction *_ping;
-    QWidget *_progress;
-    ActionButton *_cancel;
-    QWidget *_activity;
-    QWidget *_tabs;
-    QScrollArea *_list;
-    Spinner *_spinner;
-    ActionButton *_quick;
-    QVariantAnimation _slide;
-    double _offset = 1.0;
-    bool _open = true;
+    SquareCloseButton *_closeButton = nullptr;
+    QLineEdit *_search = nullptr;
+    QWidget *_clear = nullptr;
+    DrawerAction *_update = nullptr;
+    DrawerAction *_ping = nullptr;
+    QWidget *_progress = nullptr;
+    ActionButton *_cancel = nullptr;
+    QWidget *_activity = nullptr;
+    QWidget *_tabs = nullptr;
+    QScrollArea *_list = nullptr;
+    Spinner *_spinner = nullptr;
+    ActionButton *_quick = nullptr;
 };
 
 // One of the drawer's two action buttons: accent tint, border and icon; a spinner while its own
