@@ -314,13 +314,18 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
         takeHead();
         if (state.stoppedBy)
             return;
-        const QByteArray chunk = r->readAll();
-        if (chunk.isEmpty())
-            return;
-        state.received += chunk.size();
-        if (request.idleTimeout)
-            idleTimer.start(*request.idleTimeout);
-        runHandler([&] { return onChunk(chunk); });
+        // Handed over in bounded pieces, so a reader that stops at a size limit (an endless or
+        // oversized download) stops close to it even when the transport has buffered much more.
+        constexpr qint64 kMaxChunk = 64 * 1024;
+        while (!state.stoppedBy) {
+            const QByteArray chunk = r->read(kMaxChunk);
+            if (chunk.isEmpty())
+                return;
+            state.received += chunk.size();
+            if (request.idleTimeout)
+                idleTimer.start(*request.idleTimeout);
+            runHandler([&] { return onChunk(chunk); });
+        }
     };
 
     QObject::connect(&connectTimer, &QTimer::timeout, r, [&] {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 // Compares the running version with the backend's version record and installs an update: the
 // installer is downloaded over HTTPS only, checked against its size limit, its SHA-256 digest
 // and, when the record names a signer, its Authenticode signature, and only then started. When
@@ -41,6 +43,11 @@ public:
     // (required when the minimum version is above the running one, else offered when the latest
     // is), or none when there is nothing newer. Never fails: a failure is logged and gives none.
     static QCoro::Task<std::optional<StartupUpdate>> findStartupUpdate(VersionFetch fetchVersion);
+
+    // The check after the home screen's first frame: shows the startup update dialog over the
+    // context's window when there is something newer. Never fails. Defined with the dialog in
+    // the app library (this library has no widgets).
+    static QCoro::Task<void> checkOnStartup(QWidget *context);
 
     // The log lines of a failed startup check.
     static QCoro::Task<> _logCheckFailure(QString errorText);

@@ -13,35 +13,52 @@ struct Line {
     double width;
 };
 
-std::vector<Line> layOut(const TextBlock &block, double width) {
-    std::vector<Line> lines;
-    if (block.text.isEmpty() || width <= 0)
-        return lines;
+// One paragraph's lines, at most `budget` of them; the last cut with an ellipsis when more text
+// follows (in this paragraph or after it).
+void layOutParagraph(const TextBlock &block, const QString &text, double width, int budget, bool moreAfter,
+                     std::vector<Line> &lines) {
     const QFontMetricsF metrics(block.font);
-    QTextLayout layout(block.text, block.font);
+    if (text.isEmpty()) {
+        lines.push_back({QString(), 0});
+        return;
+    }
+    QTextLayout layout(text, block.font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(block.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
     layout.beginLayout();
-    for (;;) {
+    for (int used = 0; used < budget; ++used) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        const bool last = static_cast<int>(lines.size()) + 1 == std::max(1, block.maxLines);
-        if (last && line.textStart() + line.textLength() < block.text.size()) {
-            const QString rest = block.text.mid(line.textStart()).simplified();
+        const bool textLeft = line.textStart() + line.textLength() < text.size();
+        if (used + 1 == budget && (textLeft || moreAfter)) {
+            const QString rest =
+                text.mid(line.textStart()).simplified() + (textLeft ? QString() : QStringLiteral(" …"));
             const QString cut = metrics.elidedText(rest, Qt::ElideRight, width);
             lines.push_back({cut, metrics.horizontalAdvance(cut)});
             break;
         }
-        const QString piece = block.text.mid(line.textStart(), line.textLength()).trimmed();
+        const QString piece = text.mid(line.textStart(), line.textLength()).trimmed();
         lines.push_back({piece, metrics.horizontalAdvance(piece)});
-        if (last)
-            break;
     }
     layout.endLayout();
+}
+
+std::vector<Line> layOut(const TextBlock &block, double width) {
+    std::vector<Line> lines;
+    if (block.text.isEmpty() || width <= 0)
+        return lines;
+    const QStringList paragraphs = block.text.split(QLatin1Char('\n'));
+    const int maxLines = std::max(1, block.maxLines);
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        const int budget = maxLines - static_cast<int>(lines.size());
+        if (budget <= 0)
+            break;
+        layOutParagraph(block, paragraphs[i], width, budget, i + 1 < paragraphs.size(), lines);
+    }
     return lines;
 }
 

@@ -1,8 +1,10 @@
+#include "app/platform_browser_opener.h"
 #include "app/splash_page.h"
 #include "app/theme_controller.h"
 #include "app/zelmo_vpn_app.h"
 #include "app_shell_fixture.h"
 #include "bridge/plugin_channels.h"
+#include "core/system/browser_opener.h"
 #include "core/widgets/app_navigator.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/caption_button.h"
@@ -143,4 +145,14 @@ TEST_F(SharedWidgets, ThemeChangesRepaintPagesInPlace) {
     test::waitFor(theme->setAccent(AppAccent::ocean));
     EXPECT_TRUE(hasColour(0xFF2563C7)) << "ocean in light mode";
     EXPECT_FALSE(hasColour(0xFFB91F2B)) << "no ruby left";
+}
+
+TEST(PlatformBrowserOpener, OnlyWebAddressesReachTheDesktop) {
+    installPlatformBrowserOpener();
+    for (const char *address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.test/x",
+                                "https://", "not an address", "smb://host/share"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(test::waitFor(BrowserOpener::open(QString::fromLatin1(address))));
+    }
+    BrowserOpener::install(nullptr);
 }

@@ -1,0 +1,89 @@
+#include "features/updates/startup_update_dialog.h"
+
+#include "core/api/app_api.h"
+#include "core/common/app_error.h"
+#include "core/common/detached_task.h"
+#include "core/logging/app_log.h"
+#include "core/updates/update_checker.h"
+#include "core/widgets/alert_card.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/overlay_host.h"
+#include "l10n/gen/app_localizations.h"
+#include "l10n/gen/update_texts.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+QCoro::Task<void> download(QPointer<AlertCard> card, StartupUpdate update, QPointer<SnackBarHost> messages,
+                           const AppLocalizations *l) {
+    const UpdateOutcome outcome = co_await UpdateChecker::downloadOrOpen(update.info);
+    if (!card || !AppDialog::isOpen(card))
+        co_return;
+    if (const auto message = StartupUpdateDialog::outcomeMessage(*l, outcome))
+        AppSnackBar::show(messages, message->first,
+                          message->second ? AppSnackBarKind::error : AppSnackBarKind::info);
+    if (!update.required)
+        AppDialog::close(card);
+}
+
+} // namespace
+
+QString StartupUpdateDialog::title(const AppLocalizations &l, const StartupUpdate &update) {
+    using namespace update_texts;
+    return update.required
+               ? l.pick(kRequiredTitleBefore) + update.info.latestVersion + l.pick(kRequiredTitleAfter)
+               : l.pick(kNewTitleBefore) + update.info.latestVersion + l.pick(kNewTitleAfter);
+}
+
+std::optional<std::pair<QString, bool>> StartupUpdateDialog::outcomeMessage(const AppLocalizations &l,
+                                                                            UpdateOutcome outcome) {
+    switch (outcome) {
+    case UpdateOutcome::installed:
+        return std::nullopt;
+    case UpdateOutcome::openedInBrowser:
+        return std::pair{l.pick(update_texts::kOpenedInBrowser), false};
+    case UpdateOutcome::failed:
+    case UpdateOutcome::signatureRejected:
+        return std::pair{l.pick(update_texts::kNotVerified), true};
+    }
+    return std::nullopt;
+}
+
+AlertCard *StartupUpdateDialog::create(const AppLocalizations &l, const StartupUpdate &update,
+                                       SnackBarHost *messages) {
+    std::vector<AlertCard::Button> buttons;
+    if (!update.required)
+        buttons.push_back({l.pick(update_texts::kClose), AlertCard::ButtonRole::secondary, {}, nullptr});
+    // The card does not exist yet when its buttons are made.
+    auto card = std::make_shared<QPointer<AlertCard>>();
+    QPointer<SnackBarHost> host(messages);
+    const AppLocalizations *texts = &l;
+    buttons.push_back(
+        {l.pick(update_texts::kDownload), AlertCard::ButtonRole::primary, {}, [card, update, host, texts] {
+             detached::start(download(*card, update, host, texts));
+         }});
+    *card = new AlertCard(title(l, update), update.info.changelog, std::move(buttons));
+    return *card;
+}
+
+QCoro::Task<void> UpdateChecker::checkOnStartup(QWidget *context) {
+    QPointer<QWidget> view(context);
+    const AppLocalizations &l = AppLocalizations::of(context);
+    SnackBarHost *messages = SnackBarHost::of(context);
+    const std::optional<StartupUpdate> update = co_await findStartupUpdate(&AppApi::fetchVersion);
+    if (!update || !view)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        AlertCard *card = StartupUpdateDialog::create(l, *update, messages);
+        co_await AppDialog::show(view, card, DialogOptions{.barrierDismissible = !update->required});
+    } catch (...) {
+        failure = errorMessage(std::current_exception());
+    }
+    if (failure)
+        co_await _logCheckFailure(*failure);
+}

@@ -1,0 +1,28 @@
+#include "app/zelmo_vpn_app.h"
+#include "core/widgets/alert_card.h"
+#include "core/widgets/app_navigator.h"
+#include "core/widgets/overlay_host.h"
+#include "features/updates/startup_update_dialog.h"
+#include "l10n/gen/app_localizations.h"
+#include "screen_catalogue.h"
+
+namespace {
+
+void showUpdate(ZelmoVpnApp &root, bool required) {
+    StartupUpdate update;
+    update.info.latestVersion = QStringLiteral("1.4.0");
+    update.info.changelog = QStringLiteral(
+        "• Faster connect on first start\n• Persian texts reviewed\n• Fixes for the kill switch");
+    update.required = required;
+    QWidget *page = root.navigator()->top();
+    [](QWidget *context, AlertCard *card, bool dismissible) -> QCoro::Task<void> {
+        co_await AppDialog::show(context, card, DialogOptions{.barrierDismissible = dismissible});
+    }(page, StartupUpdateDialog::create(AppLocalizations::of(page), update, root.messages()), !required);
+}
+
+const ScreenSceneRegistrar registrar{{
+    {QStringLiteral("update-optional"), [](ZelmoVpnApp &root) { showUpdate(root, false); }},
+    {QStringLiteral("update-required"), [](ZelmoVpnApp &root) { showUpdate(root, true); }},
+}};
+
+} // namespace
