@@ -24,6 +24,7 @@
 #include "features/auth/auth_shell.h"
 #include "features/auth/auth_social_row.h"
 #include "features/auth/auth_text_button.h"
+#include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
 #include "features/auth/localized_auth_error.h"
 #include "l10n/gen/app_localizations.h"
@@ -42,7 +43,8 @@ namespace {
 
 // The sign-in reply's two tokens; AppError when "data" is not an object holding both texts.
 std::pair<QString, QString> tokensOf(const Json &reply) {
-    const Json &data = json::requireObject(reply.contains("data") ? reply["data"] : Json(), "data");
+    static const Json kAbsent;
+    const Json &data = json::requireObject(reply.contains("data") ? reply.at("data") : kAbsent, "data");
     const std::optional<QString> access = json::optionalString(data, "accessToken");
     const std::optional<QString> refresh = json::optionalString(data, "refreshToken");
     if (!access || !refresh)
@@ -193,14 +195,20 @@ QCoro::Task<void> LoginScreen::_signIn() {
         body["password"] = json::toStd(password);
         for (const auto &[key, value] : device.items())
             body[key] = value;
-        const Json reply = co_await ApiClient::post(QString::fromLatin1(kLoginPath), body, false);
+        // Arguments of an awaited call are named first: GCC 12 may destroy temporaries in an
+        // awaited expression twice.
+        const QString path = QString::fromLatin1(kLoginPath);
+        const Json reply = co_await ApiClient::post(path, body, false);
         const auto [access, refresh] = tokensOf(reply);
         co_await TokenStorage::saveTokens(access, refresh);
         signedIn = true;
         // The session is stored: a failed write of the remembered identifier must not turn a
         // successful sign-in into an error, so it is only logged.
+        std::optional<QString> rememberedValue;
+        if (remember)
+            rememberedValue = identifier;
         try {
-            co_await Preferences::setRememberedEmail(remember ? std::optional<QString>(identifier) : std::nullopt);
+            co_await Preferences::setRememberedEmail(rememberedValue);
         } catch (const std::exception &error) {
             detached::start(AppLog::warn(QStringLiteral("Remembered sign-in name not stored: %1")
                                              .arg(QString::fromStdString(error.what()))));

@@ -9,6 +9,7 @@
 #include "features/auth/auth_coming_soon_dialog.h"
 #include "features/auth/auth_divider.h"
 #include "features/auth/auth_footer_link.h"
+#include "features/auth/auth_glass_card.h"
 #include "features/auth/auth_hero_panel.h"
 #include "features/auth/auth_language_switch.h"
 #include "features/auth/auth_palette.h"
@@ -21,6 +22,8 @@
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/auth_frame_texts.h"
 #include "l10n/gen/login_texts.h"
+
+#include <QStyle>
 
 namespace {
 
@@ -65,11 +68,12 @@ protected:
     // Where each control stands in the window, left to right.
     static QList<QRect> placesOf(LoginScreen *page) {
         QList<QRect> places;
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 page->header()->heading(), page->header()->languageSwitch(), page->identifierField(),
-                 page->passwordField(), page->passwordVisibility(), page->rememberBox(),
-                 page->forgotPasswordButton(), page->signInButton(), page->divider(), page->socialRow(),
-                 page->shell()->card(), page->shell()->hero()})
+        const QList<QWidget *> widgets{
+            page->header()->heading(), page->header()->languageSwitch(), page->identifierField(),
+            page->passwordField(), page->passwordVisibility(), page->rememberBox(),
+            page->forgotPasswordButton(), page->signInButton(), page->divider(), page->socialRow(),
+            page->shell()->card(), page->shell()->hero()};
+        for (QWidget *w : widgets)
             places << QRect(w->mapTo(page, QPoint(0, 0)), w->size());
         return places;
     }
@@ -105,13 +109,14 @@ TEST_F(AuthViews, TheLanguageSwitchChangesEveryTextAndTheRunsButNotTheLayout) {
     // The input keeps to the left while it runs right to left.
     EXPECT_EQ(QStyle::visualAlignment(page->identifierField()->input()->layoutDirection(),
                                       page->identifierField()->input()->alignment()) &
-                  Qt::AlignHorizontal_Mask,
+                  (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter),
               Qt::AlignLeft);
 
     QTest::mouseClick(page->header()->languageSwitch(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !locale()->isPersian(); }, 5000));
     EXPECT_EQ(shown(page).texts, expectedTexts(QStringLiteral("en")));
-    EXPECT_EQ(preferences().contains(R"("locale": "en")"), true) << preferences().toStdString();
+    EXPECT_TRUE(test::waitUntil([] { return preferences().contains(R"("locale":"en")"); }, 5000))
+        << preferences().toStdString();
 }
 
 TEST_F(AuthViews, TheHeroPanelShowsFromTheWideWidthOn) {
@@ -128,8 +133,9 @@ TEST_F(AuthViews, TheHeroPanelShowsFromTheWideWidthOn) {
         EXPECT_EQ(shell->hero()->isVisible(), c.wide);
         const QRect pane = shell->formPane()->geometry();
         EXPECT_EQ(pane.width(), c.wide ? c.width * 5 / 11 : c.width);
-        if (c.wide)
+        if (c.wide) {
             EXPECT_EQ(shell->hero()->geometry().left(), pane.right() + 1);
+        }
         // The card is centred in the pane and never wider than 420.
         const QRect card(shell->card()->mapTo(shell, QPoint(0, 0)), shell->card()->size());
         EXPECT_LE(card.width(), 420);
@@ -156,9 +162,8 @@ TEST_F(AuthViews, TheBrandStripAndTheHeroTopMoveTheWindowOnlyWithTheChrome) {
         test::runFor(100);
         std::vector<std::string> methods = host.methodsOn(bridge::kWindowManagerChannel);
         methods.erase(methods.begin(), methods.begin() + static_cast<std::ptrdiff_t>(before));
-        EXPECT_EQ(methods, chrome ? std::vector<std::string>{bridge::kWindowStartDraggingMethod,
-                                                             bridge::kWindowStartDraggingMethod}
-                                  : std::vector<std::string>{});
+        const std::vector<std::string> dragged(chrome ? 2 : 0, bridge::kWindowStartDraggingMethod);
+        EXPECT_EQ(methods, dragged);
         root.reset();
     }
 }

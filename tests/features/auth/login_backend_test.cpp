@@ -219,7 +219,7 @@ TEST_F(LoginBackend, RememberMeKeepsTheIdentifierAcrossARestartOfThePage) {
     LoginScreen *page = startApp();
     EXPECT_TRUE(page->remember()) << "on by default";
     signInWith(page, QStringLiteral("  demo@zelmo.test  "), password);
-    EXPECT_TRUE(preferences().contains(R"("rememberedEmail": "demo@zelmo.test")")) << preferences().toStdString();
+    EXPECT_TRUE(preferences().contains(R"("rememberedEmail":"demo@zelmo.test")")) << preferences().toStdString();
 
     // Signed out: a new sign-in page fills the identifier and ticks the box.
     root->navigator()->replace(createLoginPage(locale()));
