@@ -68,7 +68,8 @@ const ScreenSceneRegistrar authScenes{{
          // under way while the picture is taken.
          auto *silent = new QTcpServer(&root);
          silent->listen(QHostAddress::LocalHost);
-         qputenv("ZELMO_BACKEND_URL", QStringLiteral("https://127.0.0.1:%1").arg(silent->serverPort()).toUtf8());
+         qputenv("ZELMO_BACKEND_URL",
+                 QStringLiteral("https://127.0.0.1:%1").arg(silent->serverPort()).toUtf8());
          page->identifierField()->setText(QStringLiteral("demo"));
          page->passwordField()->setText(QStringLiteral("zelmo-demo-pass"));
          detached::start(page->_signIn());

@@ -19,7 +19,7 @@ QString ZelmoLogo::picturePath() {
 
 QString ZelmoLogo::picturePath(bool dark) {
     return dark ? QStringLiteral(":/assets/images/zelmo_logo_dark.png")
-                               : QStringLiteral(":/assets/images/zelmo_logo_light.png");
+                : QStringLiteral(":/assets/images/zelmo_logo_light.png");
 }
 
 void ZelmoLogo::setForceDark(bool forceDark) {

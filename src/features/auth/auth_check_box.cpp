@@ -34,7 +34,9 @@ void AuthCheckBox::setLabel(const QString &label) {
 }
 
 QSize AuthCheckBox::sizeHint() const {
-    return {kBox + kGap + static_cast<int>(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(_label))) + 2, 24};
+    return {kBox + kGap + static_cast<int>(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(_label))) +
+                2,
+            24};
 }
 
 void AuthCheckBox::paintEvent(QPaintEvent *) {
@@ -48,7 +50,8 @@ void AuthCheckBox::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(box, 5, 5);
         AppIcon::paint(painter, box.adjusted(2, 2, -2, -2), QStringLiteral("check"), QColor(255, 255, 255));
     } else {
-        painter.setPen(QPen(blend(auth_palette::neutralBorder(), auth_palette::mutedText(), _hover->value()), 1.5));
+        painter.setPen(
+            QPen(blend(auth_palette::neutralBorder(), auth_palette::mutedText(), _hover->value()), 1.5));
         painter.setBrush(auth_palette::fieldFill());
         painter.drawRoundedRect(box, 5, 5);
     }

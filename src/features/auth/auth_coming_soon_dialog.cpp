@@ -14,7 +14,8 @@
 AuthComingSoonDialog::AuthComingSoonDialog(bool persian, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("auth-coming-soon-dialog"));
     setAttribute(Qt::WA_TranslucentBackground);
-    const AppLocalizations &texts = lookupAppLocalizations(persian ? QStringLiteral("fa") : QStringLiteral("en"));
+    const AppLocalizations &texts =
+        lookupAppLocalizations(persian ? QStringLiteral("fa") : QStringLiteral("en"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(26, 24, 18, 14);
     column->setSpacing(0);
@@ -39,7 +40,8 @@ AuthComingSoonDialog::AuthComingSoonDialog(bool persian, QWidget *parent) : QWid
     column->addSpacing(16);
     column->addWidget(_ok, 0, Qt::AlignRight);
     const int inner = kWidth - 26 - 18;
-    setFixedSize(kWidth, 24 + _title->heightForWidth(inner) + 10 + _message->heightForWidth(inner - 8) + 16 + 36 + 14);
+    setFixedSize(kWidth, 24 + _title->heightForWidth(inner) + 10 + _message->heightForWidth(inner - 8) + 16 +
+                             36 + 14);
 }
 
 void AuthComingSoonDialog::paintEvent(QPaintEvent *) {

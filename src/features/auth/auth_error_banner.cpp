@@ -45,11 +45,14 @@ void AuthErrorBanner::setMessage(const QString &message) {
 }
 
 bool AuthErrorBanner::rightToLeft() const {
-    return auth::isPersian(this);
+    // A transport failure's text comes in English whatever the language: set right to left it
+    // would put its full stop at the front.
+    return auth::isPersian(this) && hasArabicScript(_message);
 }
 
 int AuthErrorBanner::heightForWidth(int width) const {
-    const double text = messageBlock(_message, rightToLeft()).height(width - 2 * kPadding - kIconSize - kIconGap);
+    const double text =
+        messageBlock(_message, rightToLeft()).height(width - 2 * kPadding - kIconSize - kIconGap);
     return static_cast<int>(std::ceil(std::max<double>(text, kIconSize) + 2 * (kPadding - 2)));
 }
 

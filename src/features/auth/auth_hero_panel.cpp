@@ -63,8 +63,9 @@ void FeatureTile::setTexts(const QString &title, const QString &text, bool right
 
 int FeatureTile::heightForWidth(int width) const {
     const double inner = width - 2 * kTilePadding;
-    const double height = kTilePadding + kTileIconBox + kTileGap + tileTitle(_title, _rightToLeft).height(inner) +
-                          6 + tileText(_text, _rightToLeft).height(inner) + kTilePadding;
+    const double height = kTilePadding + kTileIconBox + kTileGap +
+                          tileTitle(_title, _rightToLeft).height(inner) + 6 +
+                          tileText(_text, _rightToLeft).height(inner) + kTilePadding;
     return static_cast<int>(std::ceil(height));
 }
 
@@ -118,8 +119,7 @@ AuthHeroPanel::AuthHeroPanel(QWidget *parent) : QWidget(parent) {
     _subtitle = new AuthTextLabel(auth_palette::secondaryText, this);
     _subtitle->setObjectName(QStringLiteral("auth-hero-subtitle"));
     _subtitle->setMaxLines(3);
-    _subtitle->setMaximumWidth(440);
-    column->addWidget(_subtitle, 0, Qt::AlignLeft);
+    column->addWidget(_subtitle);
     column->addStretch(1);
 
     auto *row = new QHBoxLayout;
@@ -127,7 +127,7 @@ AuthHeroPanel::AuthHeroPanel(QWidget *parent) : QWidget(parent) {
     for (const char *icon : {"shield-check-outline", "earth", "lock-outline"}) {
         auto *tile = new FeatureTile(QString::fromLatin1(icon), this);
         _tiles.append(tile);
-        row->addWidget(tile, 1, Qt::AlignBottom);
+        row->addWidget(tile, 1);
     }
     column->addLayout(row);
 

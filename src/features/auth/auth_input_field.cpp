@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kGlow = 3;
 constexpr double kRadius = 14;
 constexpr int kIconSize = 20;
 
@@ -31,10 +30,11 @@ public:
 
 } // namespace
 
-AuthInputField::AuthInputField(QString icon, bool obscure, QWidget *trailing, Keyboard keyboard, QWidget *parent)
+AuthInputField::AuthInputField(QString icon, bool obscure, QWidget *trailing, Keyboard keyboard,
+                               QWidget *parent)
     : QWidget(parent), _icon(std::move(icon)), _trailing(trailing) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedHeight(kHeight + 2 * kGlow);
+    setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
 
@@ -50,7 +50,7 @@ AuthInputField::AuthInputField(QString icon, bool obscure, QWidget *trailing, Ke
     setFocusProxy(_input);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kGlow + 16 + kIconSize + 12, kGlow, kGlow + (trailing ? 8 : 16), kGlow);
+    row->setContentsMargins(16 + kIconSize + 12, 0, trailing ? 7 : 16, 0);
     row->setSpacing(8);
     row->addWidget(_input, 1);
     if (trailing != nullptr) {
@@ -107,6 +107,12 @@ void AuthInputField::_applyLook() {
     palette.setColor(QPalette::Highlight, withAlpha(auth_palette::accentRed(), 0.45));
     palette.setColor(QPalette::HighlightedText, auth_palette::primaryText());
     _input->setPalette(palette);
+    // The app's style sheet (its tooltips) puts every widget under the style-sheet style, which
+    // paints a line edit's own box unless a rule of the widget says otherwise.
+    _input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; "
+                                         "color: %1; selection-background-color: %2; selection-color: %1; }")
+                              .arg(auth_palette::primaryText().name(QColor::HexRgb),
+                                   withAlpha(auth_palette::accentRed(), 0.45).name(QColor::HexArgb)));
     _input->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
@@ -145,18 +151,19 @@ void AuthInputField::paintEvent(QPaintEvent *) {
         _applyLook();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(kGlow + 0.5, kGlow + 0.5, -kGlow - 0.5, -kGlow - 0.5);
-    if (_focus > 0) {
-        const QColor accent = auth_palette::accentRed();
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withAlpha(accent, 0.10 * _focus), 6));
-        painter.drawRoundedRect(box.adjusted(-1, -1, 1, 1), kRadius + 1, kRadius + 1);
-        painter.setPen(QPen(withAlpha(accent, 0.22 * _focus), 3));
-        painter.drawRoundedRect(box, kRadius, kRadius);
-    }
-    painter.setBrush(auth_palette::fieldFill());
+    const QRectF box = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
+    painter.setBrush(blend(auth_palette::fieldFill(), auth_palette::accentRed(), 0.04 * _focus));
     painter.setPen(QPen(borderColour(), 1.2));
     painter.drawRoundedRect(box, kRadius, kRadius);
+    if (_focus > 0) {
+        // The glow lies just inside the border, so the field keeps the width of its neighbours.
+        const QColor accent = auth_palette::accentRed();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(withAlpha(accent, 0.20 * _focus), 3));
+        painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+        painter.setPen(QPen(withAlpha(accent, 0.08 * _focus), 3));
+        painter.drawRoundedRect(box.adjusted(4.5, 4.5, -4.5, -4.5), kRadius - 4.5, kRadius - 4.5);
+    }
     const QRectF icon(box.left() + 16, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
     AppIcon::paint(painter, icon, _icon, iconColour());
 }

@@ -18,8 +18,8 @@ class AuthInputField : public QWidget {
 public:
     enum class Keyboard { text, email };
 
-    AuthInputField(QString icon, bool obscure = false, QWidget *trailing = nullptr, Keyboard keyboard = Keyboard::text,
-                   QWidget *parent = nullptr);
+    AuthInputField(QString icon, bool obscure = false, QWidget *trailing = nullptr,
+                   Keyboard keyboard = Keyboard::text, QWidget *parent = nullptr);
 
     QLineEdit *input() const { return _input; }
     QString text() const { return _input->text(); }
@@ -37,7 +37,7 @@ public:
     QColor borderColour() const;
     QColor iconColour() const;
 
-    static constexpr int kHeight = 54;
+    static constexpr int kHeight = 50;
     static constexpr int kFocusMs = 140;
     static constexpr char16_t kObscuringCharacter = u'\u2022';
 

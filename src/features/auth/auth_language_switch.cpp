@@ -20,7 +20,8 @@ AuthLanguageSwitch::AuthLanguageSwitch(LocaleController *locale, QWidget *parent
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!_locale)
             return;
-        detached::start(_locale->setLocale(_locale->isPersian() ? QStringLiteral("en") : QStringLiteral("fa")));
+        detached::start(
+            _locale->setLocale(_locale->isPersian() ? QStringLiteral("en") : QStringLiteral("fa")));
     });
 }
 

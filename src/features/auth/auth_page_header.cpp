@@ -30,7 +30,7 @@ AuthPageHeader::AuthPageHeader(LocaleController *locale, QWidget *parent) : QWid
     column->addWidget(_subtitle);
 
     _bannerGap = new QWidget(this);
-    _bannerGap->setFixedHeight(18);
+    _bannerGap->setFixedHeight(14);
     _bannerGap->hide();
     column->addWidget(_bannerGap);
     _banner = new AuthErrorBanner(this);

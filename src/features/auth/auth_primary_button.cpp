@@ -30,7 +30,8 @@ void paintArrow(QPainter &painter, const QPointF &centre, bool right, const QCol
 } // namespace
 
 AuthPrimaryButton::AuthPrimaryButton(std::function<void()> action, bool showArrow, QWidget *parent)
-    : QAbstractButton(parent), _action(std::move(action)), _showArrow(showArrow), _hover(new HoverAnimation(this, 140)) {
+    : QAbstractButton(parent), _action(std::move(action)), _showArrow(showArrow),
+      _hover(new HoverAnimation(this, 140)) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);

@@ -25,7 +25,7 @@ public:
     QColor fillColour() const;
 
     QSize sizeHint() const override { return {360, kHeight}; }
-    static constexpr int kHeight = 54;
+    static constexpr int kHeight = 50;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -15,10 +15,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPaneMargin = 40;
-constexpr int kCardPadding = 32;
+constexpr int kCardPadding = 28;
 
 void setBrandLook(QLabel *brand) {
     brand->setFont(AppFonts::brand(15, QFont::ExtraBold, 2.4));
@@ -29,7 +31,8 @@ void setBrandLook(QLabel *brand) {
 
 } // namespace
 
-AuthShell::AuthShell(QWidget *formColumn, bool compact, QWidget *parent) : QWidget(parent), _compact(compact) {
+AuthShell::AuthShell(QWidget *formColumn, bool compact, QWidget *parent)
+    : QWidget(parent), _compact(compact) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     _backdrop = new AuthBackdrop(this);
@@ -46,7 +49,7 @@ AuthShell::AuthShell(QWidget *formColumn, bool compact, QWidget *parent) : QWidg
     _brandStrip->setObjectName(QStringLiteral("auth-brand-strip"));
     _brandStrip->setFixedHeight(kBrandStripHeight);
     auto *brandRow = new QHBoxLayout(_brandStrip);
-    brandRow->setContentsMargins(kPaneMargin, 18, kPaneMargin, 0);
+    brandRow->setContentsMargins(kPaneMargin, 14, kPaneMargin, 0);
     brandRow->setSpacing(12);
     _logo = new ZelmoLogo(kLogoSize, _brandStrip);
     _logo->setForceDark(true);
@@ -71,7 +74,7 @@ AuthShell::AuthShell(QWidget *formColumn, bool compact, QWidget *parent) : QWidg
     _cardHolder = new QWidget;
     _cardHolder->setAttribute(Qt::WA_TranslucentBackground);
     auto *holder = new QVBoxLayout(_cardHolder);
-    holder->setContentsMargins(kPaneMargin, 8, kPaneMargin, 32);
+    holder->setContentsMargins(kPaneMargin, 0, kPaneMargin, 24);
     holder->addStretch(1);
     holder->addWidget(_card, 0, Qt::AlignHCenter);
     holder->addStretch(1);
@@ -103,7 +106,8 @@ void AuthShell::_placeCard(bool scrolling) {
         _scroll->setWidget(_cardHolder);
         pane->addWidget(_scroll, 1);
         // The card's blurred backdrop depends on where it stands.
-        connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, _card, qOverload<>(&QWidget::update));
+        connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, _card,
+                qOverload<>(&QWidget::update));
     } else if (!scrolling) {
         _cardHolder->setParent(_formPane);
         pane->addWidget(_cardHolder, 1);
@@ -118,8 +122,13 @@ void AuthShell::_layOut() {
     const bool scrolling = !(_compact && isWide);
     if (scrolling != _scrolling)
         _placeCard(scrolling);
+    // On wide windows the brand lines up with the card's left edge.
+    auto *brandRow = static_cast<QHBoxLayout *>(_brandStrip->layout());
+    const int paneWidth = isWide ? width() * 5 / 11 : width();
+    const int cardWidth = std::min(AuthGlassCard::kMaxWidth, paneWidth - 2 * kPaneMargin);
+    const int brandLeft = isWide ? std::max(kPaneMargin, (paneWidth - cardWidth) / 2) : kPaneMargin;
+    brandRow->setContentsMargins(brandLeft, 14, kPaneMargin, 0);
     if (isWide) {
-        const int paneWidth = width() * 5 / 11;
         _formPane->setGeometry(0, 0, paneWidth, height());
         _hero->setGeometry(paneWidth, 0, width() - paneWidth, height());
         _hero->show();

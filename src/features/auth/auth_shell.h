@@ -20,7 +20,7 @@ public:
     AuthShell(QWidget *formColumn, bool compact, QWidget *parent = nullptr);
 
     static constexpr int kWideWidth = 980;
-    static constexpr int kBrandStripHeight = 84;
+    static constexpr int kBrandStripHeight = 72;
     static constexpr int kLogoSize = 38;
 
     bool wide() const { return width() >= kWideWidth; }

@@ -41,10 +41,13 @@ void paintDiscordMark(QPainter &painter, const QRectF &box) {
     QPainterPath body;
     body.moveTo(face.left() + w * 0.22, face.top() + h * 0.06);
     body.quadTo(face.center().x(), face.top() - h * 0.04, face.right() - w * 0.22, face.top() + h * 0.06);
-    body.quadTo(face.right() + w * 0.02, face.top() + h * 0.45, face.right() - w * 0.04, face.bottom() - h * 0.1);
-    body.quadTo(face.right() - w * 0.2, face.bottom() + h * 0.02, face.right() - w * 0.3, face.bottom() - h * 0.12);
+    body.quadTo(face.right() + w * 0.02, face.top() + h * 0.45, face.right() - w * 0.04,
+                face.bottom() - h * 0.1);
+    body.quadTo(face.right() - w * 0.2, face.bottom() + h * 0.02, face.right() - w * 0.3,
+                face.bottom() - h * 0.12);
     body.quadTo(face.center().x(), face.bottom() - h * 0.02, face.left() + w * 0.3, face.bottom() - h * 0.12);
-    body.quadTo(face.left() + w * 0.2, face.bottom() + h * 0.02, face.left() + w * 0.04, face.bottom() - h * 0.1);
+    body.quadTo(face.left() + w * 0.2, face.bottom() + h * 0.02, face.left() + w * 0.04,
+                face.bottom() - h * 0.1);
     body.quadTo(face.left() - w * 0.02, face.top() + h * 0.45, face.left() + w * 0.22, face.top() + h * 0.06);
     body.closeSubpath();
     painter.save();
@@ -97,7 +100,8 @@ void SocialTile::paintEvent(QPaintEvent *) {
         paintDiscordMark(painter, mark.adjusted(-1, 0, 1, 0));
         break;
     case SocialMark::apple:
-        AppIcon::paint(painter, mark.adjusted(-1, -2, 1, 0), QStringLiteral("apple"), auth_palette::primaryText());
+        AppIcon::paint(painter, mark.adjusted(-1, -2, 1, 0), QStringLiteral("apple"),
+                       auth_palette::primaryText());
         break;
     case SocialMark::microsoft:
         paintMicrosoftMark(painter, mark.adjusted(1, 1, -1, -1));
@@ -110,7 +114,8 @@ AuthSocialRow::AuthSocialRow(std::function<void()> action, QWidget *parent) : QW
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    for (SocialMark mark : {SocialMark::google, SocialMark::discord, SocialMark::apple, SocialMark::microsoft}) {
+    for (SocialMark mark :
+         {SocialMark::google, SocialMark::discord, SocialMark::apple, SocialMark::microsoft}) {
         auto *tile = new SocialTile(mark, this);
         connect(tile, &QAbstractButton::clicked, this, [action] {
             if (action)

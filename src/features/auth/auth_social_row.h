@@ -23,7 +23,7 @@ public:
 
     SocialMark mark() const { return _mark; }
     QSize sizeHint() const override { return {80, kHeight}; }
-    static constexpr int kHeight = 50;
+    static constexpr int kHeight = 46;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

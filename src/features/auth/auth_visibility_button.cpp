@@ -6,7 +6,8 @@
 
 #include <QPainter>
 
-AuthVisibilityButton::AuthVisibilityButton(QWidget *parent) : QAbstractButton(parent), _hover(new HoverAnimation(this, 120)) {
+AuthVisibilityButton::AuthVisibilityButton(QWidget *parent)
+    : QAbstractButton(parent), _hover(new HoverAnimation(this, 120)) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

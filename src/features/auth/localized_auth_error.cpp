@@ -17,12 +17,9 @@ struct Rule {
 
 QString localizedAuthError(const ApiException &error, const AppLocalizations &texts) {
     static const Rule rules[] = {
-        {{"invalid credentials"}, kInvalidCredentials},
-        {{"account is disabled"}, kAccountDisabled},
-        {{"email", "already"}, kEmailAlreadyRegistered},
-        {{"username", "already"}, kUsernameAlreadyTaken},
-        {{"device limit"}, kDeviceLimitReached},
-        {{"no active free plan"}, kRegistrationUnavailable},
+        {{"invalid credentials"}, kInvalidCredentials},  {{"account is disabled"}, kAccountDisabled},
+        {{"email", "already"}, kEmailAlreadyRegistered}, {{"username", "already"}, kUsernameAlreadyTaken},
+        {{"device limit"}, kDeviceLimitReached},         {{"no active free plan"}, kRegistrationUnavailable},
     };
     const QString message = error.message();
     const QString lower = message.toLower();

@@ -66,17 +66,18 @@ LoginScreen::LoginScreen(LocaleController *locale, QWidget *parent) : QWidget(pa
     _header->heading()->setObjectName(QStringLiteral("auth-login-heading"));
     _header->subtitle()->setObjectName(QStringLiteral("auth-login-subtitle"));
     column->addWidget(_header);
-    column->addSpacing(22);
+    column->addSpacing(20);
 
     _identifier = new AuthInputField(QStringLiteral("account-outline"), false, nullptr,
                                      AuthInputField::Keyboard::text, form);
     _identifier->setObjectName(QStringLiteral("auth-identifier-field"));
     column->addWidget(_identifier);
-    column->addSpacing(8);
+    column->addSpacing(12);
 
     _eye = new AuthVisibilityButton;
     connect(_eye, &QAbstractButton::clicked, this, [this] { _setShowPassword(!_showPassword); });
-    _password = new AuthInputField(QStringLiteral("lock-outline"), true, _eye, AuthInputField::Keyboard::text, form);
+    _password =
+        new AuthInputField(QStringLiteral("lock-outline"), true, _eye, AuthInputField::Keyboard::text, form);
     _password->setObjectName(QStringLiteral("auth-password-field"));
     _password->setSubmit([this] { detached::start(_signIn()); });
     column->addWidget(_password);
@@ -96,19 +97,19 @@ LoginScreen::LoginScreen(LocaleController *locale, QWidget *parent) : QWidget(pa
     _rememberBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     _forgot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addLayout(options);
-    column->addSpacing(22);
+    column->addSpacing(20);
 
     _button = new AuthPrimaryButton([this] { detached::start(_signIn()); }, true, form);
     _button->setObjectName(QStringLiteral("auth-login-button"));
     column->addWidget(_button);
-    column->addSpacing(24);
+    column->addSpacing(20);
 
     _divider = new AuthDivider(form);
     column->addWidget(_divider);
-    column->addSpacing(16);
+    column->addSpacing(14);
     _social = new AuthSocialRow([this] { _comingSoon(); }, form);
     column->addWidget(_social);
-    column->addSpacing(24);
+    column->addSpacing(18);
 
     _footer = new AuthFooterLink([this] { _openRegistration(); }, form);
     column->addWidget(_footer);
@@ -253,8 +254,8 @@ QCoro::Task<void> LoginScreen::_loadRemembered() {
 
 void LoginScreen::_forgotPassword() {
     const QString identifier = _identifier->text().trimmed();
-    AuthPageRoute::push(this, createForgotPasswordPage(_locale, identifier.contains(QLatin1Char('@')) ? identifier
-                                                                                                       : QString()));
+    AuthPageRoute::push(this, createForgotPasswordPage(
+                                  _locale, identifier.contains(QLatin1Char('@')) ? identifier : QString()));
 }
 
 void LoginScreen::_openRegistration() {

@@ -41,15 +41,15 @@ protected:
                 << page->identifierField()->input()->placeholderText()
                 << page->passwordField()->input()->placeholderText() << page->passwordVisibility()->toolTip()
                 << page->rememberBox()->label() << page->forgotPasswordButton()->label()
-                << page->signInButton()->label() << page->divider()->label() << page->footer()->question()->text()
-                << page->footer()->link()->label() << hero->headlineFirst()->text()
-                << hero->headlineSecond()->text() << hero->subtitle()->text();
+                << page->signInButton()->label() << page->divider()->label()
+                << page->footer()->question()->text() << page->footer()->link()->label()
+                << hero->headlineFirst()->text() << hero->headlineSecond()->text()
+                << hero->subtitle()->text();
         for (FeatureTile *tile : hero->tiles())
             s.texts << tile->title() << tile->text();
         s.rightToLeft << page->header()->heading()->rightToLeft() << page->header()->subtitle()->rightToLeft()
                       << page->identifierField()->rightToLeft() << page->passwordField()->rightToLeft()
-                      << page->divider()->rightToLeft() << hero->subtitle()->rightToLeft()
-                      << page->header()->errorBanner()->rightToLeft();
+                      << page->divider()->rightToLeft() << hero->subtitle()->rightToLeft();
         for (FeatureTile *tile : hero->tiles())
             s.rightToLeft << tile->rightToLeft();
         return s;
@@ -57,22 +57,44 @@ protected:
     static QStringList expectedTexts(const QString &language) {
         const AppLocalizations &t = lookupAppLocalizations(language);
         QStringList texts;
-        for (const L10nText &text :
-             {kLoginHeading, kLoginSubtitle, kIdentifierHint, kPasswordHint, kPasswordHint, kRememberMe,
-              kForgotPassword, kLogIn, kOrContinueWith, kNoAccountQuestion, kSignUp, kHeroHeadlineFirst,
-              kHeroHeadlineSecond, kHeroSubtitle, kTileProtectionTitle, kTileProtectionText, kTileLocationsTitle,
-              kTileLocationsText, kTileNoLogsTitle, kTileNoLogsText})
+        for (const L10nText &text : {kLoginHeading,
+                                     kLoginSubtitle,
+                                     kIdentifierHint,
+                                     kPasswordHint,
+                                     kPasswordHint,
+                                     kRememberMe,
+                                     kForgotPassword,
+                                     kLogIn,
+                                     kOrContinueWith,
+                                     kNoAccountQuestion,
+                                     kSignUp,
+                                     kHeroHeadlineFirst,
+                                     kHeroHeadlineSecond,
+                                     kHeroSubtitle,
+                                     kTileProtectionTitle,
+                                     kTileProtectionText,
+                                     kTileLocationsTitle,
+                                     kTileLocationsText,
+                                     kTileNoLogsTitle,
+                                     kTileNoLogsText})
             texts << t.pick(text);
         return texts;
     }
     // Where each control stands in the window, left to right.
     static QList<QRect> placesOf(LoginScreen *page) {
         QList<QRect> places;
-        const QList<QWidget *> widgets{
-            page->header()->heading(), page->header()->languageSwitch(), page->identifierField(),
-            page->passwordField(), page->passwordVisibility(), page->rememberBox(),
-            page->forgotPasswordButton(), page->signInButton(), page->divider(), page->socialRow(),
-            page->shell()->card(), page->shell()->hero()};
+        const QList<QWidget *> widgets{page->header()->heading(),
+                                       page->header()->languageSwitch(),
+                                       page->identifierField(),
+                                       page->passwordField(),
+                                       page->passwordVisibility(),
+                                       page->rememberBox(),
+                                       page->forgotPasswordButton(),
+                                       page->signInButton(),
+                                       page->divider(),
+                                       page->socialRow(),
+                                       page->shell()->card(),
+                                       page->shell()->hero()};
         for (QWidget *w : widgets)
             places << QRect(w->mapTo(page, QPoint(0, 0)), w->size());
         return places;
@@ -221,7 +243,8 @@ TEST_F(AuthViews, SocialTilesAnnounceTheFeatureInTheCurrentLanguage) {
             EXPECT_EQ(dialog->message()->text(), texts.pick(kComingSoonText));
             EXPECT_EQ(dialog->okButton()->label(), texts.pick(kComingSoonAction));
             QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
-            ASSERT_TRUE(test::waitUntil([&] { return root->findChild<AuthComingSoonDialog *>() == nullptr; }, 3000));
+            ASSERT_TRUE(
+                test::waitUntil([&] { return root->findChild<AuthComingSoonDialog *>() == nullptr; }, 3000));
         }
     }
 }

@@ -80,7 +80,8 @@ TEST_F(LoginBackend, ThePasswordIsSentAsTyped) {
                                  QStringLiteral(" pass word "));
     LoginScreen *page = startApp();
     signInWith(page, QStringLiteral("spacey"), QStringLiteral(" pass word "));
-    EXPECT_EQ(service.requestsTo(kLogin).value(0).body, expectedBody(QStringLiteral("spacey"), QStringLiteral(" pass word ")));
+    EXPECT_EQ(service.requestsTo(kLogin).value(0).body,
+              expectedBody(QStringLiteral("spacey"), QStringLiteral(" pass word ")));
     EXPECT_EQ(root->navigator()->top()->objectName(), "home-placeholder");
 
     // One space is a password too: it goes to the backend unchanged, which refuses it.
@@ -89,7 +90,8 @@ TEST_F(LoginBackend, ThePasswordIsSentAsTyped) {
     service.clearRequests();
     page = startApp();
     signInWith(page, QStringLiteral("spacey"), QStringLiteral(" "));
-    EXPECT_EQ(service.requestsTo(kLogin).value(0).body, expectedBody(QStringLiteral("spacey"), QStringLiteral(" ")));
+    EXPECT_EQ(service.requestsTo(kLogin).value(0).body,
+              expectedBody(QStringLiteral("spacey"), QStringLiteral(" ")));
     EXPECT_EQ(errorShown(page), pick(kInvalidCredentials, QStringLiteral("en")));
 }
 
@@ -120,10 +122,11 @@ TEST_F(LoginBackend, BackendErrorsInBothLanguages) {
         QString unchanged; // set: the server's message itself is shown
     };
     BackendState &backend = service.backend();
-    backend.addAccount(QStringLiteral("off@zelmo.test"), QStringLiteral("off"), QStringLiteral("password-off"))
+    backend
+        .addAccount(QStringLiteral("off@zelmo.test"), QStringLiteral("off"), QStringLiteral("password-off"))
         .isActive = false;
-    BackendAccount &full =
-        backend.addAccount(QStringLiteral("full@zelmo.test"), QStringLiteral("full"), QStringLiteral("password-full"));
+    BackendAccount &full = backend.addAccount(QStringLiteral("full@zelmo.test"), QStringLiteral("full"),
+                                              QStringLiteral("password-full"));
     backend.recordDevice(full, Json{{"deviceId", "zelmo-another-device"}});
 
     const QString demo = QStringLiteral("demo");
@@ -131,22 +134,64 @@ TEST_F(LoginBackend, BackendErrorsInBothLanguages) {
     const QList<Case> cases{
         {"wrong password", 0, {}, demo, QStringLiteral("not-the-password"), kInvalidCredentials, {}},
         {"unknown user", 0, {}, QStringLiteral("nobody@zelmo.test"), demoPassword, kInvalidCredentials, {}},
-        {"disabled account", 0, {}, QStringLiteral("off"), QStringLiteral("password-off"), kAccountDisabled, {}},
-        {"device limit", 0, {}, QStringLiteral("full"), QStringLiteral("password-full"), kDeviceLimitReached, {}},
-        {"e-mail already registered", 409, R"({"success":false,"message":"EMAIL is ALREADY registered"})", demo,
-         demoPassword, kEmailAlreadyRegistered, {}},
-        {"username already taken", 409, R"({"success":false,"message":"Username already taken"})", demo,
-         demoPassword, kUsernameAlreadyTaken, {}},
-        {"no free plan", 503, R"({"success":false,"message":"No active free plan"})", demo, demoPassword,
-         kRegistrationUnavailable, {}},
-        {"server failure", 503, R"({"success":false,"message":"Upstream unavailable"})", demo, demoPassword,
-         kConnectionFailed, {}},
+        {"disabled account",
+         0,
+         {},
+         QStringLiteral("off"),
+         QStringLiteral("password-off"),
+         kAccountDisabled,
+         {}},
+        {"device limit",
+         0,
+         {},
+         QStringLiteral("full"),
+         QStringLiteral("password-full"),
+         kDeviceLimitReached,
+         {}},
+        {"e-mail already registered",
+         409,
+         R"({"success":false,"message":"EMAIL is ALREADY registered"})",
+         demo,
+         demoPassword,
+         kEmailAlreadyRegistered,
+         {}},
+        {"username already taken",
+         409,
+         R"({"success":false,"message":"Username already taken"})",
+         demo,
+         demoPassword,
+         kUsernameAlreadyTaken,
+         {}},
+        {"no free plan",
+         503,
+         R"({"success":false,"message":"No active free plan"})",
+         demo,
+         demoPassword,
+         kRegistrationUnavailable,
+         {}},
+        {"server failure",
+         503,
+         R"({"success":false,"message":"Upstream unavailable"})",
+         demo,
+         demoPassword,
+         kConnectionFailed,
+         {}},
         {"other refusal", 422, R"({"success":false,"message":"Identifier looks odd"})", demo, demoPassword,
          kConnectionFailed, QStringLiteral("Identifier looks odd")},
-        {"no tokens in the reply", 200, R"({"success":true,"data":{"accessToken":"only-one"}})", demo,
-         demoPassword, kConnectionFailed, {}},
-        {"data not an object", 200, R"({"success":true,"data":"tokens"})", demo, demoPassword,
-         kConnectionFailed, {}},
+        {"no tokens in the reply",
+         200,
+         R"({"success":true,"data":{"accessToken":"only-one"}})",
+         demo,
+         demoPassword,
+         kConnectionFailed,
+         {}},
+        {"data not an object",
+         200,
+         R"({"success":true,"data":"tokens"})",
+         demo,
+         demoPassword,
+         kConnectionFailed,
+         {}},
     };
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("fa")}) {
         for (const Case &c : cases) {
@@ -160,6 +205,9 @@ TEST_F(LoginBackend, BackendErrorsInBothLanguages) {
             signInWith(page, c.identifier, c.password);
             EXPECT_EQ(service.requestCount(kLogin), 1);
             EXPECT_EQ(errorShown(page), c.unchanged.isEmpty() ? pick(c.expected, language) : c.unchanged);
+            // Persian texts run right to left; a server's own English message does not.
+            EXPECT_EQ(page->header()->errorBanner()->rightToLeft(),
+                      language == QLatin1String("fa") && c.unchanged.isEmpty());
             EXPECT_EQ(login(), page) << "the page stays";
             EXPECT_FALSE(page->busy());
             EXPECT_FALSE(page->signInButton()->busy());
@@ -177,8 +225,9 @@ TEST_F(LoginBackend, WithoutTheServiceTheTransportMessageIsShown) {
         test::waitFor(locale()->setLocale(language));
         signInWith(page, QStringLiteral("demo"), QStringLiteral("zelmo-demo-pass"));
         // Status 0 is below 500: the transport's own text, as it came.
-        EXPECT_EQ(errorShown(page),
-                  QStringLiteral("No connection to Zelmo VPN. Check your internet connection and try again."));
+        EXPECT_EQ(
+            errorShown(page),
+            QStringLiteral("No connection to Zelmo VPN. Check your internet connection and try again."));
         EXPECT_FALSE(page->busy());
     }
 }
@@ -210,7 +259,8 @@ TEST_F(LoginBackend, EnterInThePasswordFieldSignsInAndInTheIdentifierDoesNot) {
     test::runFor(200);
     EXPECT_EQ(service.requestCount(kLogin), 0);
     QTest::keyClick(page->passwordField()->input(), Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return root->navigator()->top()->objectName() == "home-placeholder"; }, 15000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return root->navigator()->top()->objectName() == "home-placeholder"; }, 15000));
     EXPECT_EQ(service.requestCount(kLogin), 1);
 }
 
@@ -219,7 +269,8 @@ TEST_F(LoginBackend, RememberMeKeepsTheIdentifierAcrossARestartOfThePage) {
     LoginScreen *page = startApp();
     EXPECT_TRUE(page->remember()) << "on by default";
     signInWith(page, QStringLiteral("  demo@zelmo.test  "), password);
-    EXPECT_TRUE(preferences().contains(R"("rememberedEmail":"demo@zelmo.test")")) << preferences().toStdString();
+    EXPECT_TRUE(preferences().contains(R"("rememberedEmail":"demo@zelmo.test")"))
+        << preferences().toStdString();
 
     // Signed out: a new sign-in page fills the identifier and ticks the box.
     root->navigator()->replace(createLoginPage(locale()));
