@@ -8,6 +8,7 @@
 #include "features/auth/login_screen.h"
 #include "screen_catalogue.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -44,7 +45,9 @@ void typed(ZelmoVpnApp &root) {
     LoginScreen *page = loginOf(root);
     if (page == nullptr)
         return;
-    root.activateWindow();
+    // Offscreen windows are never activated by a window system: make this one the active
+    // window so the focused field shows its glow.
+    QApplication::setActiveWindow(&root);
     page->identifierField()->setText(QStringLiteral("demo@zelmo.test"));
     page->passwordField()->setText(QStringLiteral("zelmo-demo-pass"));
     page->passwordField()->input()->setFocus();
