@@ -22,6 +22,7 @@ AuthPlaceholderPage::AuthPlaceholderPage(QString name, QString initialEmail, QWi
     title->setText(QStringLiteral("PLACEHOLDER"));
     auto *label = new AuthTextLabel(auth_palette::primaryText, form);
     label->setTextFont(AppFonts::brand(24, QFont::Bold));
+    label->setMaxLines(2);
     label->setText(name);
     column->addWidget(title);
     column->addWidget(label);
