@@ -44,13 +44,16 @@ QPalette blendPalettes(const AppThemeData &from, const AppThemeData &to, double 
     return result;
 }
 
-QString toolTipStyle(const AppThemeData &data) {
-    return QStringLiteral("QToolTip { color: %1; background-color: %2; border: none; border-radius: %3px;"
-                          " padding: 5px 8px; font-family: \"%4\"; font-size: %5px; }")
-        .arg(data.tooltipText.name(), data.tooltipBackground.name())
-        .arg(data.tooltipRadius)
-        .arg(AppFonts::active())
-        .arg(static_cast<int>(data.tooltipFontSize * AppFonts::textScale()));
+// Tooltips are top-level windows of their own: they take the theme's colours and the active
+// font directly (an application style sheet would re-polish every widget and drop their fonts).
+void styleToolTips(const AppThemeData &data) {
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, data.tooltipBackground);
+    palette.setColor(QPalette::ToolTipText, data.tooltipText);
+    palette.setColor(QPalette::Window, data.tooltipBackground);
+    palette.setColor(QPalette::WindowText, data.tooltipText);
+    QToolTip::setPalette(palette);
+    QToolTip::setFont(AppFonts::font(data.tooltipFontSize));
 }
 
 void sendLanguageChange(QWidget *root) {
@@ -117,8 +120,7 @@ void ZelmoVpnApp::_onLocaleChanged() {
 
 void ZelmoVpnApp::_applyLocale() {
     setFont(AppFonts::font(14));
-    QToolTip::setFont(AppFonts::font(12));
-    qApp->setStyleSheet(toolTipStyle(_applied));
+    styleToolTips(_applied);
 }
 
 void ZelmoVpnApp::_onThemeChanged() {
@@ -140,6 +142,6 @@ void ZelmoVpnApp::_onThemeChanged() {
 void ZelmoVpnApp::_applyTheme(const AppThemeData &data) {
     _applied = data;
     setPalette(data.palette());
-    qApp->setStyleSheet(toolTipStyle(data));
+    styleToolTips(data);
     update();
 }

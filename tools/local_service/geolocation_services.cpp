@@ -12,6 +12,23 @@ QString GeolocationServices::path(Service service) {
     return {};
 }
 
+QString GeolocationServices::lookupPath(Service service, const QString &ip) {
+    switch (service) {
+    case Service::ipWhoIs:
+        return QLatin1Char('/') + ip;
+    case Service::ipApi:
+        return QLatin1Char('/') + ip + QStringLiteral("/json/");
+    case Service::geoJs:
+        return QStringLiteral("/v1/ip/geo/") + ip + QStringLiteral(".json");
+    }
+    return {};
+}
+
+void GeolocationServices::setPlace(Service service, const QString &city, const QString &countryCode) {
+    behaviour(service).city = city;
+    behaviour(service).countryCode = countryCode;
+}
+
 void GeolocationServices::setPosition(Service service, double latitude, double longitude) {
     behaviour(service).position = Position{latitude, longitude};
 }

@@ -18,6 +18,10 @@
 //   GET /v1/ip/geo.json  geojs     {"ip", "latitude": "text", "longitude": "text"} (numbers as texts)
 // Without a position each answers 200 with its own "no location" shape and no coordinates; with a
 // failure status, that status and its own error shape. Every service starts at defaultPosition.
+//
+// Each also places a given address, as the real ones do, at "/<ip>" (ipwho.is), "/<ip>/json/"
+// (ipapi.co) and "/v1/ip/geo/<ip>.json" (geojs), with the same behaviour and the address asked
+// for in "ip"; a city and a country code, when set, are part of the located answer.
 class GeolocationServices {
 public:
     enum class Service { ipWhoIs, ipApi, geoJs };
@@ -33,10 +37,14 @@ public:
         std::optional<Position> position = defaultPosition; // none: an answer without coordinates
         int status = 200;                                   // not 2xx: the service's error answer
         int delayMs = 0;                                    // wait before answering
+        QString city;                                       // empty: no "city"
+        QString countryCode;                                // empty: no country code
     };
 
     // The path the service answers at.
     static QString path(Service service);
+    // The path at which it places the given address.
+    static QString lookupPath(Service service, const QString &ip);
 
     Behaviour &behaviour(Service service) { return _behaviours[index(service)]; }
     const Behaviour &behaviour(Service service) const { return _behaviours[index(service)]; }
@@ -46,6 +54,7 @@ public:
     void setNoPosition(Service service);
     void setFailure(Service service, int status = 503);
     void setDelay(Service service, int ms);
+    void setPlace(Service service, const QString &city, const QString &countryCode);
     // Every service back to its first behaviour.
     void reset();
 

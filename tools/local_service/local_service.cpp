@@ -11,6 +11,7 @@
 #include "ip_echo_routes.h"
 #include "local_connection.h"
 #include "release_routes.h"
+#include "flag_routes.h"
 #include "speed_test_routes.h"
 
 #include <QDir>
@@ -57,6 +58,7 @@ LocalService::LocalService(Options options, QObject *parent)
       _geolocation(std::make_unique<GeolocationServices>()) {
     installBackendRoutes(_routes, *_backend);
     installSpeedTestRoutes(_routes, _speedTestDownload);
+    installFlagRoutes(_routes);
     installReleaseRoutes(_routes, _releases);
     installInstallerRoutes(_routes, _installers);
     installGeolocationRoutes(_routes, *_geolocation);

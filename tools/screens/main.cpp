@@ -6,7 +6,9 @@
 #include "app/app_fonts.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/common/method_channel_client.h"
+#include "core/storage/token_storage.h"
 #include "core/widgets/window_chrome.h"
+#include "local_service/local_service.h"
 #include "screen_catalogue.h"
 #include "support/app/fake_host.h"
 
@@ -55,6 +57,7 @@ int main(int argc, char **argv) {
     for (const char *name : {"APPDATA", "LOCALAPPDATA", "TEMP", "HOME", "XDG_RUNTIME_DIR"}) {
         const QString path = sandbox.filePath(QString::fromLatin1(name).toLower());
         QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(name, path.toUtf8());
     }
     QApplication app(argc, argv);
@@ -66,6 +69,23 @@ int main(int argc, char **argv) {
     const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(output);
     AppFonts::registerBundledFonts();
+
+    LocalService &service = screenService();
+    service.start();
+    qputenv("ZELMO_BACKEND_URL", service.baseUrl().toString().toUtf8());
+    qputenv("ZELMO_TEST_CA_FILE", service.caCertificateFile().toUtf8());
+    {
+        const BackendState::TokenPair tokens = service.backend().issueTokens(service.backend().demoAccount());
+        bool saved = false;
+        [](QString access, QString refresh, bool *done) -> QCoro::Task<void> {
+            co_await TokenStorage::saveTokens(access, refresh);
+            *done = true;
+        }(tokens.accessToken, tokens.refreshToken, &saved);
+        QElapsedTimer wait;
+        wait.start();
+        while (!saved && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 
     FakeHost host;
     setWindowChromeActive(true);
@@ -106,5 +126,7 @@ int main(int argc, char **argv) {
             }
         }
     }
-    return written > 0 ? 0 : 1;
+    std::fflush(stdout);
+    // The service and the app's background work end with the process.
+    std::_Exit(written > 0 ? 0 : 1);
 }

@@ -8,6 +8,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/overlay_host.h"
 #include "l10n/gen/app_localizations.h"
+#include "local_service/local_service.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -46,6 +47,11 @@ QString pickText(const ZelmoVpnApp &root, const char16_t *en, const char16_t *fa
 
 } // namespace
 
+LocalService &screenService() {
+    static LocalService *const service = new LocalService;
+    return *service;
+}
+
 namespace {
 std::vector<ScreenScene> &registered() {
     static std::vector<ScreenScene> scenes;
@@ -79,7 +85,7 @@ const ScreenSceneRegistrar shellScenes{{
      [](ZelmoVpnApp &root) {
          AppSnackBar::show(root.messages(),
                            pickText(root, u"Couldn't open that. Try again from a browser.",
-                                    u"باز نشد. از مرورگر دوباره امتحان کنید."),
+                                    u"باز نشد. از مرورگر امتحان کن."),
                            AppSnackBarKind::error);
      }},
     {QStringLiteral("dialog"),

@@ -5,7 +5,12 @@
 #include <functional>
 #include <vector>
 
+class LocalService;
 class ZelmoVpnApp;
+
+// The local service the pictures are made against: the backend with its demo account signed in
+// (its session kept in memory), the flag, geolocation and release services.
+LocalService &screenService();
 
 // One picture to render: a name and what to put on the root view (pages, dialogs, messages)
 // once it has loaded its first page.

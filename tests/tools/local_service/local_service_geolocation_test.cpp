@@ -81,3 +81,40 @@ TEST_F(LocalServiceGeolocation, ADelayedServiceAnswersLate) {
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.json().contains("latitude"));
 }
+
+TEST_F(LocalServiceGeolocation, EachServicePlacesAGivenAddress) {
+    service.geolocation().setPositionForAll(52.5, 13.4);
+    service.geolocation().setPlace(Service::ipApi, QStringLiteral("Berlin"), QStringLiteral("DE"));
+    const struct {
+        Service service;
+        const char *path;
+        Json body;
+    } cases[] = {
+        {Service::ipWhoIs, "/203.0.113.5",
+         Json{{"ip", "203.0.113.5"}, {"success", true}, {"lat", 52.5}, {"lon", 13.4}}},
+        {Service::ipApi, "/203.0.113.5/json/",
+         Json{{"ip", "203.0.113.5"},
+              {"latitude", 52.5},
+              {"longitude", 13.4},
+              {"city", "Berlin"},
+              {"country_code", "DE"}}},
+        {Service::geoJs, "/v1/ip/geo/203.0.113.5.json",
+         Json{{"ip", "203.0.113.5"}, {"latitude", "52.5"}, {"longitude", "13.4"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(GeolocationServices::lookupPath(c.service, QStringLiteral("203.0.113.5")),
+                  QString::fromLatin1(c.path));
+        HttpsCall call;
+        call.url = service.url(QString::fromLatin1(c.path));
+        const HttpsReply reply = QCoro::waitFor(fetch(call, {service.caCertificate()}));
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.json(), c.body);
+    }
+    // Other paths of those shapes are not theirs.
+    for (const char *path : {"/not-an-address", "/v1/ip/geo/203.0.113.5.xml", "/example/json/"}) {
+        HttpsCall call;
+        call.url = service.url(QString::fromLatin1(path));
+        EXPECT_EQ(QCoro::waitFor(fetch(call, {service.caCertificate()})).status, 404) << path;
+    }
+}

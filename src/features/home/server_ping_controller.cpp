@@ -1,0 +1,422 @@
+#include "features/home/server_ping_controller.h"
+
+#include "core/api/user_api.h"
+#include "core/common/detached_task.h"
+#include "core/storage/preferences.h"
+#include "core/vpn/ping_service.h"
+#include "core/vpn/real_delay_test.h"
+#include "core/vpn/subscription_service.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+
+namespace {
+
+// Ends a sweep early at one of its checks of the cancel flag (or when nothing is to be measured).
+struct Stopped {};
+
+bool sameGeo(const ServerGeo &a, const ServerGeo &b) {
+    const auto tenths = [](double value) { return std::lround(value * 10); };
+    return tenths(a.lat) == tenths(b.lat) && tenths(a.lon) == tenths(b.lon) && a.city == b.city;
+}
+
+} // namespace
+
+ServerPingController::ServerPingController(QObject *parent)
+    : QObject(parent), _ping(std::make_shared<PingService>()) {
+    PingService::current = _ping.get();
+    detached::start(_restoreActivityTimes());
+}
+
+ServerPingController::~ServerPingController() {
+    dispose();
+}
+
+QString ServerPingController::_tagFor(qint64 id) {
+    return QStringLiteral("server-") + QString::number(id);
+}
+
+void ServerPingController::setRefreshIntervalForTesting(std::chrono::milliseconds interval) {
+    _refreshInterval = interval;
+    if (_timer != nullptr)
+        _timer->setInterval(interval);
+}
+
+void ServerPingController::_notify() {
+    if (!_disposed)
+        emit changed();
+}
+
+void ServerPingController::start(QList<Server> servers) {
+    if (_disposed)
+        return;
+    _servers = std::move(servers);
+    delete _timer;
+    _timer = nullptr;
+    detached::start(_refreshAll());
+    _timer = new QTimer(this);
+    _timer->setInterval(_refreshInterval);
+    QObject::connect(_timer, &QTimer::timeout, this, [this] {
+        // The periodic sweep ignores a failure; the next tick tries again.
+        auto sweep = [](QPointer<ServerPingController> self) -> QCoro::Task<> {
+            try {
+                if (self)
+                    co_await self->_refreshAll();
+            } catch (...) {
+            }
+        };
+        detached::start(sweep(this));
+    });
+    _timer->start();
+}
+
+void ServerPingController::setServers(QList<Server> servers) {
+    _servers = std::move(servers);
+}
+
+QCoro::Task<> ServerPingController::checkNow(std::optional<qint64> id) {
+    if (id)
+        co_await _refreshConnected(*id);
+    else
+        co_await _refreshAll();
+}
+
+QCoro::Task<> ServerPingController::refreshNow() {
+    co_await _refreshAll();
+}
+
+std::shared_ptr<QPromise<void>> ServerPingController::_beginOperation() {
+    auto operation = std::make_shared<QPromise<void>>();
+    operation->start();
+    _running = operation;
+    return operation;
+}
+
+void ServerPingController::_endOperation(const std::shared_ptr<QPromise<void>> &operation) {
+    if (_running == operation)
+        _running.reset();
+    operation->finish();
+}
+
+QCoro::Task<> ServerPingController::_waitForRunning() {
+    if (!_running)
+        co_return;
+    QFuture<void> running = _running->future();
+    co_await running;
+}
+
+QCoro::Task<> ServerPingController::_refreshAll() {
+    if (_servers.isEmpty() || _disposed)
+        co_return;
+    QPointer<ServerPingController> self(this);
+    if (_running) {
+        co_await _waitForRunning();
+        co_return;
+    }
+    const std::shared_ptr<QPromise<void>> operation = _beginOperation();
+    std::exception_ptr failure;
+    try {
+        co_await _runRefresh(false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        _endOperation(operation);
+    else
+        operation->finish();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ServerPingController::_resetProgress() {
+    _currentServerId.reset();
+    _progressDone = 0;
+    _progressTotal = 0;
+    _checking = false;
+    _cancelRequested = false;
+}
+
+QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
+    QPointer<ServerPingController> self(this);
+    const std::shared_ptr<PingService> ping = _ping;
+    _cancelRequested = false;
+    _checking = true;
+    _progressDone = 0;
+    _progressTotal = 0;
+    _notify();
+
+    // Every way out: the engine stopped when the sweep was cancelled, the progress reset.
+    const auto finish = [&]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        if (_cancelRequested)
+            co_await ping->stop();
+        if (!self)
+            co_return;
+        _resetProgress();
+        _notify();
+    };
+
+    std::exception_ptr failure;
+    try {
+        co_await ping->stop();
+        co_await PingService::killOrphaned();
+        if (!self)
+            co_return;
+        // A disposed controller's engine must not start again.
+        if (_disposed)
+            throw Stopped{};
+        if (_configs.isEmpty() || bustCache) {
+            co_await _fetchSubscription(bustCache);
+            if (!self)
+                co_return;
+            if (_disposed)
+                throw Stopped{};
+        }
+        if (_cancelRequested)
+            throw Stopped{};
+
+        QList<Pair> pairs;
+        for (const Server &server : std::as_const(_servers)) {
+            const std::optional<VlessConfig> config = SubscriptionService::findForServer(
+                _configs, server.country, server.name, server.countryCode, server.port);
+            if (config)
+                pairs.append({server, *config});
+            else
+                _pings[server.id] = std::nullopt;
+        }
+        if (pairs.isEmpty()) {
+            _notify();
+            throw Stopped{};
+        }
+        _progressTotal = int(pairs.size());
+        _notify();
+
+        PingEndpoints endpoints;
+        for (const Pair &pair : std::as_const(pairs))
+            endpoints.append({_tagFor(pair.first.id), pair.second});
+        co_await ping->ensureRunning(endpoints);
+        if (!self)
+            co_return;
+        if (_cancelRequested || _disposed)
+            throw Stopped{};
+
+        bool complete = true;
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            if (_cancelRequested) {
+                complete = false;
+                break;
+            }
+            const qint64 id = pairs[i].first.id;
+            _progressDone = int(i + 1);
+            _currentServerId = id;
+            _notify();
+            const std::optional<int> ms = co_await ping->measureBest(_tagFor(id));
+            if (!self)
+                co_return;
+            if (_disposed)
+                throw Stopped{};
+            if (_cancelRequested || _disposed) {
+                complete = false;
+                break;
+            }
+            _pings[id] = ms;
+            _notify();
+        }
+        if (complete) {
+            co_await _recordPingCheck();
+            if (!self)
+                co_return;
+            if (_disposed)
+                throw Stopped{};
+        }
+        detached::start(_resolveGeos(pairs));
+    } catch (const Stopped &) {
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await finish();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ServerPingController::_refreshConnected(qint64 id) {
+    QPointer<ServerPingController> self(this);
+    // Another waiter may have taken its turn first: wait until nothing runs.
+    while (_running) {
+        co_await _waitForRunning();
+        if (!self)
+            co_return;
+    }
+    if (_disposed)
+        co_return;
+    const std::shared_ptr<QPromise<void>> operation = _beginOperation();
+    _cancelRequested = false;
+    _checking = true;
+    _currentServerId = id;
+    _progressDone = 1;
+    _progressTotal = 1;
+    _notify();
+    const std::optional<int> ms = co_await RealDelayTest::measureWithFallback();
+    if (!self) {
+        operation->finish();
+        co_return;
+    }
+    if (!_cancelRequested) {
+        _pings[id] = ms;
+        co_await _recordPingCheck();
+        if (!self) {
+            operation->finish();
+            co_return;
+        }
+    }
+    _resetProgress();
+    _notify();
+    _endOperation(operation);
+}
+
+QCoro::Task<> ServerPingController::refreshLiveTunnelPing(qint64 id) {
+    // Each traffic sample asks for one; measurements of up to 9 s would otherwise pile up and
+    // finish out of order.
+    if (_liveMeasuring || _disposed)
+        co_return;
+    QPointer<ServerPingController> self(this);
+    _liveMeasuring = true;
+    const std::optional<int> ms = co_await RealDelayTest::measureWithFallback();
+    if (!self)
+        co_return;
+    _liveMeasuring = false;
+    _pings[id] = ms;
+    _notify();
+}
+
+void ServerPingController::cancelCheck() {
+    if (!_checking || _cancelRequested)
+        return;
+    _cancelRequested = true;
+    _notify();
+    detached::start(_ping->stop());
+}
+
+QCoro::Task<bool> ServerPingController::_fetchSubscription(bool bustCache) {
+    QPointer<ServerPingController> self(this);
+    try {
+        const QMap<QString, QString> subscription = co_await UserApi::fetchSubscription();
+        const QString url = subscription.value(QStringLiteral("subUrl"));
+        if (url.isEmpty())
+            co_return false;
+        QList<VlessConfig> configs = co_await SubscriptionService::fetchAndParse(url, bustCache);
+        if (!self || configs.isEmpty())
+            co_return false;
+        _configs = std::move(configs);
+    } catch (...) {
+        co_return false;
+    }
+    co_await _recordServicesUpdate();
+    co_return true;
+}
+
+QCoro::Task<bool> ServerPingController::updateServices() {
+    if (_updatingServices)
+        co_return false;
+    QPointer<ServerPingController> self(this);
+    _updatingServices = true;
+    _notify();
+    const bool received = co_await _fetchSubscription(true);
+    if (!self)
+        co_return received;
+    _updatingServices = false;
+    _notify();
+    co_return received;
+}
+
+QCoro::Task<> ServerPingController::_recordPingCheck() {
+    const DateTime now = DateTime::now();
+    _lastPingCheckAt = now;
+    _notify();
+    try {
+        co_await Preferences::setLastPingCheckAt(now);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ServerPingController::_recordServicesUpdate() {
+    const DateTime now = DateTime::now();
+    _lastServicesUpdateAt = now;
+    _notify();
+    try {
+        co_await Preferences::setLastServicesUpdateAt(now);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ServerPingController::_restoreActivityTimes() {
+    QPointer<ServerPingController> self(this);
+    std::optional<DateTime> services;
+    std::optional<DateTime> check;
+    try {
+        auto readingServices = Preferences::getLastServicesUpdateAt();
+        auto readingCheck = Preferences::getLastPingCheckAt();
+        services = co_await std::move(readingServices);
+        check = co_await std::move(readingCheck);
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // A sweep that finished before the stored times were read has the newer moment.
+    if (!_lastServicesUpdateAt && services)
+        _lastServicesUpdateAt = services->toLocal();
+    if (!_lastPingCheckAt && check)
+        _lastPingCheckAt = check->toLocal();
+    _notify();
+}
+
+QCoro::Task<> ServerPingController::_resolveGeos(QList<Pair> pairs) {
+    QPointer<ServerPingController> self(this);
+    ServerGeoResolver::HostCodes hosts;
+    for (const Pair &pair : std::as_const(pairs)) {
+        const QString &address = pair.second.address;
+        const auto same = std::find_if(hosts.begin(), hosts.end(),
+                                       [&](const auto &entry) { return entry.first == address; });
+        if (same != hosts.end())
+            same->second = pair.first.countryCode;
+        else
+            hosts.append({address, pair.first.countryCode});
+    }
+    co_await _geoResolver.resolveMany(hosts);
+    if (!self)
+        co_return;
+    bool changedAny = false;
+    for (const Pair &pair : std::as_const(pairs)) {
+        const qint64 id = pair.first.id;
+        const std::optional<ServerGeo> geo =
+            co_await _geoResolver.resolve(pair.second.address, pair.first.countryCode);
+        if (!self)
+            co_return;
+        if (!geo) {
+            changedAny = _geos.erase(id) > 0 || changedAny;
+            continue;
+        }
+        const auto stored = _geos.find(id);
+        if (stored != _geos.end() && sameGeo(stored->second, *geo))
+            continue;
+        _geos[id] = *geo;
+        changedAny = true;
+    }
+    if (changedAny)
+        _notify();
+}
+
+void ServerPingController::dispose() {
+    if (_disposed)
+        return;
+    _disposed = true;
+    delete _timer;
+    _timer = nullptr;
+    _ping->dispose();
+}

@@ -1,0 +1,208 @@
+#include "features/home/vpn_notifier.h"
+
+#include "core/api/user_api.h"
+#include "core/common/app_error.h"
+#include "core/common/detached_task.h"
+#include "core/storage/preferences.h"
+#include "core/vpn/ping_service.h"
+#include "core/vpn/singbox_download_exception.h"
+#include "core/vpn/subscription_service.h"
+#include "core/vpn/windows_vpn_service.h"
+#include "features/home/vpn_failure_texts.h"
+
+#include <QPointer>
+
+namespace {
+
+// A connect overtaken by a user disconnect, a newer connect or dispose: it ends without a trace.
+struct Overtaken {};
+
+} // namespace
+
+VpnNotifier::VpnNotifier(QObject *parent) : QObject(parent), _service(std::make_unique<WindowsVpnService>()) {
+    // The service delivers each event in a posted turn of the event loop, and its connect and
+    // disconnect resume their caller only in a turn posted after those events (the event queue
+    // keeps its order). The listeners are direct connections, so each event is handled inside
+    // its own turn: the "disconnected" of a user disconnect reaches _onStatus while
+    // `disconnecting` is still set, before disconnect() below resumes and clears it. A queued
+    // connection here would post a second turn behind the caller's resumption and break that.
+    QObject::connect(_service.get(), &WindowsVpnService::statusStream, this, &VpnNotifier::_onStatus,
+                     Qt::DirectConnection);
+    QObject::connect(_service.get(), &WindowsVpnService::statsStream, this, &VpnNotifier::_onStats,
+                     Qt::DirectConnection);
+    QObject::connect(_service.get(), &WindowsVpnService::binaryProgressStream, this,
+                     &VpnNotifier::_onBinaryProgress, Qt::DirectConnection);
+    detached::start(_loadKillSwitch());
+}
+
+VpnNotifier::~VpnNotifier() {
+    dispose();
+}
+
+void VpnNotifier::_notify() {
+    if (!_disposed)
+        emit changed();
+}
+
+QCoro::Task<> VpnNotifier::connect(Server server) {
+    if (_status == VpnStatus::connecting || _disposed)
+        co_return;
+    QPointer<VpnNotifier> self(this);
+    const quint64 attempt = ++_attempt;
+    _errorMessage.reset();
+    _isDownloadError = false;
+    _status = VpnStatus::connecting;
+    _notify();
+
+    std::exception_ptr failure;
+    bool downloadFailure = false;
+    try {
+        co_await _connectSteps(std::move(server), attempt);
+    } catch (const Overtaken &) {
+        co_return;
+    } catch (const SingboxDownloadException &) {
+        failure = std::current_exception();
+        downloadFailure = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self || _disposed || _attempt != attempt)
+        co_return;
+    const QString message = ::errorMessage(failure);
+    _status = VpnStatus::error;
+    _isDownloadError = downloadFailure;
+    _errorMessage = message.isEmpty() ? vpn_failure_texts::tunnelTestFailed() : message;
+    _notify();
+}
+
+QCoro::Task<> VpnNotifier::_connectSteps(Server server, quint64 attempt) {
+    QPointer<VpnNotifier> self(this);
+    const auto goOn = [&] {
+        if (!self || _disposed || _attempt != attempt)
+            throw Overtaken{};
+    };
+
+    const QMap<QString, QString> subscription = co_await UserApi::fetchSubscription();
+    goOn();
+    const QString url = subscription.value(QStringLiteral("subUrl"));
+    if (url.isEmpty())
+        throw AppError(vpn_failure_texts::noSubscriptionUrl());
+
+    const QList<VlessConfig> configs = co_await SubscriptionService::fetchAndParse(url, false);
+    goOn();
+    if (configs.isEmpty())
+        throw AppError(vpn_failure_texts::noConfigsInSubscription());
+
+    const std::optional<VlessConfig> endpoint = SubscriptionService::findForServer(
+        configs, server.country, server.name, server.countryCode, server.port);
+    if (!endpoint)
+        throw AppError(vpn_failure_texts::noConfigFor(server.country, server.port));
+
+    const SplitTunnelConfig splitTunnel = co_await Preferences::getSplitTunnel();
+    goOn();
+
+    // Lifts a block left from an earlier drop before the new tunnel starts, whatever the setting
+    // says now: without a marker this does nothing.
+    co_await _service->deactivateKillSwitch();
+    goOn();
+
+    // No latency engine may run while the tunnel comes up.
+    co_await PingService::killOrphaned();
+    goOn();
+
+    co_await _service->connect(*endpoint, splitTunnel);
+}
+
+QCoro::Task<> VpnNotifier::disconnect() {
+    QPointer<VpnNotifier> self(this);
+    ++_attempt;
+    _disconnecting = true;
+    std::exception_ptr failure;
+    try {
+        co_await _service->disconnect();
+        if (self) {
+            // After every user disconnect, whatever the setting: a block that an earlier drop
+            // left in force is lifted (without a marker this does nothing).
+            co_await _service->deactivateKillSwitch();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        _disconnecting = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> VpnNotifier::setKillSwitch(bool value) {
+    QPointer<VpnNotifier> self(this);
+    _killSwitch = value;
+    _killSwitchChosen = true;
+    _notify();
+    if (!value) {
+        // The setting off means no block: one in force is lifted at once rather than at the next
+        // connect.
+        co_await _service->deactivateKillSwitch();
+        if (!self)
+            co_return;
+    }
+    co_await Preferences::setKillSwitch(value);
+}
+
+QCoro::Task<bool> VpnNotifier::checkAdmin() {
+    co_return co_await WindowsVpnService::isAdminMode();
+}
+
+QCoro::Task<> VpnNotifier::relaunchAsAdmin() {
+    co_await _service->relaunchAsAdmin();
+}
+
+void VpnNotifier::dispose() {
+    if (_disposed)
+        return;
+    _disposed = true;
+    ++_attempt;
+    QObject::disconnect(_service.get(), nullptr, this, nullptr);
+    _service->dispose();
+}
+
+QCoro::Task<> VpnNotifier::_loadKillSwitch() {
+    QPointer<VpnNotifier> self(this);
+    const bool stored = co_await Preferences::getKillSwitch();
+    if (!self || _disposed || _killSwitchChosen)
+        co_return;
+    _killSwitch = stored;
+    _notify();
+}
+
+void VpnNotifier::_onStatus(VpnStatus status) {
+    const VpnStatus previous = _status;
+    _status = status;
+    if (status == VpnStatus::disconnected)
+        _stats = VpnStats::zero;
+    // Every drop from connected that the user did not ask for: a clean engine exit as much as a
+    // crash, which is exactly the drop a kill switch is there for.
+    const bool dropped = status == VpnStatus::disconnected || status == VpnStatus::error;
+    if (dropped && previous == VpnStatus::connected && _killSwitch && !_disconnecting)
+        detached::start(_service->activateKillSwitch());
+    if (status == VpnStatus::error && !_errorMessage)
+        _errorMessage = vpn_failure_texts::tunnelTestFailed();
+    if (status != VpnStatus::error)
+        _errorMessage.reset();
+    if (status != VpnStatus::connecting)
+        _progress.reset();
+    _notify();
+}
+
+void VpnNotifier::_onStats(VpnStats stats) {
+    _stats = stats;
+    _notify();
+}
+
+void VpnNotifier::_onBinaryProgress(SingboxProgress progress) {
+    if (progress.stage == QStringLiteral("ready"))
+        _progress.reset();
+    else
+        _progress = std::move(progress);
+    _notify();
+}

@@ -1,0 +1,114 @@
+#include "features/notifications/notification_card.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "app/theme_scope.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/text_block.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kPadding = 16;
+constexpr int kIcon = 34;
+
+TextBlock titleBlock(const QString &text) {
+    return TextBlock{text,        AppFonts::font(14.5, QFont::DemiBold), 2, hasArabicScript(text), false,
+                     leading(1.3)};
+}
+TextBlock bodyBlock(const QString &text) {
+    return TextBlock{text, AppFonts::font(13), 8, hasArabicScript(text), false, leading(1.5)};
+}
+QFont timeFont() {
+    return AppFonts::font(11.5);
+}
+
+} // namespace
+
+NotificationCard::NotificationCard(UserNotification notification, QWidget *parent)
+    : QWidget(parent), _notification(std::move(notification)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (unread())
+        setCursor(Qt::PointingHandCursor);
+}
+
+QString NotificationCard::formatTime(const DateTime &time, const QString &languageCode) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch()).toLocalTime();
+    return QLocale(languageCode == QLatin1String("fa") ? QStringLiteral("fa_IR") : QStringLiteral("en_US"))
+        .toString(local, QStringLiteral("yyyy/MM/dd · HH:mm"));
+}
+
+int NotificationCard::heightForWidth(int width) const {
+    const double text = width - 2 * kPadding - kIcon - 14;
+    double h = titleBlock(_notification.title).height(text - 14);
+    if (!_notification.body.isEmpty())
+        h += 4 + bodyBlock(_notification.body).height(text);
+    h += 6 + QFontMetricsF(timeFont()).height();
+    return static_cast<int>(std::ceil(std::max<double>(h, kIcon) + 2 * kPadding));
+}
+
+QColor NotificationCard::fillColour() const {
+    if (unread())
+        return withAlpha(accentRed(), AppColors::isDark() ? 0.13 : 0.10);
+    return AppPalette::current().surface;
+}
+
+QColor NotificationCard::borderColour() const {
+    return unread() ? withAlpha(accentRed(), 0.35) : AppPalette::current().outline;
+}
+
+void NotificationCard::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette &palette = AppPalette::current();
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    if (!AppColors::isDark())
+        painter.fillPath(card.translated(0, 1.5), QColor(0, 0, 0, 10));
+    painter.fillPath(card, fillColour());
+    painter.setPen(QPen(borderColour(), 1));
+    painter.drawPath(card);
+
+    const QRectF iconBox(kPadding, kPadding, kIcon, kIcon);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(unread() ? withAlpha(accentRed(), 0.16) : withAlpha(palette.mutedText, 0.14));
+    painter.drawRoundedRect(iconBox, 10, 10);
+    AppIcon::paint(painter, iconBox.adjusted(8, 8, -8, -8), QStringLiteral("bullhorn-outline"),
+                   unread() ? accentRed() : palette.mutedText);
+
+    const double left = kPadding + kIcon + 14;
+    const double textWidth = width() - left - kPadding;
+    double y = kPadding;
+    const TextBlock title = titleBlock(_notification.title);
+    const double titleHeight =
+        title.paint(painter, QRectF(left, y, textWidth - 14, 400), palette.primaryText);
+    if (unread()) {
+        const QFontMetricsF metrics(title.font);
+        const double firstLine = std::min(metrics.horizontalAdvance(_notification.title), textWidth - 14);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accentRed());
+        painter.drawEllipse(QPointF(left + firstLine + 9, y + metrics.height() / 2), 3.5, 3.5);
+    }
+    y += titleHeight;
+    if (!_notification.body.isEmpty())
+        y += 4 + bodyBlock(_notification.body)
+                     .paint(painter, QRectF(left, y + 4, textWidth, 800), palette.secondaryText);
+    const LocaleController *locale = ThemeScope::localeOf(this);
+    painter.setFont(timeFont());
+    painter.setPen(palette.mutedText);
+    painter.drawText(QRectF(left, y + 6, textWidth, QFontMetricsF(timeFont()).height()),
+                     Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+                     formatTime(_notification.createdAt, locale ? locale->locale() : QStringLiteral("en")));
+}
+
+void NotificationCard::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && unread() && rect().contains(event->position().toPoint()))
+        emit markRead(_notification.id);
+}

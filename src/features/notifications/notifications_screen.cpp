@@ -1,0 +1,275 @@
+#include "features/notifications/notifications_screen.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "core/api/user_api.h"
+#include "core/common/detached_task.h"
+#include "core/widgets/action_button.h"
+#include "core/widgets/alert_card.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/overlay_host.h"
+#include "core/widgets/spinner.h"
+#include "features/notifications/notification_card.h"
+#include "features/notifications/telegram_card.h"
+#include "l10n/gen/app_localizations.h"
+#include "l10n/gen/notifications_texts.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace notifications_texts;
+
+namespace {
+
+constexpr int kMargin = 28;
+constexpr int kHeaderHeight = 96;
+
+} // namespace
+
+NotificationsScreen::NotificationsScreen(QWidget *parent)
+    : QWidget(parent),
+      _markAll(new ActionButton(QStringLiteral("check-all"), QString(), ActionButton::Style::text, this)),
+      _spinner(new Spinner([] { return accentRed(); }, 3, this)) {
+    setObjectName(QStringLiteral("notifications-screen"));
+    _spinner->setFixedSize(36, 36);
+    connect(_markAll, &ActionButton::clicked, this, [this] { detached::start(_markAllRead()); });
+    _markAll->setLabel(AppLocalizations::of(this).pick(kMarkAllRead));
+    _reload();
+}
+
+NotificationsScreen::~NotificationsScreen() = default;
+
+TelegramCard *NotificationsScreen::telegramCard() const {
+    return _telegram;
+}
+
+EmptyMessage *NotificationsScreen::emptyMessage() const {
+    return _empty;
+}
+
+QList<NotificationCard *> NotificationsScreen::cards() const {
+    return _list ? _list->findChildren<NotificationCard *>() : QList<NotificationCard *>();
+}
+
+QCoro::Task<NotificationsScreen::Loaded> NotificationsScreen::_load() {
+    Loaded loaded;
+    loaded.inbox = co_await UserApi::fetchNotifications();
+    loaded.status = co_await UserApi::fetchTelegramLink();
+    co_return loaded;
+}
+
+void NotificationsScreen::_reload() {
+    detached::start(_run(++_generation));
+}
+
+QCoro::Task<void> NotificationsScreen::_run(int generation) {
+    QPointer<NotificationsScreen> self(this);
+    _clearArea();
+    _state = LoadState::loading;
+    _spinner->show();
+    _layoutArea();
+    std::optional<Loaded> loaded;
+    try {
+        loaded = co_await _load();
+    } catch (...) {
+        // A failed load shows its message on the page; nothing else is reported.
+    }
+    // A later reload replaces the result of an earlier one.
+    if (!self || generation != _generation)
+        co_return;
+    _show(loaded);
+}
+
+void NotificationsScreen::_clearArea() {
+    delete _telegram;
+    delete _empty;
+    delete _list;
+}
+
+void NotificationsScreen::_show(const std::optional<Loaded> &loaded) {
+    const AppLocalizations &l = AppLocalizations::of(this);
+    _spinner->hide();
+    if (!loaded) {
+        _state = LoadState::failed;
+        _empty =
+            new EmptyMessage(QStringLiteral("cloud-off-outline"), l.pick(kLoadFailed), l.pick(kRetry), this);
+        connect(_empty, &EmptyMessage::actionTriggered, this, &NotificationsScreen::_reload);
+        _empty->show();
+        _layoutArea();
+        return;
+    }
+    _state = LoadState::loaded;
+    _telegram = new TelegramCard(loaded->status, this);
+    connect(_telegram, &TelegramCard::connectRequested, this, [this] { detached::start(_createLinkCode()); });
+    connect(_telegram, &TelegramCard::disconnectRequested, this,
+            [this] { detached::start(_unlinkTelegram()); });
+    _telegram->setBusy(_telegramBusy);
+    _telegram->show();
+    if (loaded->inbox.notifications.isEmpty()) {
+        _empty = new EmptyMessage(QStringLiteral("bell-off-outline"), l.pick(kEmpty), QString(), this);
+        _empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _empty->show();
+        _empty->lower();
+    } else {
+        _list = new QScrollArea(this);
+        _list->setFrameShape(QFrame::NoFrame);
+        _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _list->setWidgetResizable(true);
+        _list->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                           " { background: transparent; }"));
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        for (const UserNotification &n : loaded->inbox.notifications) {
+            auto *card = new NotificationCard(n, column);
+            connect(card, &NotificationCard::markRead, this,
+                    [this](qint64 id) { detached::start(_markRead(id)); });
+            layout->addWidget(card);
+        }
+        layout->addStretch(1);
+        _list->setWidget(column);
+        _list->show();
+    }
+    _layoutArea();
+}
+
+void NotificationsScreen::_layoutArea() {
+    const QRect area(kMargin, kHeaderHeight, width() - 2 * kMargin, height() - kHeaderHeight - kMargin);
+    _spinner->move(area.center() - QPoint(18, 18));
+    const QSize hint = _markAll->sizeHint();
+    _markAll->setGeometry(width() - kMargin - hint.width(), 30, hint.width(), hint.height());
+    if (_state == LoadState::failed && _empty) {
+        _empty->setGeometry(area);
+        return;
+    }
+    if (_empty)
+        _empty->setGeometry(area);
+    if (_telegram)
+        _telegram->move(area.topLeft());
+    if (_list)
+        _list->setGeometry(area.left() + TelegramCard::kWidth + 18, area.top(),
+                           area.width() - TelegramCard::kWidth - 18, area.height());
+}
+
+void NotificationsScreen::resizeEvent(QResizeEvent *) {
+    _layoutArea();
+}
+
+void NotificationsScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        _markAll->setLabel(AppLocalizations::of(this).pick(kMarkAllRead));
+        _layoutArea();
+    }
+    QWidget::changeEvent(event);
+}
+
+void NotificationsScreen::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette &palette = AppPalette::current();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    painter.fillRect(rect(), palette.windowBackground);
+    const QRectF bell(kMargin, 28, 44, 44);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accentSoft());
+    painter.drawRoundedRect(bell, 12, 12);
+    AppIcon::paint(painter, bell.adjusted(11, 11, -11, -11), QStringLiteral("bell-outline"), accentRed());
+    const double left = bell.right() + 14;
+    const double right = _markAll->geometry().left() - 12;
+    const QString title = l.pick(kTitle);
+    painter.setLayoutDirection(l.isPersian() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.setFont(AppFonts::font(21, QFont::Bold));
+    painter.setPen(palette.primaryText);
+    painter.drawText(QRectF(left, 26, right - left, 28), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+                     title);
+    painter.setFont(AppFonts::font(13));
+    painter.setPen(palette.mutedText);
+    painter.drawText(QRectF(left, 54, right - left, 20), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+                     l.pick(kSubtitle));
+}
+
+QCoro::Task<void> NotificationsScreen::_markRead(qint64 id) {
+    QPointer<NotificationsScreen> self(this);
+    co_await UserApi::markNotificationRead(id);
+    if (self)
+        _reload();
+}
+
+QCoro::Task<void> NotificationsScreen::_markAllRead() {
+    QPointer<NotificationsScreen> self(this);
+    co_await UserApi::markAllNotificationsRead();
+    if (self)
+        _reload();
+}
+
+QCoro::Task<void> NotificationsScreen::_createLinkCode() {
+    QPointer<NotificationsScreen> self(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    _telegramBusy = true;
+    if (_telegram)
+        _telegram->setBusy(true);
+    QString code;
+    std::exception_ptr failure;
+    try {
+        code = co_await UserApi::createTelegramLinkCode();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        const QString command = QStringLiteral("/link ") + code;
+        auto *commandLabel = new QLabel(command);
+        commandLabel->setObjectName(QStringLiteral("telegram-link-command"));
+        commandLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        commandLabel->setFont(AppFonts::mono(22, QFont::Bold));
+        commandLabel->setStyleSheet(QStringLiteral("color: %1;").arg(accentRed().name()));
+        commandLabel->setMinimumHeight(40);
+        auto card = std::make_shared<QPointer<AlertCard>>();
+        std::vector<AlertCard::Button> buttons{
+            {l.pick(kCopy), AlertCard::ButtonRole::secondary, {}, [card, command] {
+                 QGuiApplication::clipboard()->setText(command);
+                 if (*card && AppDialog::isOpen(*card))
+                     AppDialog::close(*card);
+             }}};
+        *card = new AlertCard(l.pick(kDialogTitle), l.pick(kDialogText), std::move(buttons), commandLabel);
+        co_await AppDialog::show(this, *card);
+    }
+    if (self) {
+        _telegramBusy = false;
+        if (_telegram)
+            _telegram->setBusy(false);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> NotificationsScreen::_unlinkTelegram() {
+    QPointer<NotificationsScreen> self(this);
+    _telegramBusy = true;
+    if (_telegram)
+        _telegram->setBusy(true);
+    std::exception_ptr failure;
+    try {
+        co_await UserApi::unlinkTelegram();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        _telegramBusy = false;
+        if (_telegram)
+            _telegram->setBusy(false);
+        if (!failure)
+            _reload();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -1,0 +1,445 @@
+#include "features/settings/settings_screen.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "app/locale_controller.h"
+#include "app/theme_controller.h"
+#include "app/theme_scope.h"
+#include "core/api/app_api.h"
+#include "core/api/service_hosts.h"
+#include "core/app_version.h"
+#include "core/common/app_error.h"
+#include "core/common/detached_task.h"
+#include "core/storage/preferences.h"
+#include "core/system/autostart_service.h"
+#include "core/system/diagnostics_service.h"
+#include "core/updates/update_checker.h"
+#include "core/vpn/ad_block.h"
+#include "core/widgets/alert_card.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/overlay_host.h"
+#include "core/widgets/toggle_switch.h"
+#include "core/widgets/window_chrome.h"
+#include "core/widgets/square_close_button.h"
+#include "features/settings/settings_widgets.h"
+#include "l10n/gen/app_localizations.h"
+#include "l10n/gen/settings_texts.h"
+#include "l10n/gen/update_texts.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace settings_texts;
+
+namespace {
+
+// The panel itself: taps on it never reach the scrim behind it.
+class PanelSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        const AppPalette &palette = AppPalette::current();
+        painter.fillRect(rect(), palette.windowBackground);
+        painter.setPen(QPen(palette.outline, 1));
+        painter.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+};
+
+QLabel *titleLabel(QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("settings-title"));
+    return label;
+}
+
+} // namespace
+
+SettingsScreen::SettingsScreen(std::function<void()> onClosed, LocaleController *locale, QWidget *parent)
+    : QWidget(parent), _onClosed(std::move(onClosed)), _locale(locale) {
+    setObjectName(QStringLiteral("settings-screen"));
+    WindowChrome::pushCaptionSuppression();
+    _build();
+    _retranslate();
+    _syncTheme();
+    _slide.setDuration(kSlideMs);
+    _slide.setEasingCurve(QEasingCurve::OutCubic);
+    _slide.setStartValue(1.0);
+    _slide.setEndValue(0.0);
+    connect(&_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _offset = v.toDouble();
+        _placePanel();
+        update();
+    });
+    _slide.start();
+    detached::start(_loadAutostart());
+    detached::start(_loadNotificationPref());
+    detached::start(_loadAdBlockPref());
+    if (ThemeController *theme = ThemeScope::of(this))
+        connect(theme, &ThemeController::changed, this, &SettingsScreen::_syncTheme);
+    if (_locale)
+        connect(_locale, &LocaleController::changed, this, &SettingsScreen::_retranslate);
+}
+
+SettingsScreen::~SettingsScreen() {
+    WindowChrome::popCaptionSuppression();
+}
+
+void SettingsScreen::_build() {
+    _panel = new PanelSurface(this);
+    auto *column = new QVBoxLayout(_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(_panel);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(28, 22, 22, 14);
+    _title = titleLabel(header);
+    _closeButton = new SquareCloseButton(header);
+    connect(_closeButton, &SquareCloseButton::clicked, this, &SettingsScreen::_close);
+    headerRow->addWidget(_title, 1);
+    headerRow->addWidget(_closeButton);
+    column->addWidget(header);
+
+    auto *scroll = new QScrollArea(_panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    // The panel's own colour shows through.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                                         " { background: transparent; }"));
+    auto *content = new QWidget;
+    auto *sections = new QVBoxLayout(content);
+    sections->setContentsMargins(24, 4, 24, 24);
+    sections->setSpacing(8);
+
+    _general = new SectionLabel({}, content);
+    auto *general = new SettingsCard(content);
+    _autostart = new ToggleRow(QStringLiteral("power"), {}, {}, general);
+    _autostart->setLoading(true);
+    _notifications = new ToggleRow(QStringLiteral("bell-outline"), {}, {}, general);
+    _notifications->toggle()->setChecked(true);
+    _adBlock = new ToggleRow(QStringLiteral("block-helper"), {}, {}, general);
+    general->addRow(_autostart);
+    general->addRow(_notifications);
+    general->addRow(_adBlock);
+    connect(_autostart->toggle(), &ToggleSwitch::toggled, this,
+            [this](bool v) { detached::start(_toggleAutostart(v)); });
+    connect(_notifications->toggle(), &ToggleSwitch::toggled, this,
+            [this](bool v) { detached::start(_toggleNotifications(v)); });
+    connect(_adBlock->toggle(), &ToggleSwitch::toggled, this,
+            [this](bool v) { detached::start(_toggleAdBlock(v)); });
+
+    _appearance = new SectionLabel({}, content);
+    auto *appearance = new SettingsCard(content);
+    _themeLead = new RowLead(QStringLiteral("theme-light-dark"), {}, {});
+    _themeChips = new Segmented;
+    appearance->addRow(controlRow(_themeLead, _themeChips));
+    _accentLead = new RowLead(QStringLiteral("palette-outline"), {}, {});
+    _accents = new AccentPicker;
+    appearance->addRow(controlRow(_accentLead, _accents));
+    connect(_themeChips, &Segmented::chosen, this, [this](int index) {
+        if (ThemeController *theme = ThemeScope::of(this))
+            detached::start(theme->setMode(index == 0 ? AppThemeMode::light : AppThemeMode::dark));
+    });
+    connect(_accents, &AccentPicker::chosen, this, [this](AppAccent accent) {
+        if (ThemeController *theme = ThemeScope::of(this))
+            detached::start(theme->setAccent(accent));
+    });
+
+    _language = new SectionLabel({}, content);
+    auto *language = new SettingsCard(content);
+    _languageLead = new RowLead(QStringLiteral("web"), {}, {});
+    _languageChips = new Segmented;
+    language->addRow(controlRow(_languageLead, _languageChips));
+    connect(_languageChips, &Segmented::chosen, this, [this](int index) {
+        if (_locale)
+            detached::start(_locale->setLocale(index == 0 ? QStringLiteral("en") : QStringLiteral("fa")));
+    });
+
+    _app = new SectionLabel({}, content);
+    auto *app = new SettingsCard(content);
+    _updateRow = new ActionRow(
+        QStringLiteral("update"), {}, {}, [this] { detached::start(_checkForUpdates()); }, app);
+    _aboutRow = new ActionRow(
+        QStringLiteral("information-outline"), {}, QStringLiteral("v") + appVersion,
+        [this] { detached::start(_showAbout()); }, app);
+    app->addRow(_updateRow);
+    app->addRow(_aboutRow);
+    _legal = new LegalLinks(content);
+    connect(_legal, &LegalLinks::opened, this,
+            [this](const QString &path) { detached::start(_openLegal(path)); });
+
+    for (QWidget *w : std::initializer_list<QWidget *>{_general, general, _appearance, appearance, _language,
+                                                       language, _app, app, _legal})
+        sections->addWidget(w);
+    sections->insertSpacing(2, 10);
+    sections->insertSpacing(5, 10);
+    sections->insertSpacing(8, 10);
+    sections->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+}
+
+void SettingsScreen::_retranslate() {
+    const AppLocalizations &l = AppLocalizations::of(this);
+    auto *title = static_cast<QLabel *>(_title);
+    title->setText(l.pick(kTitle));
+    title->setFont(AppFonts::font(22, QFont::Bold));
+    title->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    _general->setText(l.pick(kGeneral));
+    _appearance->setText(l.pick(kAppearance));
+    _language->setText(l.pick(kLanguage));
+    _app->setText(l.pick(kApp));
+    _autostart->lead()->setTexts(l.pick(kAutostartTitle), l.pick(kAutostartDescription));
+    _notifications->lead()->setTexts(l.pick(kNotificationsTitle), l.pick(kNotificationsDescription));
+    _adBlock->lead()->setTexts(l.pick(kAdBlockTitle), {});
+    _adBlock->setToolTip(l.pick(kAdBlockTooltip));
+    _themeLead->setTexts(l.pick(kThemeMode), {});
+    _accentLead->setTexts(l.pick(kAccent), {});
+    _languageLead->setTexts(l.pick(kLanguage), {});
+    _updateRow->lead()->setTexts(l.pick(kCheckForUpdates), {});
+    _aboutRow->lead()->setTexts(l.pick(kAbout), {});
+    _legal->setTexts(l.pick(kPrivacy), l.pick(kTerms));
+    _languageChips->setChips({QStringLiteral("English"), QString::fromUtf16(u"فارسی")},
+                             _locale && _locale->isPersian() ? 1 : 0);
+    _syncTheme();
+}
+
+void SettingsScreen::_syncTheme() {
+    const AppLocalizations &l = AppLocalizations::of(this);
+    ThemeController *theme = ThemeScope::of(this);
+    const bool dark = theme ? theme->mode() == AppThemeMode::dark : AppColors::isDark();
+    _themeChips->setChips({l.pick(kLight), l.pick(kDark)}, dark ? 1 : 0);
+    _accents->setCurrent(theme ? theme->accent() : AppColors::accent());
+    auto *title = static_cast<QLabel *>(_title);
+    QPalette p = title->palette();
+    p.setColor(QPalette::WindowText, AppPalette::current().primaryText);
+    title->setPalette(p);
+    update();
+}
+
+void SettingsScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
+    QWidget::changeEvent(event);
+}
+
+void SettingsScreen::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    // The scrim fades with the slide.
+    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(120 * (1 - _offset))));
+}
+
+void SettingsScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _placePanel();
+}
+
+void SettingsScreen::_placePanel() {
+    _panel->setGeometry(width() - kPanelWidth + static_cast<int>(kPanelWidth * _offset), 0, kPanelWidth,
+                        height());
+}
+
+void SettingsScreen::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+    if (!_panel->geometry().contains(event->position().toPoint()))
+        _close();
+}
+
+void SettingsScreen::_close() {
+    if (!_open)
+        return;
+    _open = false;
+    _slide.stop();
+    _slide.setStartValue(_offset);
+    _slide.setEndValue(1.0);
+    _slide.setEasingCurve(QEasingCurve::InCubic);
+    connect(&_slide, &QVariantAnimation::finished, this, [this] {
+        if (_onClosed)
+            _onClosed();
+    });
+    _slide.start();
+}
+
+QCoro::Task<void> SettingsScreen::_loadAutostart() {
+    QPointer<SettingsScreen> self(this);
+    const bool enabled = co_await AutostartService::isEnabled();
+    if (!self || !_open)
+        co_return;
+    _autostart->toggle()->setChecked(enabled);
+    _autostart->setLoading(false);
+}
+
+QCoro::Task<void> SettingsScreen::_loadNotificationPref() {
+    QPointer<SettingsScreen> self(this);
+    bool enabled = true;
+    try {
+        enabled = co_await Preferences::getNotificationsEnabled();
+    } catch (const TypeError &) {
+    }
+    if (self && _open)
+        _notifications->toggle()->setChecked(enabled);
+}
+
+QCoro::Task<void> SettingsScreen::_loadAdBlockPref() {
+    QPointer<SettingsScreen> self(this);
+    bool enabled = false;
+    try {
+        enabled = co_await Preferences::getAdBlockEnabled();
+    } catch (const TypeError &) {
+    }
+    if (self && _open)
+        _adBlock->toggle()->setChecked(enabled);
+}
+
+QCoro::Task<void> SettingsScreen::_toggleAutostart(bool value) {
+    QPointer<SettingsScreen> self(this);
+    SnackBarHost *messages = SnackBarHost::of(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    _autostart->toggle()->setChecked(value);
+    bool done = false;
+    if (value)
+        done = co_await AutostartService::enable();
+    else
+        done = co_await AutostartService::disable();
+    if (!done && self && _open) {
+        _autostart->toggle()->setChecked(!value);
+        AppSnackBar::show(messages, l.pick(kAutostartFailed), AppSnackBarKind::error);
+    }
+}
+
+QCoro::Task<void> SettingsScreen::_toggleNotifications(bool value) {
+    QPointer<SettingsScreen> self(this);
+    SnackBarHost *messages = SnackBarHost::of(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    _notifications->toggle()->setChecked(value);
+    bool stored = true;
+    try {
+        co_await Preferences::setNotificationsEnabled(value);
+    } catch (const AppError &) {
+        stored = false;
+    }
+    // A value that was not stored must not look stored.
+    if (!stored && self) {
+        _notifications->toggle()->setChecked(!value);
+        AppSnackBar::show(messages, l.pick(kNotStored), AppSnackBarKind::error);
+    }
+}
+
+QCoro::Task<void> SettingsScreen::_toggleAdBlock(bool value) {
+    QPointer<SettingsScreen> self(this);
+    SnackBarHost *messages = SnackBarHost::of(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    _adBlock->toggle()->setChecked(value);
+    bool stored = true;
+    try {
+        co_await AdBlockList::setEnabled(value);
+    } catch (const AppError &) {
+        stored = false;
+    }
+    if (!stored && self) {
+        _adBlock->toggle()->setChecked(!value);
+        AppSnackBar::show(messages, l.pick(kNotStored), AppSnackBarKind::error);
+    }
+}
+
+QCoro::Task<void> SettingsScreen::_checkForUpdates() {
+    if (_checking)
+        co_return;
+    QPointer<SettingsScreen> self(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    _checking = true;
+    _updateRow->setBusy(true);
+    bool failed = false;
+    std::optional<AppVersionInfo> info;
+    try {
+        info = co_await AppApi::fetchVersion();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !_open)
+        co_return;
+    _checking = false;
+    _updateRow->setBusy(false);
+    if (failed || !info) {
+        co_await _showMessageDialog(l.pick(kCheckForUpdates), l.pick(kCheckFailed));
+        co_return;
+    }
+    const bool newer = isVersionOlder(info->latestVersion);
+    const bool required = isVersionOlder(info->minVersion);
+    if (!newer) {
+        co_await _showMessageDialog(l.pick(kCheckForUpdates),
+                                    l.pick(kUpToDateBefore) + appVersion + l.pick(kUpToDateAfter));
+        co_return;
+    }
+    co_await _showUpdateDialog(required, info->latestVersion, info->downloadUrl, info->sha256,
+                               info->signerThumbprint, info->changelog, info->minVersion);
+}
+
+QCoro::Task<void> SettingsScreen::_showUpdateDialog(bool required, QString latestVersion, QString downloadUrl,
+                                                    QString sha256, QString thumbprint, QString changelog,
+                                                    QString minVersion) {
+    QPointer<SettingsScreen> self(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString text = required ? l.pick(update_texts::kRequiredTitleBefore) + latestVersion +
+                                        l.pick(update_texts::kRequiredTitleAfter)
+                                  : l.pick(update_texts::kNewTitleBefore) + latestVersion +
+                                        l.pick(update_texts::kNewTitleAfter);
+    std::vector<AlertCard::Button> buttons;
+    if (!required)
+        buttons.push_back({l.pick(kCancel), AlertCard::ButtonRole::secondary, false, nullptr});
+    buttons.push_back({l.pick(update_texts::kDownload), AlertCard::ButtonRole::primary, true, nullptr});
+    auto *card = new AlertCard(l.pick(kCheckForUpdates), text, std::move(buttons));
+    DialogOptions options;
+    options.barrierDismissible = !required;
+    const QVariant choice = co_await AppDialog::show(this, card, options);
+    if (!choice.toBool() || downloadUrl.trimmed().isEmpty())
+        co_return;
+    AppVersionInfo info;
+    info.latestVersion = latestVersion;
+    info.minVersion = minVersion;
+    info.downloadUrl = downloadUrl;
+    info.sha256 = sha256;
+    info.signerThumbprint = thumbprint;
+    info.changelog = changelog;
+    const UpdateOutcome outcome = co_await UpdateChecker::downloadOrOpen(info);
+    if (!self || !_open || outcome == UpdateOutcome::installed)
+        co_return;
+    co_await _showMessageDialog(l.pick(kCheckForUpdates), outcome == UpdateOutcome::openedInBrowser
+                                                              ? l.pick(update_texts::kOpenedInBrowser)
+                                                              : l.pick(update_texts::kNotVerified));
+}
+
+QCoro::Task<void> SettingsScreen::_showMessageDialog(QString title, QString text) {
+    const AppLocalizations &l = AppLocalizations::of(this);
+    std::vector<AlertCard::Button> buttons{{l.pick(kOk), AlertCard::ButtonRole::primary, {}, nullptr}};
+    auto *card = new AlertCard(title, text, std::move(buttons));
+    co_await AppDialog::show(this, card);
+}
+
+QCoro::Task<void> SettingsScreen::_showAbout() {
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString text =
+        l.pick(kVersion) + QLatin1Char(' ') + appVersion + QLatin1Char('\n') + l.pick(kTagline);
+    std::vector<AlertCard::Button> buttons{{l.pick(kClose), AlertCard::ButtonRole::secondary, {}, nullptr}};
+    auto *card = new AlertCard(l.pick(kAboutTitle), text, std::move(buttons));
+    co_await AppDialog::show(this, card);
+}
+
+QCoro::Task<void> SettingsScreen::_openLegal(QString path) {
+    QPointer<SettingsScreen> self(this);
+    SnackBarHost *messages = SnackBarHost::of(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const bool opened =
+        co_await DiagnosticsService::openInBrowser(ServiceHosts::backendBaseUrl() + QLatin1Char('/') + path);
+    if (!opened && self && _open)
+        AppSnackBar::show(messages, l.pick(kLinkFailed), AppSnackBarKind::error);
+}

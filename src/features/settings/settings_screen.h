@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class AccentPicker;
+class ActionRow;
+class LegalLinks;
+class LocaleController;
+class SectionLabel;
+class Segmented;
+class SquareCloseButton;
+class ToggleRow;
+
+// The settings panel: 480 px wide from the window's right edge over a scrim, sliding in over
+// 220 ms. Its switches show the stored values read once at opening; every wait that comes back
+// to the view first checks that the panel is still open.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    // onClosed removes the overlay (the home screen's close); it runs after the slide-out.
+    SettingsScreen(std::function<void()> onClosed, LocaleController *locale, QWidget *parent = nullptr);
+    ~SettingsScreen() override;
+
+    static constexpr int kPanelWidth = 480;
+    static constexpr int kSlideMs = 220;
+
+    QWidget *panel() const { return _panel; }
+    ToggleRow *autostartRow() const { return _autostart; }
+    ToggleRow *notificationsRow() const { return _notifications; }
+    ToggleRow *adBlockRow() const { return _adBlock; }
+    Segmented *themeChips() const { return _themeChips; }
+    Segmented *languageChips() const { return _languageChips; }
+    AccentPicker *accents() const { return _accents; }
+    ActionRow *updateRow() const { return _updateRow; }
+    ActionRow *aboutRow() const { return _aboutRow; }
+    LegalLinks *legalLinks() const { return _legal; }
+    SquareCloseButton *closeButton() const { return _closeButton; }
+    // Whether the panel is open (not closing); waits check it when they come back.
+    bool isOpen() const { return _open; }
+
+    void _close();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _build();
+    void _retranslate();
+    void _syncTheme();
+    void _placePanel();
+    QCoro::Task<void> _loadAutostart();
+    QCoro::Task<void> _loadNotificationPref();
+    QCoro::Task<void> _loadAdBlockPref();
+    QCoro::Task<void> _toggleAutostart(bool value);
+    QCoro::Task<void> _toggleNotifications(bool value);
+    QCoro::Task<void> _toggleAdBlock(bool value);
+    QCoro::Task<void> _checkForUpdates();
+    QCoro::Task<void> _showUpdateDialog(bool required, QString latestVersion, QString downloadUrl,
+                                        QString sha256, QString thumbprint, QString changelog,
+                                        QString minVersion);
+    QCoro::Task<void> _showMessageDialog(QString title, QString text);
+    QCoro::Task<void> _showAbout();
+    QCoro::Task<void> _openLegal(QString path);
+
+    std::function<void()> _onClosed;
+    QPointer<LocaleController> _locale;
+    QWidget *_panel = nullptr;
+    QWidget *_title = nullptr;
+    SquareCloseButton *_closeButton = nullptr;
+    SectionLabel *_general = nullptr;
+    SectionLabel *_appearance = nullptr;
+    SectionLabel *_language = nullptr;
+    SectionLabel *_app = nullptr;
+    ToggleRow *_autostart = nullptr;
+    ToggleRow *_notifications = nullptr;
+    ToggleRow *_adBlock = nullptr;
+    class RowLead *_themeLead = nullptr;
+    class RowLead *_accentLead = nullptr;
+    class RowLead *_languageLead = nullptr;
+    Segmented *_themeChips = nullptr;
+    Segmented *_languageChips = nullptr;
+    AccentPicker *_accents = nullptr;
+    ActionRow *_updateRow = nullptr;
+    ActionRow *_aboutRow = nullptr;
+    LegalLinks *_legal = nullptr;
+    QVariantAnimation _slide;
+    double _offset = 1.0;
+    bool _open = true;
+    bool _checking = false;
+};

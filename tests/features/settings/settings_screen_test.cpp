@@ -1,0 +1,230 @@
+#include "app/app_colors.h"
+#include "app/zelmo_vpn_app.h"
+#include "core/common/detached_task.h"
+#include "core/system/browser_opener.h"
+#include "core/widgets/alert_card.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/overlay_host.h"
+#include "core/widgets/toggle_switch.h"
+#include "core/widgets/window_chrome.h"
+#include "features/settings/settings_screen.h"
+#include "core/widgets/square_close_button.h"
+#include "features/settings/settings_widgets.h"
+#include "local_service/local_service.h"
+#include "support/app/fake_host.h"
+#include "support/qstring_printer.h"
+#include "support/stand_in_commands.h"
+#include "support/undeletable_entries.h"
+#include "support/wait_for.h"
+#include "support/wait_until.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(qEnvironmentVariable("APPDATA") + QStringLiteral("/ZelmoVPN")).removeRecursively();
+        service.start();
+        qputenv("ZELMO_BACKEND_URL", service.baseUrl().toString().toUtf8());
+        qputenv("ZELMO_TEST_CA_FILE", service.caCertificateFile().toUtf8());
+        commands.add(StandInRule::forProgram(QStringLiteral("schtasks"))
+                         .argsContain(QStringLiteral("/Query"))
+                         .exitCode(1));
+        setWindowChromeActive(true);
+        root = std::make_unique<ZelmoVpnApp>();
+        root->resize(1200, 720);
+        root->show();
+        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+    }
+    void TearDown() override {
+        root.reset();
+        setWindowChromeActive(false);
+        BrowserOpener::install(nullptr);
+        qunsetenv("ZELMO_TEST_CA_FILE");
+    }
+
+    SettingsScreen *open() {
+        closed = false;
+        auto *panel = new SettingsScreen([this] { closed = true; }, ThemeScope::localeOf(root.get()));
+        root->overlays()->addLayer(panel);
+        EXPECT_TRUE(test::waitUntil([&] { return !panel->autostartRow()->loading(); }, 10000));
+        return panel;
+    }
+    AlertCard *dialog() const {
+        QCoreApplication::processEvents();
+        return root->overlays()->findChild<AlertCard *>();
+    }
+    void tap(QWidget *widget, QPoint at = {-1, -1}) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at == QPoint(-1, -1) ? widget->rect().center() : at);
+    }
+    void publish(const char *latest, const char *minimum, const char *address = "") {
+        Json &record = service.backend().appVersion();
+        record["latestVersion"] = latest;
+        record["minVersion"] = minimum;
+        record["downloadUrl"] = address;
+    }
+
+    FakeHost host;
+    LocalService service;
+    StandInCommands commands;
+    std::unique_ptr<ZelmoVpnApp> root;
+    bool closed = false;
+};
+
+} // namespace
+
+TEST_F(SettingsPanel, OpeningHidesTheCaptionButtonsAndClosingSlidesOutAndShowsThem) {
+    const int before = WindowChrome::suppressCaptionDepth();
+    SettingsScreen *panel = open();
+    EXPECT_EQ(WindowChrome::suppressCaptionDepth(), before + 1);
+    EXPECT_EQ(panel->panel()->width(), 480);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return panel->panel()->geometry().right() == root->width() - 1; }, 2000))
+        << "slid in against the right edge";
+    tap(panel->closeButton());
+    ASSERT_TRUE(test::waitUntil([&] { return closed; }, 2000));
+    root->overlays()->removeLayer(panel);
+    ASSERT_TRUE(test::waitUntil([&] { return WindowChrome::suppressCaptionDepth() == before; }, 2000));
+
+    // The scrim closes it as well; a tap on the panel does not.
+    panel = open();
+    tap(panel, QPoint(100, 300));
+    EXPECT_TRUE(test::waitUntil([&] { return closed; }, 2000));
+    root->overlays()->removeLayer(panel);
+    panel = open();
+    tap(panel->panel(), QPoint(200, 690));
+    QTest::qWait(300);
+    EXPECT_FALSE(closed);
+}
+
+TEST_F(SettingsPanel, StartAtSignInThatCannotBeSetFlipsBackWithAMessage) {
+    commands.add(StandInRule::forProgram(QStringLiteral("schtasks"))
+                     .argsContain(QStringLiteral("/Create"))
+                     .exitCode(1));
+    SettingsScreen *panel = open();
+    ToggleSwitch *toggle = panel->autostartRow()->toggle();
+    EXPECT_FALSE(toggle->isChecked()) << "no task: off";
+    tap(toggle);
+    EXPECT_TRUE(toggle->isChecked()) << "the new value shows at once";
+    ASSERT_TRUE(test::waitUntil([&] { return root->messages()->current() != nullptr; }, 10000));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(root->messages()->current()->text(), "Could not update launch on startup.");
+}
+
+TEST_F(SettingsPanel, NotificationSwitchReachesThePreferences) {
+    SettingsScreen *panel = open();
+    ToggleSwitch *toggle = panel->notificationsRow()->toggle();
+    EXPECT_TRUE(toggle->isChecked());
+    tap(toggle);
+    QFile prefs(qEnvironmentVariable("APPDATA") + QStringLiteral("/ZelmoVPN/prefs.json"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return prefs.open(QIODevice::ReadOnly) &&
+                   QByteArray(prefs.readAll()).contains(R"("notificationsEnabled":false)");
+        },
+        5000));
+}
+
+TEST_F(SettingsPanel, UpdateCheckAnswersInDialogs) {
+    struct Case {
+        const char *latest;
+        const char *minimum;
+        QString content;
+        int buttons;
+    };
+    const std::vector<Case> cases{
+        {"1.3.1", "1.4.0", "You're on the latest version (1.3.1).", 1},
+        {"1.4.0", "1.0.0", "A new version (1.4.0) is available.", 2},
+        {"1.4.0", "1.4.0",
+         "A required update (1.4.0) is available. Please update to continue using Zelmo VPN.", 1},
+    };
+    SettingsScreen *panel = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        publish(c.latest, c.minimum);
+        tap(panel->updateRow());
+        ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }, 10000));
+        AlertCard *card = dialog();
+        EXPECT_EQ(card->title(), "Check for updates");
+        EXPECT_EQ(card->contentText(), c.content);
+        ASSERT_EQ(card->buttons().size(), c.buttons);
+        // An empty download address: the last button only closes the dialog.
+        tap(card->buttons().back());
+        ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
+        EXPECT_FALSE(panel->updateRow()->busy());
+    }
+}
+
+TEST_F(SettingsPanel, ARequiredUpdateIgnoresTapsOutside) {
+    publish("2.0.0", "2.0.0");
+    SettingsScreen *panel = open();
+    tap(panel->updateRow());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }, 10000));
+    QWidget *layer = root->overlays()->layers().last();
+    tap(layer, QPoint(20, 20));
+    EXPECT_NE(dialog(), nullptr);
+}
+
+TEST_F(SettingsPanel, AnUnreachableBackendSaysSo) {
+    qputenv("ZELMO_BACKEND_URL", "https://127.0.0.1:9");
+    SettingsScreen *panel = open();
+    tap(panel->updateRow());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }, 15000));
+    EXPECT_EQ(dialog()->contentText(), "Couldn't check for updates. Try again later.");
+}
+
+TEST_F(SettingsPanel, ThemeAccentAndLanguageApplyAtOnce) {
+    SettingsScreen *panel = open();
+    tap(panel->themeChips(), panel->themeChips()->chipRect(0).center());
+    EXPECT_TRUE(test::waitUntil([&] { return panel->themeChips()->selected() == 0; }, 3000));
+    EXPECT_FALSE(AppColors::isDark());
+    tap(panel->accents(), panel->accents()->swatchRect(AppAccent::emerald).center());
+    EXPECT_TRUE(test::waitUntil([&] { return panel->accents()->current() == AppAccent::emerald; }, 3000));
+    EXPECT_EQ(AppColors::accent(), AppAccent::emerald);
+
+    tap(panel->languageChips(), panel->languageChips()->chipRect(1).center());
+    ASSERT_TRUE(test::waitUntil([&] { return ThemeScope::localeOf(root.get())->isPersian(); }, 3000));
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("settings-title"))->text(),
+              QString::fromUtf16(u"تنظیمات"));
+    EXPECT_EQ(panel->autostartRow()->lead()->title(), QString::fromUtf16(u"اجرا هنگام روشن شدن ویندوز"));
+    EXPECT_EQ(panel->themeChips()->labels(),
+              (QStringList{QString::fromUtf16(u"روشن"), QString::fromUtf16(u"تیره")}));
+    test::waitFor(ThemeScope::localeOf(root.get())->setLocale(QStringLiteral("en")));
+    test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::dark));
+    test::waitFor(ThemeScope::of(root.get())->setAccent(AppAccent::ruby));
+}
+
+TEST_F(SettingsPanel, LegalLinksOpenTheBackendsPagesAndAFailureSaysSo) {
+    QStringList opened;
+    BrowserOpener::install([&](QString url) -> QCoro::Task<bool> {
+        opened.append(url);
+        co_return false;
+    });
+    SettingsScreen *panel = open();
+    tap(panel->legalLinks(), panel->legalLinks()->termsRect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return root->messages()->current() != nullptr; }, 3000));
+    EXPECT_EQ(opened, QStringList{service.baseUrl().toString() + QStringLiteral("/terms")});
+    EXPECT_EQ(root->messages()->current()->text(), "Couldn't open that. Try again from a browser.");
+}
+
+TEST_F(SettingsPanel, ASwitchWhoseValueWasNotStoredIsPutBack) {
+    SettingsScreen *panel = open();
+    const QString folder = qEnvironmentVariable("APPDATA") + QStringLiteral("/ZelmoVPN");
+    QDir().mkpath(folder);
+    UndeletableEntries locked(folder);
+    if (!locked.isEffective())
+        GTEST_SKIP() << "this file system lets the folder change anyway";
+    ToggleSwitch *toggle = panel->notificationsRow()->toggle();
+    tap(toggle);
+    ASSERT_TRUE(test::waitUntil([&] { return root->messages()->current() != nullptr; }, 5000));
+    EXPECT_TRUE(toggle->isChecked()) << "back to the stored value";
+    EXPECT_EQ(root->messages()->current()->kind(), AppSnackBarKind::error);
+}
