@@ -128,6 +128,8 @@ void AuthShell::_layOut() {
     const int cardWidth = std::min(AuthGlassCard::kMaxWidth, paneWidth - 2 * kPaneMargin);
     const int brandLeft = isWide ? std::max(kPaneMargin, (paneWidth - cardWidth) / 2) : kPaneMargin;
     brandRow->setContentsMargins(brandLeft, 14, kPaneMargin, 0);
+    // The card always takes its full width, so its texts wrap at the same place on every page.
+    _card->setFixedWidth(std::max(0, cardWidth));
     if (isWide) {
         _formPane->setGeometry(0, 0, paneWidth, height());
         _hero->setGeometry(paneWidth, 0, width() - paneWidth, height());

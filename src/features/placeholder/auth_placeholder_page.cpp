@@ -21,7 +21,7 @@ AuthPlaceholderPage::AuthPlaceholderPage(QString name, QString initialEmail, QWi
     title->setTextFont(AppFonts::brand(13, QFont::Bold, 1.5));
     title->setText(QStringLiteral("PLACEHOLDER"));
     auto *label = new AuthTextLabel(auth_palette::primaryText, form);
-    label->setTextFont(AppFonts::brand(24, QFont::Bold));
+    label->setTextFont(AppFonts::brand(20, QFont::Bold));
     label->setMaxLines(2);
     label->setText(name);
     column->addWidget(title);
