@@ -4,6 +4,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QResizeEvent>
 
+#include <cmath>
+
 namespace {
 
 void setOpacity(QWidget *page, double opacity) {
@@ -26,19 +28,25 @@ void setOpacity(QWidget *page, double opacity) {
 AppNavigator::AppNavigator(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("app-navigator"));
     connect(&_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        // The route's own progress runs 0 → 1 while it opens and 1 → 0 while it closes. The page
+        // on top follows it eased out going forward and eased in going back; the page it covers
+        // follows it eased in both ways.
         const double t = value.toDouble();
+        const double progress = _forward ? t : 1 - t;
+        static const QEasingCurve easeOut(QEasingCurve::OutCubic);
+        static const QEasingCurve easeIn(QEasingCurve::InCubic);
+        const double own = _forward ? easeOut.valueForProgress(progress) : easeIn.valueForProgress(progress);
+        const double covering = easeIn.valueForProgress(progress);
         const int w = width();
-        // Forward: t runs 0 → 1 as the new page arrives. Back: the same picture played in reverse.
-        const double p = _forward ? t : 1 - t;
         QWidget *front = _forward ? _incoming.data() : _outgoing.data();
         QWidget *back = _forward ? _outgoing.data() : _incoming.data();
         if (front) {
-            front->move(static_cast<int>((1 - p) * w * 0.28), 0);
-            setOpacity(front, p);
+            front->move(static_cast<int>(std::lround((1 - own) * w * kOwnSlide)), 0);
+            setOpacity(front, own);
         }
         if (back) {
-            back->move(static_cast<int>(-p * w * 0.12), 0);
-            setOpacity(back, 1 - 0.35 * p);
+            back->move(static_cast<int>(std::lround(-covering * w * kCoveredSlide)), 0);
+            setOpacity(back, 1 - (1 - kCoveredOpacity) * covering);
         }
     });
     connect(&_animation, &QVariantAnimation::finished, this, [this] { _finishAnimation(); });
@@ -162,7 +170,7 @@ void AppNavigator::_animate(QWidget *incoming, QWidget *outgoing, bool forward, 
     _outgoing = outgoing;
     _forward = forward;
     _animation.setDuration(durationMs);
-    _animation.setEasingCurve(forward ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    _animation.setEasingCurve(QEasingCurve::Linear);
     _animation.setStartValue(0.0);
     _animation.setEndValue(1.0);
     _animation.start();

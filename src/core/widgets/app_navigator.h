@@ -8,9 +8,9 @@
 // How a pushed page comes in and goes out.
 enum class RouteTransition {
     none,
-    // The sign-in pages' transition: the new page slides in from the right and fades in over
-    // 420 ms while the page below moves a little to the left and dims; popping reverses it over
-    // 360 ms. Both pages animate.
+    // The sign-in pages' transition: the new page slides in from 4.5 % of its width to the right
+    // and fades in over 420 ms while the page below moves 3 % to the left and dims to 86 %;
+    // popping reverses it over 360 ms. Both pages animate.
     authPage,
 };
 
@@ -39,6 +39,9 @@ public:
 
     static constexpr int kPushMs = 420;
     static constexpr int kPopMs = 360;
+    static constexpr double kOwnSlide = 0.045;
+    static constexpr double kCoveredSlide = 0.03;
+    static constexpr double kCoveredOpacity = 0.86;
 
 signals:
     void topChanged(QWidget *top);

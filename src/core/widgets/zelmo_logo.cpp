@@ -14,8 +14,17 @@ ZelmoLogo::ZelmoLogo(double size, QWidget *parent) : QWidget(parent), _size(size
 }
 
 QString ZelmoLogo::picturePath() {
-    return AppColors::isDark() ? QStringLiteral(":/assets/images/zelmo_logo_dark.png")
-                               : QStringLiteral(":/assets/images/zelmo_logo_light.png");
+    return picturePath(AppColors::isDark());
+}
+
+QString ZelmoLogo::picturePath(bool dark) {
+    return dark ? QStringLiteral(":/assets/images/zelmo_logo_dark.png")
+                : QStringLiteral(":/assets/images/zelmo_logo_light.png");
+}
+
+void ZelmoLogo::setForceDark(bool forceDark) {
+    _forceDark = forceDark;
+    update();
 }
 
 QSize ZelmoLogo::sizeHint() const {
@@ -25,7 +34,7 @@ QSize ZelmoLogo::sizeHint() const {
 
 void ZelmoLogo::paintEvent(QPaintEvent *) {
     QPixmap picture;
-    const QString path = picturePath();
+    const QString path = picturePath(_forceDark || AppColors::isDark());
     if (!QPixmapCache::find(path, &picture)) {
         picture.load(path);
         QPixmapCache::insert(path, picture);

@@ -11,6 +11,9 @@ public:
 
     // The picture it shows in the current mode.
     static QString picturePath();
+    static QString picturePath(bool dark);
+    // Always the dark-mode picture, for pages that stay dark in either mode.
+    void setForceDark(bool forceDark);
     QSize sizeHint() const override;
 
 protected:
@@ -18,4 +21,5 @@ protected:
 
 private:
     double _size;
+    bool _forceDark = false;
 };

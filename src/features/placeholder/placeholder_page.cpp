@@ -19,11 +19,6 @@ void PlaceholderPage::paintEvent(QPaintEvent *) {
     painter.drawText(rect(), Qt::AlignCenter, _name);
 }
 
-// PLACEHOLDER: replaced by the sign-in page.
-QWidget *createLoginPage(LocaleController *) {
-    return new PlaceholderPage(QStringLiteral("login-placeholder"));
-}
-
 // PLACEHOLDER: replaced by the home screen.
 QWidget *createHomePage(LocaleController *) {
     return new PlaceholderPage(QStringLiteral("home-placeholder"));

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-// PLACEHOLDER: stands for the sign-in page and the home screen until those screens are built;
+// PLACEHOLDER: stands for the home screen until it is built;
 // it only names the page it stands for, so the shell can be seen and tested end to end.
 class PlaceholderPage : public QWidget {
     Q_OBJECT

@@ -184,7 +184,7 @@ TEST_F(Startup, FirstPageFollowsTheStoredSession) {
     start();
     QWidget *page = firstPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), "login-placeholder");
+    EXPECT_EQ(page->objectName(), "login-screen");
     delete root;
     root = nullptr;
 

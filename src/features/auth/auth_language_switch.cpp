@@ -1,0 +1,44 @@
+#include "features/auth/auth_language_switch.h"
+
+#include "app/app_fonts.h"
+#include "app/locale_controller.h"
+#include "core/common/detached_task.h"
+#include "core/widgets/hover_animation.h"
+#include "features/auth/auth_palette.h"
+
+#include <QPainter>
+
+AuthLanguageSwitch::AuthLanguageSwitch(LocaleController *locale, QWidget *parent)
+    : QAbstractButton(parent), _locale(locale), _hover(new HoverAnimation(this, 120)) {
+    setObjectName(QStringLiteral("auth-language-switch"));
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setLayoutDirection(Qt::LeftToRight);
+    if (_locale)
+        connect(_locale, &LocaleController::changed, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!_locale)
+            return;
+        detached::start(
+            _locale->setLocale(_locale->isPersian() ? QStringLiteral("en") : QStringLiteral("fa")));
+    });
+}
+
+QString AuthLanguageSwitch::code() const {
+    return _locale && _locale->isPersian() ? QStringLiteral("FA") : QStringLiteral("EN");
+}
+
+void AuthLanguageSwitch::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(blend(auth_palette::neutralBorder(), auth_palette::mutedText(), _hover->value()), 1));
+    painter.setBrush(auth_palette::tileFill());
+    painter.drawRoundedRect(box, 11, 11);
+    painter.setPen(auth_palette::primaryText());
+    // Inter in both languages: the chip's letters are Latin.
+    painter.setFont(AppFonts::brand(12.5, QFont::Bold, 0.6));
+    painter.setLayoutDirection(Qt::LeftToRight);
+    painter.drawText(box, Qt::AlignCenter, code());
+}

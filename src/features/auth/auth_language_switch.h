@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+
+class HoverAnimation;
+class LocaleController;
+
+// A square chip with the code of the current language ("FA" or "EN", always left to right); a
+// press switches to the other language.
+class AuthLanguageSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AuthLanguageSwitch(LocaleController *locale, QWidget *parent = nullptr);
+
+    QString code() const;
+    QSize sizeHint() const override { return {kSide, kSide}; }
+    static constexpr int kSide = 40;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<LocaleController> _locale;
+    HoverAnimation *_hover;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class HoverAnimation;
+
+// A link-like text button in the accent: one line, shrunk to fit its width when it would not.
+class AuthTextButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AuthTextButton(Qt::Alignment alignment = Qt::AlignLeft, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    const QString &label() const { return _label; }
+    // The font size it paints with at its current width.
+    double fittedSize() const;
+    QSize sizeHint() const override;
+
+    static constexpr double kSize = 13.5;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString _label;
+    Qt::Alignment _alignment;
+    HoverAnimation *_hover;
+};

@@ -1,0 +1,35 @@
+#include "features/auth/auth_visibility_button.h"
+
+#include "core/widgets/app_icon.h"
+#include "core/widgets/hover_animation.h"
+#include "features/auth/auth_palette.h"
+
+#include <QPainter>
+
+AuthVisibilityButton::AuthVisibilityButton(QWidget *parent)
+    : QAbstractButton(parent), _hover(new HoverAnimation(this, 120)) {
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void AuthVisibilityButton::setVisibleText(bool visible) {
+    _visible = visible;
+    update();
+}
+
+QString AuthVisibilityButton::iconName() const {
+    return _visible ? QStringLiteral("eye-off-outline") : QStringLiteral("eye-outline");
+}
+
+void AuthVisibilityButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (_hover->value() > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, static_cast<int>(14 * _hover->value())));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+    const QColor colour = blend(auth_palette::mutedText(), auth_palette::secondaryText(), _hover->value());
+    AppIcon::paint(painter, QRectF(8, 8, 20, 20), iconName(), colour);
+}
