@@ -6,7 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-SlideOverLayer::SlideOverLayer(int panelWidth, double scrimAlpha, std::function<void()> onClosed, QWidget *parent)
+SlideOverLayer::SlideOverLayer(int panelWidth, double scrimAlpha, std::function<void()> onClosed,
+                               QWidget *parent)
     : QWidget(parent), _panelWidth(panelWidth), _scrimAlpha(scrimAlpha), _onClosed(std::move(onClosed)) {
     WindowChrome::pushCaptionSuppression();
     _slide.setDuration(kSlideMs);
@@ -49,7 +50,8 @@ void SlideOverLayer::_close() {
 void SlideOverLayer::_place() {
     if (!_panel)
         return;
-    _panel->setGeometry(width() - _panelWidth + static_cast<int>(_panelWidth * _offset), 0, _panelWidth, height());
+    _panel->setGeometry(width() - _panelWidth + static_cast<int>(_panelWidth * _offset), 0, _panelWidth,
+                        height());
     panelMoved();
 }
 

@@ -16,7 +16,8 @@ class SlideOverLayer : public QWidget {
 public:
     static constexpr int kSlideMs = 220;
 
-    SlideOverLayer(int panelWidth, double scrimAlpha, std::function<void()> onClosed, QWidget *parent = nullptr);
+    SlideOverLayer(int panelWidth, double scrimAlpha, std::function<void()> onClosed,
+                   QWidget *parent = nullptr);
     ~SlideOverLayer() override;
 
     QWidget *panel() const { return _panel; }

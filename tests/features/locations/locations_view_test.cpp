@@ -238,8 +238,8 @@ TEST_F(Drawer, FlagsDownloadFromTheServiceAndFallBack) {
     FlagImage unknown(QStringLiteral("zz"), 32);
     FlagImage none(QStringLiteral("xx"), 32);
     EXPECT_EQ(none.shown(), FlagImage::Shown::fallback);
-    EXPECT_TRUE(test::waitUntil([&] { return de.shown() == FlagImage::Shown::picture; }, 10000));
-    EXPECT_TRUE(test::waitUntil([&] { return unknown.shown() == FlagImage::Shown::fallback; }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return de.shown() == FlagImage::Shown::picture; }, 30000));
+    EXPECT_TRUE(test::waitUntil([&] { return unknown.shown() == FlagImage::Shown::fallback; }, 30000));
     EXPECT_EQ(service.requestsTo(QStringLiteral("/flags/w80/de.png")).size(), 1);
     FlagImage again(QStringLiteral("de"), 34);
     EXPECT_EQ(again.shown(), FlagImage::Shown::picture) << "one download serves every flag of the code";

@@ -51,19 +51,19 @@ QCoro::Task<void> download(QString address) {
     request.connectTimeout = std::chrono::milliseconds(10000);
     request.headTimeout = std::chrono::milliseconds(10000);
     request.totalTimeout = std::chrono::milliseconds(20000);
+    // Named before the wait: this compiler destroys some temporaries of an awaited call twice.
+    const HttpClient::ChunkHandler onChunk = [&body](const QByteArray &chunk) {
+        body += chunk;
+        return body.size() < 2 * 1024 * 1024;
+    };
+    const HttpClient::HeadHandler onHead = [&cache, address](const HttpHead &) {
+        cache.entries[address].state = FlagCache::State::downloading;
+        cache.notify(address);
+        return true;
+    };
     bool ok = false;
     try {
-        const HttpHead head = co_await HttpClient::stream(
-            request,
-            [&body](const QByteArray &chunk) {
-                body += chunk;
-                return body.size() < 2 * 1024 * 1024;
-            },
-            [&cache, address](const HttpHead &) {
-                cache.entries[address].state = FlagCache::State::downloading;
-                cache.notify(address);
-                return true;
-            });
+        const HttpHead head = co_await HttpClient::stream(request, onChunk, onHead);
         ok = head.status == 200;
     } catch (...) {
         ok = false;
@@ -164,7 +164,7 @@ void FlagImage::paintEvent(QPaintEvent *) {
     painter.setClipPath(clip);
     const Shown what = shown();
     if (what == Shown::picture) {
-        const QImage &picture = FlagCache::instance().entries.value(pictureAddress(_code)).picture;
+        const QImage picture = FlagCache::instance().entries.value(pictureAddress(_code)).picture;
         // Cover the box, cropping what does not fit.
         const QSizeF covered = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
         painter.drawImage(QRectF(box.center().x() - covered.width() / 2,

@@ -341,24 +341,23 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
     : SlideOverLayer(kDrawerWidth, 0.45, actions.close, parent), _input(std::move(input)),
       _actions(std::move(actions)) {
     setObjectName(QStringLiteral("locations-view"));
-    auto *drawer = new SlideOverSurface(
-        [this](QPainter &painter) {
-            const AppPalette &palette = AppPalette::current();
-            const AppLocalizations &l = AppLocalizations::of(this);
-            const QRectF globe(kPad, 22, 34, 34);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(accentSoft());
-            painter.drawRoundedRect(globe, 10, 10);
-            AppIcon::paint(painter, globe.adjusted(8, 8, -8, -8), QStringLiteral("earth"), accentRed());
-            const QString title = l.pick(kTitle);
-            TextBlock heading{title, AppFonts::font(20, QFont::Bold), 1, hasArabicScript(title)};
-            heading.paint(painter, QRectF(globe.right() + 12, 24, 300, 30), palette.primaryText);
-            if (!_emptyText.isEmpty() && !_input.loading) {
-                painter.setFont(AppFonts::font(14, QFont::Medium));
-                painter.setPen(palette.mutedText);
-                painter.drawText(_list->geometry(), Qt::AlignCenter, _emptyText);
-            }
-        });
+    auto *drawer = new SlideOverSurface([this](QPainter &painter) {
+        const AppPalette &palette = AppPalette::current();
+        const AppLocalizations &l = AppLocalizations::of(this);
+        const QRectF globe(kPad, 22, 34, 34);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accentSoft());
+        painter.drawRoundedRect(globe, 10, 10);
+        AppIcon::paint(painter, globe.adjusted(8, 8, -8, -8), QStringLiteral("earth"), accentRed());
+        const QString title = l.pick(kTitle);
+        TextBlock heading{title, AppFonts::font(20, QFont::Bold), 1, hasArabicScript(title)};
+        heading.paint(painter, QRectF(globe.right() + 12, 24, 300, 30), palette.primaryText);
+        if (!_emptyText.isEmpty() && !_input.loading) {
+            painter.setFont(AppFonts::font(14, QFont::Medium));
+            painter.setPen(palette.mutedText);
+            painter.drawText(_list->geometry(), Qt::AlignCenter, _emptyText);
+        }
+    });
     // The children below are placed in _layout, which runs only once the panel is set.
     QWidget *surface = drawer;
     _closeButton = new SquareCloseButton(surface);
