@@ -2,6 +2,7 @@
 
 #include "core/system/windows_app_entry.h"
 #include "core/vpn/split_tunnel_config.h"
+#include "core/widgets/action_button.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -281,11 +281,13 @@ void SplitTunnelScreen::_fillRouting() {
                                  [colour] { return withAlpha(colour(), 0.0); });
         auto *c = new QHBoxLayout(chip);
         c->setContentsMargins(10, 4, 12, 4);
+        c->addStretch(1);
         c->setSpacing(6);
         c->addWidget(
             new IconBadge(throughVpn ? QStringLiteral("lock-outline") : QStringLiteral("earth"), colour, 15));
         c->addWidget(splitTunnelLabel(l.pick(throughVpn ? kThroughVpn : kNormalInternet), 11.5, QFont::Bold,
                                       colour, false));
+        chip->setMinimumWidth(150);
         h->addWidget(chip);
         return row;
     };

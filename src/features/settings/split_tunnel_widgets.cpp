@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
 #include <QRegularExpressionValidator>
+#include <cmath>
 
 namespace {
 
@@ -183,8 +185,8 @@ HostChip::HostChip(QString text, bool deletable, ColourFn colour, QWidget *paren
 }
 
 QSize HostChip::sizeHint() const {
-    const int text = QFontMetrics(AppFonts::mono(12)).horizontalAdvance(_text);
-    return {text + (_deletable ? 40 : 24), 30};
+    const int text = static_cast<int>(std::ceil(QFontMetricsF(AppFonts::mono(12)).horizontalAdvance(_text)));
+    return {text + (_deletable ? 46 : 26), 30};
 }
 
 QRect HostChip::crossRect() const {
@@ -201,7 +203,7 @@ void HostChip::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
     p.setFont(AppFonts::mono(12));
     p.setPen(pal.primaryText);
-    p.drawText(QRectF(12, 0, width() - (_deletable ? 40 : 24), height()), Qt::AlignVCenter | Qt::AlignLeft,
+    p.drawText(QRectF(12, 0, width() - (_deletable ? 36 : 20), height()), Qt::AlignVCenter | Qt::AlignLeft,
                _text);
     if (_deletable)
         AppIcon::paint(p, crossRect(), QStringLiteral("close"), pal.secondaryText);
