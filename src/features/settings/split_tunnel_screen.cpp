@@ -60,6 +60,16 @@ AlertCard *addManuallyCard(const AppLocalizations &l, QLineEdit *&field) {
     return card;
 }
 
+// The configuration with one host list replaced. Kept out of the coroutines: GCC 12 destroys the
+// temporaries of a conditional expression there twice.
+SplitTunnelConfig withHosts(const SplitTunnelConfig &config, bool force, const QStringList &rules) {
+    return force ? config.copyWith({.forceVpnHosts = rules}) : config.copyWith({.bypassHosts = rules});
+}
+
+SplitTunnelConfig withApps(const SplitTunnelConfig &config, const QStringList &apps) {
+    return config.copyWith({.apps = apps});
+}
+
 // One type group of executables, the extension written without a dot.
 bridge::ChannelValue exeFileArgument(const QString &label) {
     bridge::ValueMap group{{bridge::kFileSelectorLabelKey, label.toStdString()},
@@ -215,7 +225,8 @@ QCoro::Task<void> SplitTunnelScreen::_clearAllApps() {
     const QVariant result = co_await AppDialog::show(this, card);
     if (!self || result != QVariant(true))
         co_return;
-    co_await _save(_config.copyWith({.apps = QStringList{}}));
+    SplitTunnelConfig next = withApps(_config, {});
+    co_await _save(std::move(next));
 }
 
 QCoro::Task<void> SplitTunnelScreen::_addManually() {
@@ -269,9 +280,8 @@ QCoro::Task<void> SplitTunnelScreen::_addHost(bool force, QString text) {
         _fillBanners();
         co_return;
     }
-    const QStringList next = QStringList(target) << *normal;
-    co_await _save(force ? _config.copyWith({.forceVpnHosts = next})
-                         : _config.copyWith({.bypassHosts = next}));
+    SplitTunnelConfig next = withHosts(_config, force, QStringList(target) << *normal);
+    co_await _save(std::move(next));
 }
 
 void SplitTunnelScreen::_removeHost(const QString &text, bool force) {
@@ -283,8 +293,7 @@ void SplitTunnelScreen::_removeHost(const QString &text, bool force) {
         if ((own ? std::optional(own->toLower()) : std::nullopt) != key)
             kept.append(rule);
     }
-    detached::start(
-        _save(force ? _config.copyWith({.forceVpnHosts = kept}) : _config.copyWith({.bypassHosts = kept})));
+    detached::start(_save(withHosts(_config, force, kept)));
 }
 
 QCoro::Task<void> SplitTunnelScreen::_submitHost(bool force) {
@@ -369,12 +378,19 @@ QList<ModeCard *> SplitTunnelScreen::modeCards() const {
 }
 
 QStringList SplitTunnelScreen::shownTexts() const {
+    // A widget just added is shown by its layout a moment later, so only an explicit hide counts.
+    const auto shown = [this](const QWidget *widget) {
+        for (; widget && widget != this; widget = widget->parentWidget())
+            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                return false;
+        return true;
+    };
     QStringList texts;
     for (QLabel *label : findChildren<QLabel *>())
-        if (label->isVisibleTo(this))
+        if (shown(label))
             texts.append(label->text());
     for (ActionButton *button : findChildren<ActionButton *>())
-        if (button->isVisibleTo(this))
+        if (shown(button))
             texts.append(button->label());
     return texts;
 }

@@ -34,10 +34,15 @@ QColor green() {
     return AppPalette::current().success;
 }
 
+// Empties a part before it is filled again. The old widgets go later: the tap that changed the
+// state may still be running inside one of them.
 void clearBox(QWidget *box) {
     delete box->layout();
-    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        delete child;
+    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
 }
 
 QVBoxLayout *column(QWidget *box, int spacing = 10) {
@@ -221,6 +226,7 @@ void SplitTunnelScreen::_refresh() {
 
 void SplitTunnelScreen::_fillBanners() {
     const AppLocalizations &l = AppLocalizations::of(this);
+    _reconnectButton = nullptr;
     clearBox(_banners);
     QVBoxLayout *layout = column(_banners);
     if (_isConnected && _pendingReconnect) {
@@ -370,6 +376,7 @@ void SplitTunnelScreen::_fillApps() {
         QString::number(_config.apps().size()) + l.pick(kCountSuffix), 11.5, QFont::DemiBold,
         [] { return pal().secondaryText; }, false));
 
+    _clearAll = nullptr;
     clearBox(_appList);
     QVBoxLayout *layout = column(_appList, 8);
     const auto miniLabel = [&](const QString &text, QWidget *button) {
