@@ -80,7 +80,7 @@ bridge::ChannelValue exeFileArgument(const QString &label) {
 
 SplitTunnelScreen::SplitTunnelScreen(bool isConnected, Reconnect onReconnect, QWidget *parent)
     : QWidget(parent), _isConnected(isConnected), _onReconnect(std::move(onReconnect)),
-      _writes(std::make_unique<AsyncMutex>()) {
+      _writes(std::make_shared<AsyncMutex>()) {
     _build();
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         _query = text.trimmed();
@@ -138,7 +138,8 @@ QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
     _error.reset();
     _refresh();
     // One write at a time, in the order of the edits: the file always ends up with the last one.
-    AsyncMutex::Guard guard = co_await _writes->lock();
+    const std::shared_ptr<AsyncMutex> writes = _writes;
+    AsyncMutex::Guard guard = co_await writes->lock();
     if (!self)
         co_return;
     bool written = true;

@@ -105,7 +105,7 @@ private:
     bool _loadingCatalog = true;
     int _inFlight = 0;
     int _saveCount = 0;
-    std::unique_ptr<AsyncMutex> _writes;
+    std::shared_ptr<AsyncMutex> _writes; // shared with the saves still queued when the page goes
     bool _pendingReconnect = false;
     bool _reconnecting = false;
     std::optional<QString> _error;

@@ -286,7 +286,7 @@ void SplitTunnelScreen::_fillRouting() {
         auto *chip = new TintBox([colour] { return withAlpha(colour(), 0.14); },
                                  [colour] { return withAlpha(colour(), 0.0); });
         auto *c = new QHBoxLayout(chip);
-        c->setContentsMargins(10, 4, 12, 4);
+        c->setContentsMargins(10, 0, 12, 0);
         c->addStretch(1);
         c->setSpacing(6);
         c->addWidget(
@@ -294,7 +294,8 @@ void SplitTunnelScreen::_fillRouting() {
         c->addWidget(splitTunnelLabel(l.pick(throughVpn ? kThroughVpn : kNormalInternet), 11.5, QFont::Bold,
                                       colour, false));
         chip->setMinimumWidth(150);
-        h->addWidget(chip);
+        chip->setFixedHeight(28);
+        h->addWidget(chip, 0, Qt::AlignVCenter);
         return row;
     };
     rows->addWidget(routeRow(l.pick(kSelectedApps) + QStringLiteral(" (") +
