@@ -29,6 +29,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace split_tunnel_texts;
@@ -235,7 +236,8 @@ QCoro::Task<void> SplitTunnelScreen::_addManually() {
     const AppLocalizations &l = AppLocalizations::of(this);
     QLineEdit *field = nullptr;
     AlertCard *card = addManuallyCard(l, field);
-    field->setFocus();
+    // The field takes the focus once the dialog is on screen.
+    QTimer::singleShot(0, field, [field] { field->setFocus(); });
     const QVariant result = co_await AppDialog::show(this, card);
     if (!self)
         co_return;

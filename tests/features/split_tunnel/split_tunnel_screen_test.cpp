@@ -243,6 +243,7 @@ TEST_F(SplitTunnelEditor, AddManuallyAndBrowseStoreTheValueOnce) {
         [&] { return (card = root->overlays()->findChild<AlertCard *>()) != nullptr; }, 3000));
     QLineEdit *field = card->findChild<QLineEdit *>();
     ASSERT_TRUE(field);
+    EXPECT_TRUE(test::waitUntil([&] { return field->hasFocus(); }, 3000));
     QTest::keyClicks(field, QStringLiteral(" notepad"));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return !page->config().apps().isEmpty(); }, 3000));
