@@ -1,0 +1,399 @@
+#include "features/settings/split_tunnel_screen.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "app/theme_scope.h"
+#include "bridge/file_selector_channel.h"
+#include "bridge/plugin_channels.h"
+#include "core/common/async_mutex.h"
+#include "core/common/detached_task.h"
+#include "core/common/method_channel_client.h"
+#include "core/storage/preferences.h"
+#include "core/system/windows_app_catalog.h"
+#include "core/vpn/split_tunnel_host.h"
+#include "core/widgets/action_button.h"
+#include "core/widgets/alert_card.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/overlay_host.h"
+#include "core/widgets/spinner.h"
+#include "core/widgets/text_block.h"
+#include "features/settings/split_tunnel_widgets.h"
+#include "l10n/gen/app_localizations.h"
+#include "l10n/gen/split_tunnel_texts.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace split_tunnel_texts;
+
+namespace {
+constexpr int kAvailableLimit = 150;
+
+// The dialogs are built outside the coroutines: GCC 12 cannot keep a braced list of buttons in a
+// coroutine frame.
+AlertCard *clearAllCard(const AppLocalizations &l) {
+    return new AlertCard(l.pick(kClearTitle), l.pick(kClearText),
+                         {AlertCard::Button{l.pick(kCancel), AlertCard::ButtonRole::secondary, false},
+                          AlertCard::Button{l.pick(kRemove), AlertCard::ButtonRole::primary, true}});
+}
+
+AlertCard *addManuallyCard(const AppLocalizations &l, QLineEdit *&field) {
+    field = splitTunnelField();
+    styleSplitTunnelField(field);
+    field->setPlaceholderText(l.pick(kAddHint));
+    QLineEdit *input = field;
+    auto *card =
+        new AlertCard(l.pick(kAddManually), l.pick(kAddText),
+                      {AlertCard::Button{l.pick(kCancel), AlertCard::ButtonRole::secondary, QVariant()},
+                       AlertCard::Button{l.pick(kAdd), AlertCard::ButtonRole::primary, QVariant(),
+                                         [input] { AppDialog::close(input, input->text()); }}},
+                      field);
+    QObject::connect(field, &QLineEdit::returnPressed, card,
+                     [input] { AppDialog::close(input, input->text()); });
+    return card;
+}
+
+// The configuration with one host list replaced. Kept out of the coroutines: GCC 12 destroys the
+// temporaries of a conditional expression there twice.
+SplitTunnelConfig withHosts(const SplitTunnelConfig &config, bool force, const QStringList &rules) {
+    return force ? config.copyWith({.forceVpnHosts = rules}) : config.copyWith({.bypassHosts = rules});
+}
+
+SplitTunnelConfig withApps(const SplitTunnelConfig &config, const QStringList &apps) {
+    return config.copyWith({.apps = apps});
+}
+
+// One type group of executables, the extension written without a dot.
+bridge::ChannelValue exeFileArgument(const QString &label) {
+    bridge::ValueMap group{{bridge::kFileSelectorLabelKey, label.toStdString()},
+                           {bridge::kFileSelectorExtensionsKey, bridge::ValueList{std::string("exe")}}};
+    return bridge::ValueMap{{bridge::kFileSelectorAcceptedTypeGroupsKey, bridge::ValueList{group}}};
+}
+} // namespace
+
+SplitTunnelScreen::SplitTunnelScreen(bool isConnected, Reconnect onReconnect, QWidget *parent)
+    : QWidget(parent), _isConnected(isConnected), _onReconnect(std::move(onReconnect)),
+      _writes(std::make_shared<AsyncMutex>()) {
+    _build();
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _query = text.trimmed();
+        _fillApps();
+    });
+    detached::start(_bootstrap());
+}
+
+SplitTunnelScreen::~SplitTunnelScreen() = default;
+
+void SplitTunnelScreen::setConnected(bool isConnected) {
+    if (_isConnected == isConnected)
+        return;
+    _isConnected = isConnected;
+    _fillBanners();
+}
+
+QCoro::Task<void> SplitTunnelScreen::_bootstrap() {
+    QPointer<SplitTunnelScreen> self(this);
+    SplitTunnelConfig stored;
+    try {
+        stored = co_await Preferences::getSplitTunnel();
+    } catch (const std::exception &) {
+        // Unreadable settings: the defaults stay on screen and the application list keeps its
+        // loading indicator, so nothing invites edits built on a guess.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _config = stored;
+    _lastWritten = stored;
+    _refresh();
+    co_await _reloadCatalog(false);
+}
+
+QCoro::Task<void> SplitTunnelScreen::_reloadCatalog(bool force) {
+    QPointer<SplitTunnelScreen> self(this);
+    _loadingCatalog = true;
+    _refreshButton->setBusy(true);
+    _fillApps();
+    QList<WindowsAppEntry> entries = co_await WindowsAppCatalog::load(force);
+    if (!self)
+        co_return;
+    _catalog = std::move(entries);
+    _loadingCatalog = false;
+    _refreshButton->setBusy(false);
+    _fillApps();
+}
+
+QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
+    QPointer<SplitTunnelScreen> self(this);
+    const int number = ++_saveCount;
+    _config = next;
+    ++_inFlight;
+    _error.reset();
+    _refresh();
+    // One write at a time, in the order of the edits: the file always ends up with the last one.
+    const std::shared_ptr<AsyncMutex> writes = _writes;
+    AsyncMutex::Guard guard = co_await writes->lock();
+    if (!self)
+        co_return;
+    bool written = true;
+    try {
+        co_await Preferences::setSplitTunnel(next);
+    } catch (const std::exception &) {
+        written = false;
+    }
+    if (!self)
+        co_return;
+    --_inFlight;
+    if (written) {
+        _lastWritten = next;
+        if (_isConnected)
+            _pendingReconnect = true;
+    } else {
+        // Back to what the file holds now, unless a later edit is still on its way to it.
+        if (number == _saveCount)
+            _config = _lastWritten;
+        _error = AppLocalizations::of(this).pick(kSaveError);
+    }
+    _refresh();
+}
+
+QCoro::Task<void> SplitTunnelScreen::_reconnect() {
+    QPointer<SplitTunnelScreen> self(this);
+    _reconnecting = true;
+    _fillBanners();
+    try {
+        co_await _onReconnect();
+    } catch (...) {
+        if (self) {
+            _reconnecting = false;
+            _fillBanners();
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    _pendingReconnect = false;
+    _reconnecting = false;
+    _fillBanners();
+}
+
+void SplitTunnelScreen::_setMode(SplitTunnelMode mode) {
+    if (mode != _config.mode())
+        detached::start(_save(_config.copyWith({.mode = mode})));
+}
+
+void SplitTunnelScreen::_toggle(const QString &value) {
+    if (_isSelected(value))
+        _remove(value);
+    else
+        detached::start(_save(_config.copyWith({.apps = QStringList(_config.apps()) << value})));
+}
+
+void SplitTunnelScreen::_add(const QString &raw) {
+    const QString text = raw.trimmed();
+    if (text.isEmpty())
+        return;
+    QString value = text;
+    if (text.contains(QLatin1Char('\\')) || text.contains(QLatin1Char('/')))
+        value.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    else
+        value = WindowsAppCatalog::normalizeProcessName(text);
+    if (_isSelected(value))
+        return;
+    detached::start(_save(_config.copyWith({.apps = QStringList(_config.apps()) << value})));
+}
+
+void SplitTunnelScreen::_remove(const QString &value) {
+    const std::optional<QString> key = WindowsAppCatalog::canonicalKey(value);
+    QStringList kept;
+    for (const QString &stored : _config.apps())
+        if (WindowsAppCatalog::canonicalKey(stored) != key)
+            kept.append(stored);
+    detached::start(_save(_config.copyWith({.apps = kept})));
+}
+
+QCoro::Task<void> SplitTunnelScreen::_clearAllApps() {
+    QPointer<SplitTunnelScreen> self(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    AlertCard *card = clearAllCard(l);
+    const QVariant result = co_await AppDialog::show(this, card);
+    if (!self || result != QVariant(true))
+        co_return;
+    SplitTunnelConfig next = withApps(_config, {});
+    co_await _save(std::move(next));
+}
+
+QCoro::Task<void> SplitTunnelScreen::_addManually() {
+    QPointer<SplitTunnelScreen> self(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    QLineEdit *field = nullptr;
+    AlertCard *card = addManuallyCard(l, field);
+    // The field takes the focus once the dialog is on screen.
+    QTimer::singleShot(0, field, [field] { field->setFocus(); });
+    const QVariant result = co_await AppDialog::show(this, card);
+    if (!self)
+        co_return;
+    if (result.typeId() == QMetaType::QString && !result.toString().trimmed().isEmpty())
+        _add(result.toString());
+}
+
+QCoro::Task<void> SplitTunnelScreen::_browseExe() {
+    QPointer<SplitTunnelScreen> self(this);
+    const QString label = AppLocalizations::of(this).pick(kFileGroup);
+    const bridge::MethodOutcome outcome = co_await MethodChannelClient::invoke(
+        bridge::kFileSelectorChannel, bridge::kFileSelectorOpenFileMethod, exeFileArgument(label));
+    if (!self || !outcome.isSuccess() || !outcome.value().isText())
+        co_return;
+    _add(QString::fromStdString(outcome.value().asText()));
+}
+
+namespace {
+QSet<QString> ruleSet(const QStringList &rules) {
+    QSet<QString> set;
+    for (const QString &rule : rules)
+        if (const std::optional<QString> normal = SplitTunnelHost::normalize(rule))
+            set.insert(normal->toLower());
+    return set;
+}
+} // namespace
+
+QCoro::Task<void> SplitTunnelScreen::_addHost(bool force, QString text) {
+    const std::optional<QString> normal = SplitTunnelHost::normalize(text);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (!normal) {
+        _error = l.pick(kInvalidRule);
+        _fillBanners();
+        co_return;
+    }
+    const QStringList &target = force ? _config.forceVpnHosts() : _config.bypassHosts();
+    const QStringList &other = force ? _config.bypassHosts() : _config.forceVpnHosts();
+    const QString lower = normal->toLower();
+    if (ruleSet(target).contains(lower))
+        co_return;
+    if (ruleSet(other).contains(lower)) {
+        _error = l.pick(kOtherList);
+        _fillBanners();
+        co_return;
+    }
+    SplitTunnelConfig next = withHosts(_config, force, QStringList(target) << *normal);
+    co_await _save(std::move(next));
+}
+
+void SplitTunnelScreen::_removeHost(const QString &text, bool force) {
+    const std::optional<QString> normal = SplitTunnelHost::normalize(text);
+    const std::optional<QString> key = normal ? std::optional(normal->toLower()) : std::nullopt;
+    QStringList kept;
+    for (const QString &rule : force ? _config.forceVpnHosts() : _config.bypassHosts()) {
+        const std::optional<QString> own = SplitTunnelHost::normalize(rule);
+        if ((own ? std::optional(own->toLower()) : std::nullopt) != key)
+            kept.append(rule);
+    }
+    detached::start(_save(withHosts(_config, force, kept)));
+}
+
+QCoro::Task<void> SplitTunnelScreen::_submitHost(bool force) {
+    QPointer<SplitTunnelScreen> self(this);
+    QLineEdit *field = hostField(force);
+    if (field->text().trimmed().isEmpty() || saving())
+        co_return;
+    co_await _addHost(force, field->text());
+    if (self)
+        field->clear();
+}
+
+bool SplitTunnelScreen::_isSelected(const QString &value) const {
+    const std::optional<QString> key = WindowsAppCatalog::canonicalKey(value);
+    if (!key)
+        return false;
+    for (const QString &stored : _config.apps())
+        if (WindowsAppCatalog::canonicalKey(stored) == key)
+            return true;
+    return false;
+}
+
+WindowsAppEntry SplitTunnelScreen::_entryFor(const QString &value) const {
+    const std::optional<QString> key = WindowsAppCatalog::canonicalKey(value);
+    for (const WindowsAppEntry &entry : _catalog)
+        if (WindowsAppCatalog::canonicalKey(entry.storageValue()) == key)
+            return entry;
+    WindowsAppEntry made;
+    made.source = WindowsAppSource::manual;
+    made.processName = WindowsAppCatalog::normalizeProcessName(value);
+    made.name = made.processName;
+    if (made.name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
+        made.name.chop(4);
+    if (value.contains(QLatin1Char('\\')))
+        made.path = value;
+    return made;
+}
+
+bool SplitTunnelScreen::_matchesQuery(const WindowsAppEntry &entry) const {
+    if (_query.isEmpty())
+        return true;
+    const QString q = _query.toLower();
+    return entry.name.toLower().contains(q) || entry.processName.toLower().contains(q) ||
+           (entry.path && entry.path->toLower().contains(q));
+}
+
+QList<WindowsAppEntry> SplitTunnelScreen::selectedEntries() const {
+    QList<WindowsAppEntry> shown;
+    for (const QString &value : _config.apps()) {
+        const WindowsAppEntry entry = _entryFor(value);
+        if (_matchesQuery(entry))
+            shown.append(entry);
+    }
+    return shown;
+}
+
+QList<WindowsAppEntry> SplitTunnelScreen::availableEntries() const {
+    QList<WindowsAppEntry> shown;
+    for (const WindowsAppEntry &entry : _catalog) {
+        if (shown.size() == kAvailableLimit)
+            break;
+        if (!_isSelected(entry.storageValue()) && _matchesQuery(entry))
+            shown.append(entry);
+    }
+    return shown;
+}
+
+bool SplitTunnelScreen::showsWarning() const {
+    return _config.isEmptyOnlySelected();
+}
+
+QList<AppRow *> SplitTunnelScreen::appRows() const {
+    return _appList->findChildren<AppRow *>();
+}
+
+QList<HostChip *> SplitTunnelScreen::chips(bool force) const {
+    return (force ? _forceBody : _bypassBody)->findChildren<HostChip *>();
+}
+
+QList<ModeCard *> SplitTunnelScreen::modeCards() const {
+    return _routing->findChildren<ModeCard *>();
+}
+
+QStringList SplitTunnelScreen::shownTexts() const {
+    // A widget just added is shown by its layout a moment later, so only an explicit hide counts.
+    const auto shown = [this](const QWidget *widget) {
+        for (; widget && widget != this; widget = widget->parentWidget())
+            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                return false;
+        return true;
+    };
+    QStringList texts;
+    for (QLabel *label : findChildren<QLabel *>())
+        if (shown(label))
+            texts.append(label->text());
+    for (ActionButton *button : findChildren<ActionButton *>())
+        if (shown(button))
+            texts.append(button->label());
+    return texts;
+}

@@ -1,0 +1,3 @@
+# The split-tunnel editor, offscreen, against the local service and the stand-in commands.
+set(ZELMO_TEST_LIBRARIES app_test_support local_service)
+target_compile_definitions(${name} PRIVATE ZELMO_TEST_WIDGETS)
