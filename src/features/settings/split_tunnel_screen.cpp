@@ -10,7 +10,7 @@
 #include "core/common/method_channel_client.h"
 #include "core/storage/preferences.h"
 #include "core/system/windows_app_catalog.h"
-#include "core/vpn/split_tunnel_host.h"
+#include "core/models/split_tunnel_host.h"
 #include "core/widgets/action_button.h"
 #include "core/widgets/alert_card.h"
 #include "core/widgets/app_icon.h"

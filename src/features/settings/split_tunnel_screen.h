@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/system/windows_app_entry.h"
-#include "core/vpn/split_tunnel_config.h"
+#include "core/models/split_tunnel_config.h"
 #include "core/widgets/action_button.h"
 
 #include <QPointer>
