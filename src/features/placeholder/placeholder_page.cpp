@@ -23,8 +23,3 @@ void PlaceholderPage::paintEvent(QPaintEvent *) {
 QWidget *createLoginPage(LocaleController *) {
     return new PlaceholderPage(QStringLiteral("login-placeholder"));
 }
-
-// PLACEHOLDER: replaced by the home screen.
-QWidget *createHomePage(LocaleController *) {
-    return new PlaceholderPage(QStringLiteral("home-placeholder"));
-}
