@@ -748,6 +748,10 @@ void HomeScreen::_syncLocations() {
     overlays->addLayer(_locations);
 }
 
+LocationsView *HomeScreen::locationsView() const {
+    return _locations.data();
+}
+
 std::optional<Server> HomeScreen::_dashboardServer() const {
     if (isUp(_vpn->status()) && _connectedServer)
         return _connectedServer;

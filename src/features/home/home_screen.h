@@ -65,7 +65,7 @@ public:
     ConnectionCard *connectionCard() const { return _card; }
     QWidget *statusLine() const { return _statusLine; }
     QWidget *content() const { return _content; }
-    LocationsView *locationsView() const { return _locations; }
+    LocationsView *locationsView() const;
 
     static QString _formatDuration(std::chrono::seconds elapsed);
     static std::optional<QString> _usableCityName(const QString &text);
