@@ -2,12 +2,16 @@
 // connected, the connection error dialog and the administrator dialog. The connection states are
 // driven through the tunnel service's own event streams, so the real controller and the home
 // screen's reactions produce what is shown.
+#include "app/app_pages.h"
+#include "app/theme_scope.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/common/detached_task.h"
 #include "core/vpn/windows_vpn_service.h"
 #include "core/widgets/app_navigator.h"
 #include "features/home/home_screen.h"
 #include "features/home/vpn_notifier.h"
+#include "local_service/ip_echo_routes.h"
+#include "local_service/local_service.h"
 #include "screen_catalogue.h"
 
 #include <QCoreApplication>
@@ -15,8 +19,14 @@
 
 namespace {
 
+// A fresh home page that finds its flags and the IP-echo service on the local service.
 HomeScreen *loadedHome(ZelmoVpnApp &root) {
-    auto *home = root.findChild<HomeScreen *>();
+    LocalService &service = screenService();
+    qputenv("ZELMO_FLAG_IMAGES_URL", service.url(QStringLiteral("/flags")).toString().toUtf8());
+    qputenv("ZELMO_IP_ECHO_URL", service.url(kIpEchoPath).toString().toUtf8());
+    QWidget *page = createHomePage(ThemeScope::localeOf(&root));
+    root.navigator()->replace(page);
+    auto *home = qobject_cast<HomeScreen *>(page);
     if (!home)
         return nullptr;
     QElapsedTimer waited;

@@ -20,6 +20,7 @@
 #include "core/widgets/app_navigator.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/overlay_host.h"
+#include "core/widgets/text_block.h"
 #include "core/widgets/window_chrome.h"
 #include "features/account/account_screen.h"
 #include "features/home/connection_quality_monitor.h"
@@ -78,6 +79,8 @@ protected:
         painter.drawEllipse(dot, 3.5, 3.5);
         painter.setPen(colour);
         painter.setFont(AppFonts::font(12.5, QFont::Medium));
+        const QString label = _home->_statusBarLabel();
+        painter.setLayoutDirection(hasArabicScript(label) ? Qt::RightToLeft : Qt::LeftToRight);
         painter.drawText(QRectF(36, 0, width() - 200, height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, _home->_statusBarLabel());
     }

@@ -5,6 +5,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
 #include "core/widgets/spinner.h"
+#include "core/widgets/text_block.h"
 #include "features/home/widgets/flag_image.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/home_texts.h"
@@ -84,6 +85,7 @@ protected:
                            Qt::white);
         painter.setPen(Qt::white);
         painter.setFont(font);
+        painter.setLayoutDirection(hasArabicScript(label) ? Qt::RightToLeft : Qt::LeftToRight);
         painter.drawText(QRectF(x + iconSize + 8, pill.top(), textWidth + 2, pill.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, label);
     }
@@ -268,13 +270,20 @@ void ConnectionCard::paintEvent(QPaintEvent *) {
         painter.setFont(font);
         painter.setPen(colour);
         const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+        // Persian runs read right to left and still sit at the left edge.
+        painter.setLayoutDirection(hasArabicScript(text) ? Qt::RightToLeft : Qt::LeftToRight);
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, shown);
     };
 
     // Name block, then three fields with flex 3, 3 and 2 between it and the button.
     const double left = _flag->geometry().right() + 14;
     const double right = _button->x() - 16;
-    const double nameWidth = qMax(120.0, (right - left) * 0.30);
+    // Wide enough for the busy label with its percentage, leaving the fields most of the row.
+    const double wanted =
+        qMax(QFontMetricsF(AppFonts::font(16, QFont::DemiBold)).horizontalAdvance(countryText()),
+             QFontMetricsF(AppFonts::font(12.5, QFont::Medium)).horizontalAdvance(statusText())) +
+        8;
+    const double nameWidth = qBound(150.0, wanted, (right - left) * 0.42);
     const double top = height() / 2.0 - 21;
     line(QRectF(left, top, nameWidth, 22), countryText(), AppFonts::font(16, QFont::DemiBold),
          palette.primaryText);

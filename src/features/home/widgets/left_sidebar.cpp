@@ -4,6 +4,7 @@
 #include "app/app_fonts.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
+#include "core/widgets/text_block.h"
 #include "core/widgets/zelmo_logo.h"
 #include "features/account/account_summary.h"
 #include "l10n/gen/app_localizations.h"
@@ -57,6 +58,8 @@ void drawLine(QPainter &painter, const QRectF &box, const QString &text, const Q
               const QColor &colour, Qt::Alignment align = Qt::AlignLeft) {
     painter.setFont(font);
     painter.setPen(colour);
+    // Persian runs read right to left and still sit where the column puts them.
+    painter.setLayoutDirection(hasArabicScript(text) ? Qt::RightToLeft : Qt::LeftToRight);
     painter.drawText(box, align | Qt::AlignVCenter | Qt::AlignAbsolute,
                      QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
 }
