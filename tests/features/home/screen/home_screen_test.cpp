@@ -258,3 +258,29 @@ TEST(HomeScreenClock, DurationsArePaddedAndHoursNeverWrap) {
     for (const auto &c : cases)
         EXPECT_EQ(HomeScreen::_formatDuration(seconds(c.s)), c.text);
 }
+
+TEST_F(HomeScreenTest, AResumeRegistersTheDeviceAgainOnlyAfterFiveMinutes) {
+    startApp();
+    ASSERT_TRUE(test::waitUntil([&] { return home->lastDeviceRegistration().has_value(); }, 10000));
+    int registrations = 0;
+    local.addRoute("POST", QStringLiteral("/api/device/register"), [&registrations](const LocalRequest &) {
+        ++registrations;
+        return LocalResponse::json(200, Json{{"success", true}, {"data", Json::object()}});
+    });
+    const DateTime registered = *home->lastDeviceRegistration();
+    const struct {
+        qint64 seconds;
+        int registrations;
+    } cases[] = {{200, 0}, {300, 0}, {301, 1}};
+    for (const auto &c : cases) {
+        home->setClockForTesting([&] { return registered.addMicroseconds(c.seconds * 1'000'000); });
+        registrations = 0;
+        home->_onResumed();
+        if (c.registrations > 0)
+            ASSERT_TRUE(test::waitUntil([&] { return registrations == c.registrations; }, 5000)) << c.seconds;
+        else
+            test::runFor(500);
+        EXPECT_EQ(registrations, c.registrations) << c.seconds;
+    }
+    EXPECT_EQ(home->lastDeviceRegistration(), registered.addMicroseconds(301 * 1'000'000));
+}
