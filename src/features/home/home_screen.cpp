@@ -131,10 +131,15 @@ private:
 HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
     : QWidget(parent), _locale(locale), _now([] { return DateTime::now(); }) {
     setObjectName(QStringLiteral("home"));
-    // Resumes count as the lifecycle's "resumed" state.
+    // A return to the foreground after the app was inactive is a resume; the first activation of
+    // the window is not (the loads of the start cover it).
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
+        if (state != Qt::ApplicationActive) {
+            _wasInactive = true;
+        } else if (_wasInactive) {
+            _wasInactive = false;
             _onResumed();
+        }
     });
     _vpn = new VpnNotifier(this);
     connect(_vpn, &VpnNotifier::changed, this, &HomeScreen::_onVpnChanged);

@@ -155,6 +155,7 @@ private:
     bool _errorShownForAttempt = false;
     int _errorDialogs = 0;
     bool _firstFrameSeen = false;
+    bool _wasInactive = false;
     std::function<DateTime()> _now;
 
     LeftSidebar *_sidebar;
