@@ -192,7 +192,7 @@ TEST_F(Startup, FirstPageFollowsTheStoredSession) {
     start();
     page = firstPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), "home-placeholder");
+    EXPECT_EQ(page->objectName(), "home");
     test::waitFor(TokenStorage::clear());
 }
 

@@ -1,0 +1,908 @@
+#include "features/home/home_screen.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "app/app_pages.h"
+#include "app/window_manager.h"
+#include "core/api/api_exception.h"
+#include "core/api/device_api.h"
+#include "core/api/servers_api.h"
+#include "core/api/service_hosts.h"
+#include "core/api/user_api.h"
+#include "core/common/detached_task.h"
+#include "core/common/http_client.h"
+#include "core/common/json.h"
+#include "core/location/user_location_service.h"
+#include "core/notifications/notification_service.h"
+#include "core/storage/preferences.h"
+#include "core/updates/update_checker.h"
+#include "core/widgets/alert_card.h"
+#include "core/widgets/app_navigator.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/overlay_host.h"
+#include "core/widgets/text_block.h"
+#include "core/widgets/window_chrome.h"
+#include "features/account/account_screen.h"
+#include "features/home/connection_quality_monitor.h"
+#include "features/home/server_ping_controller.h"
+#include "features/home/vpn_notifier.h"
+#include "features/home/widgets/connection_card.h"
+#include "features/home/widgets/locations_view.h"
+#include "features/notifications/notifications_screen.h"
+#include "features/settings/settings_screen.h"
+#include "l10n/gen/app_localizations.h"
+#include "l10n/gen/home_texts.h"
+#include "l10n/gen/settings_texts.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kReloadInterval = 60s;
+constexpr auto kIpRetryInterval = 4s;
+constexpr qint64 kReRegisterAfterSeconds = 300;
+constexpr int kHistoryLength = 20;
+const QString kDash = QStringLiteral("—");
+
+bool isUp(VpnStatus status) {
+    return status == VpnStatus::connected || status == VpnStatus::connecting;
+}
+
+// PROVISIONAL: the status line above the main view until the final home layout lands. A glowing
+// dot and the label in the status colour, then a drag-to-move area; empty without the custom chrome.
+class StatusLine : public QWidget {
+public:
+    StatusLine(HomeScreen *home) : QWidget(home), _home(home) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!windowChromeActive())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = _home->_statusBarAccent();
+        const QPointF dot(22, height() / 2.0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(colour, 0.25));
+        painter.drawEllipse(dot, 7, 7);
+        painter.setBrush(colour);
+        painter.drawEllipse(dot, 3.5, 3.5);
+        painter.setPen(colour);
+        painter.setFont(AppFonts::font(12.5, QFont::Medium));
+        const QString label = _home->_statusBarLabel();
+        painter.setLayoutDirection(hasArabicScript(label) ? Qt::RightToLeft : Qt::LeftToRight);
+        painter.drawText(QRectF(36, 0, width() - 200, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, _home->_statusBarLabel());
+    }
+    void mousePressEvent(QMouseEvent *event) override {
+        if (windowChromeActive() && event->button() == Qt::LeftButton)
+            detached::start(WindowManager::startDragging());
+    }
+
+private:
+    HomeScreen *_home;
+};
+
+// PROVISIONAL: the main view for destinations whose pages are built elsewhere (the dashboard's
+// views, the tools page, the split-tunnel editor). The connection card sits at the top of the
+// dashboard's stand-in.
+class PendingView : public QWidget {
+public:
+    PendingView(QString name, QWidget *parent) : QWidget(parent), _name(std::move(name)) {
+        setObjectName(_name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        const QRectF box = QRectF(rect()).adjusted(16.5, 8.5 + _top, -16.5, -16.5);
+        if (box.height() <= 0)
+            return;
+        QPen pen(palette.outline, 1, Qt::DashLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box, 14, 14);
+        painter.setPen(palette.mutedText);
+        painter.setFont(AppFonts::font(13));
+        painter.drawText(box, Qt::AlignCenter, _name);
+    }
+
+public:
+    int _top = 0;
+
+private:
+    QString _name;
+};
+
+} // namespace
+
+HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
+    : QWidget(parent), _locale(locale), _now([] { return DateTime::now(); }) {
+    setObjectName(QStringLiteral("home"));
+    // A return to the foreground after the app was inactive is a resume; the first activation of
+    // the window is not (the loads of the start cover it).
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) {
+            _wasInactive = true;
+        } else if (_wasInactive) {
+            _wasInactive = false;
+            _onResumed();
+        }
+    });
+    _vpn = new VpnNotifier(this);
+    connect(_vpn, &VpnNotifier::changed, this, &HomeScreen::_onVpnChanged);
+    _pingCtrl = new ServerPingController(this);
+    connect(_pingCtrl, &ServerPingController::changed, this, &HomeScreen::_onPingsChanged);
+    _quality = new ConnectionQualityMonitor(this);
+    connect(_quality, &ConnectionQualityMonitor::changed, this, &HomeScreen::_onPingsChanged);
+    _pulse.setStartValue(0.0);
+    _pulse.setEndValue(1.0);
+    _pulse.setDuration(3000);
+    _pulse.setLoopCount(-1);
+    _pulse.start();
+
+    _sidebar = new LeftSidebar(
+        {}, [this](NavDestination destination) { _onNavigate(destination); },
+        [this] { detached::start(_signOut()); },
+        [this](bool value) { detached::start(_onKillSwitchChanged(value)); }, this);
+    _statusLine = new StatusLine(this);
+    _contentArea = new QWidget(this);
+    _showContent();
+
+    detached::start(_loadFavorites());
+    detached::start(_loadSplitTunnel());
+    detached::start(_loadAll());
+    _reloadTimer = new QTimer(this);
+    connect(_reloadTimer, &QTimer::timeout, this, [this] { detached::start(_reloadServersForRefresh()); });
+    _reloadTimer->start(kReloadInterval);
+}
+
+HomeScreen::~HomeScreen() {
+    // Disposal order: lifecycle, timers, then each controller after it stops being listened to.
+    disconnect(qGuiApp, nullptr, this, nullptr);
+    for (QTimer *timer : {_clockTimer, _ipRetryTimer, _reloadTimer})
+        if (timer)
+            timer->stop();
+    disconnect(_vpn, nullptr, this, nullptr);
+    _vpn->dispose();
+    disconnect(_pingCtrl, nullptr, this, nullptr);
+    _pingCtrl->dispose();
+    disconnect(_quality, nullptr, this, nullptr);
+    _quality->dispose();
+    _pulse.stop();
+    if (_locations)
+        OverlayHost::of(this) ? OverlayHost::of(this)->removeLayer(_locations) : void();
+    if (_settings)
+        OverlayHost::of(this) ? OverlayHost::of(this)->removeLayer(_settings) : void();
+}
+
+// ---- Loading --------------------------------------------------------------------------------
+
+QCoro::Task<> HomeScreen::_loadAll() {
+    detached::start(_loadUserGeo());
+    // Tasks start at once; waiting for them in turn waits for all four.
+    auto servers = _loadServers();
+    auto user = _loadUser();
+    auto ip = _loadRealIp();
+    auto device = _refreshDeviceRegistration();
+    co_await std::move(servers);
+    co_await std::move(user);
+    co_await std::move(ip);
+    co_await std::move(device);
+}
+
+QCoro::Task<> HomeScreen::_loadServers() {
+    QPointer<HomeScreen> self(this);
+    try {
+        auto fetching = ServersApi::fetchServers();
+        QList<Server> list = co_await std::move(fetching);
+        if (!self)
+            co_return;
+        _servers = list;
+        if (!_selected && !list.isEmpty())
+            _selected = list.first();
+        _loadingServers = false;
+        _rebuild();
+        _pingCtrl->start(list);
+    } catch (...) {
+        if (self) {
+            _loadingServers = false;
+            _rebuild();
+        }
+    }
+}
+
+QCoro::Task<> HomeScreen::_reloadServersForRefresh() {
+    QPointer<HomeScreen> self(this);
+    QList<Server> list;
+    try {
+        auto fetching = ServersApi::fetchServers();
+        list = co_await std::move(fetching);
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _servers = list;
+    if (_selected) {
+        const qint64 id = _selected->id;
+        const bool kept = std::any_of(list.begin(), list.end(), [id](const Server &s) { return s.id == id; });
+        if (!kept)
+            _selected = list.isEmpty() ? std::nullopt : std::optional<Server>(list.first());
+    }
+    _rebuild();
+    _pingCtrl->setServers(list);
+}
+
+QCoro::Task<> HomeScreen::_loadFavorites() {
+    QPointer<HomeScreen> self(this);
+    auto reading = Preferences::getFavoriteServerIds();
+    const QList<qint64> ids = co_await std::move(reading);
+    if (!self)
+        co_return;
+    _favourites = QSet<qint64>(ids.begin(), ids.end());
+    _rebuild();
+}
+
+QCoro::Task<> HomeScreen::_loadSplitTunnel() {
+    QPointer<HomeScreen> self(this);
+    auto reading = Preferences::getSplitTunnel();
+    SplitTunnelConfig config = co_await std::move(reading);
+    if (!self)
+        co_return;
+    _splitTunnel = std::move(config);
+    _rebuild();
+}
+
+QCoro::Task<> HomeScreen::_loadUser() {
+    QPointer<HomeScreen> self(this);
+    bool expired = false;
+    try {
+        auto fetching = UserApi::fetchMe();
+        UserProfile profile = co_await std::move(fetching);
+        if (!self)
+            co_return;
+        _user = std::move(profile);
+        _rebuild();
+    } catch (const ApiException &error) {
+        expired = error.statusCode == 401;
+    } catch (...) {
+    }
+    if (expired && self)
+        co_await _signOut();
+}
+
+QCoro::Task<> HomeScreen::_loadUserGeo(bool forceRefresh) {
+    QPointer<HomeScreen> self(this);
+    if (forceRefresh) {
+        _userLatitude.reset();
+        _userLongitude.reset();
+        _rebuild();
+    }
+    auto detecting = UserLocationService::detect(forceRefresh);
+    const std::optional<Location> location = co_await std::move(detecting);
+    if (!self)
+        co_return;
+    _userLatitude = location ? std::optional<double>(location->latitude) : std::nullopt;
+    _userLongitude = location ? std::optional<double>(location->longitude) : std::nullopt;
+    _rebuild();
+}
+
+QCoro::Task<> HomeScreen::_loadRealIp() {
+    QPointer<HomeScreen> self(this);
+    try {
+        HttpRequest request;
+        QUrl url(ServiceHosts::ipEchoUrl());
+        url.setQuery(QStringLiteral("format=json"));
+        request.url = url;
+        request.connectTimeout = 8s;
+        auto sending = HttpClient::send(request);
+        const HttpResponse response = co_await std::move(sending);
+        const Json body = json::parse(response.body);
+        if (!body.is_object() || !body.contains("ip") || !body["ip"].is_string())
+            co_return;
+        if (self) {
+            _realIp = json::fromStd(body["ip"].get<std::string>());
+            _rebuild();
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> HomeScreen::_refreshDeviceRegistration() {
+    QPointer<HomeScreen> self(this);
+    bool expired = false;
+    try {
+        auto registering = DeviceApi::refreshCurrent();
+        co_await std::move(registering);
+        if (self)
+            _lastDeviceRegistration = _now();
+    } catch (const ApiException &error) {
+        expired = error.statusCode == 401;
+    } catch (...) {
+    }
+    if (expired && self)
+        co_await _signOut();
+}
+
+void HomeScreen::_onResumed() {
+    const bool due = !_lastDeviceRegistration ||
+                     (_now().microsecondsSinceEpoch() - _lastDeviceRegistration->microsecondsSinceEpoch()) >
+                         kReRegisterAfterSeconds * 1'000'000;
+    if (due)
+        detached::start(_refreshDeviceRegistration());
+    detached::start(_loadUser());
+}
+
+QCoro::Task<> HomeScreen::_signOut() {
+    if (_signingOut)
+        co_return;
+    _signingOut = true;
+    QPointer<HomeScreen> self(this);
+    auto disconnecting = _vpn->disconnect();
+    co_await std::move(disconnecting);
+    auto loggingOut = UserApi::logout();
+    co_await std::move(loggingOut);
+    if (!self)
+        co_return;
+    if (AppNavigator *navigator = AppNavigator::of(this))
+        navigator->replace(createLoginPage(_locale));
+}
+
+void HomeScreen::_onToggleFav(qint64 id) {
+    const QSet<qint64> before = _favourites;
+    if (_favourites.contains(id))
+        _favourites.remove(id);
+    else
+        _favourites.insert(id);
+    _rebuild();
+    detached::start(_storeFavourites(before, _favourites));
+}
+
+QCoro::Task<> HomeScreen::_storeFavourites(QSet<qint64> before, QSet<qint64> after) {
+    QPointer<HomeScreen> self(this);
+    SnackBarHost *host = SnackBarHost::of(this);
+    const QString failed = AppLocalizations::of(this).pick(settings_texts::kNotStored);
+    bool stored = true;
+    try {
+        auto writing = Preferences::setFavoriteServerIds(QList<qint64>(after.begin(), after.end()));
+        co_await std::move(writing);
+    } catch (...) {
+        stored = false;
+    }
+    // A star that was not stored is put back, unless a later change has moved on since.
+    if (!stored && self && _favourites == after) {
+        _favourites = before;
+        _rebuild();
+        if (host)
+            AppSnackBar::show(host, failed, AppSnackBarKind::error);
+    }
+}
+
+void HomeScreen::_onPingsChanged() {
+    _rebuild();
+}
+
+// ---- Status reactions -----------------------------------------------------------------------
+
+void HomeScreen::_onVpnChanged() {
+    const std::optional<VpnStatus> previous = _lastSeenStatus;
+    const VpnStatus current = _vpn->status();
+    _lastSeenStatus = current;
+    _maybeNotify(current);
+    if (current == VpnStatus::connected) {
+        _downloadHistory.append(_vpn->stats().download);
+        _uploadHistory.append(_vpn->stats().upload);
+        while (_downloadHistory.size() > kHistoryLength)
+            _downloadHistory.removeFirst();
+        while (_uploadHistory.size() > kHistoryLength)
+            _uploadHistory.removeFirst();
+    }
+    if (current == VpnStatus::connected && !_connectedSince) {
+        _quality->start();
+        _connectedSince = _now();
+        if (_clockTimer)
+            _clockTimer->stop();
+        delete _clockTimer;
+        _clockTimer = new QTimer(this);
+        connect(_clockTimer, &QTimer::timeout, this, [this] {
+            if (!_connectedSince)
+                return;
+            const qint64 micros = _now().microsecondsSinceEpoch() - _connectedSince->microsecondsSinceEpoch();
+            _clock = _formatDuration(std::chrono::seconds(micros / 1'000'000));
+            _rebuild();
+        });
+        _clockTimer->start(1s);
+        detached::start(_fetchVpnIp());
+        _startVpnIpRetry();
+    } else if (current == VpnStatus::disconnected || current == VpnStatus::error) {
+        _quality->stop();
+        _connectedServer.reset();
+        delete _ipRetryTimer;
+        _ipRetryTimer = nullptr;
+        delete _clockTimer;
+        _clockTimer = nullptr;
+        _connectedSince.reset();
+        _clock = QStringLiteral("00:00:00");
+        _tunnelIp = kDash;
+        _downloadHistory.clear();
+        _uploadHistory.clear();
+    }
+    if (current == VpnStatus::connecting)
+        _errorShownForAttempt = false;
+    if (current == VpnStatus::error && _vpn->errorMessage() && !_errorShownForAttempt) {
+        _errorShownForAttempt = true;
+        detached::start(_showError(_vpn->isDownloadError()
+                                       ? AppLocalizations::of(this).pick(home_texts::kEngineDownloadFailed)
+                                       : *_vpn->errorMessage()));
+    }
+    if (current == VpnStatus::connected) {
+        const std::optional<Server> server = _connectedServer ? _connectedServer : _selected;
+        if (server)
+            detached::start(_pingCtrl->refreshLiveTunnelPing(server->id));
+    }
+    if (previous && isUp(*previous) && !isUp(current) && !_servers.isEmpty())
+        detached::start(_pingCtrl->refreshNow());
+    _rebuild();
+}
+
+void HomeScreen::_maybeNotify(VpnStatus status) {
+    if (_lastNotifiedStatus == status)
+        return;
+    const std::optional<VpnStatus> before = _lastNotifiedStatus;
+    _lastNotifiedStatus = status;
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    QString title;
+    QString body;
+    if (status == VpnStatus::connected) {
+        const std::optional<Server> server = _connectedServer ? _connectedServer : _selected;
+        title = texts.pick(home_texts::kNotifyConnectedTitle);
+        body = texts.pick(home_texts::kNotifyConnectedBefore) + (server ? server->country : QString()) +
+               texts.pick(home_texts::kNotifyConnectedAfter);
+    } else if (status == VpnStatus::disconnected && before == VpnStatus::connected) {
+        title = texts.pick(home_texts::kNotifyDisconnectedTitle);
+        body = texts.pick(home_texts::kNotifyDisconnectedBody);
+    } else if (status == VpnStatus::error) {
+        title = texts.pick(home_texts::kNotifyFailedTitle);
+        body = texts.pick(home_texts::kNotifyFailedBody);
+    } else {
+        return;
+    }
+    detached::start(NotificationService::_show(title, body));
+}
+
+QString HomeScreen::_formatDuration(std::chrono::seconds elapsed) {
+    const qint64 total = std::max<qint64>(0, elapsed.count());
+    const auto two = [](qint64 n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
+    return two(total / 3600) + QLatin1Char(':') + two(total / 60 % 60) + QLatin1Char(':') + two(total % 60);
+}
+
+QCoro::Task<> HomeScreen::_fetchVpnIp() {
+    QPointer<HomeScreen> self(this);
+    static const QRegularExpression ipv4(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+    const auto withJson = [](QString address) {
+        // The address is the service's root; the query is all that is added.
+        QUrl url(address);
+        url.setQuery(QStringLiteral("format=json"));
+        return url;
+    };
+    QUrl geo(ServiceHosts::geoIpWhoIsUrl());
+    if (geo.path().isEmpty())
+        geo.setPath(QStringLiteral("/"));
+    const QList<QUrl> sources = {withJson(ServiceHosts::ipEchoUrl()), withJson(ServiceHosts::ipEchoIpv4Url()),
+                                 geo, withJson(ServiceHosts::ipEchoIpv4PlainUrl())};
+    for (const QUrl &source : sources) {
+        try {
+            HttpRequest request;
+            request.url = source;
+            request.connectTimeout = 6s;
+            auto sending = HttpClient::send(request);
+            const HttpResponse response = co_await std::move(sending);
+            const QString body = QString::fromUtf8(response.body).trimmed();
+            QString value = body;
+            if (body.startsWith(QLatin1Char('{'))) {
+                const Json object = json::parse(body);
+                const char *key = object.contains("ip") ? "ip" : object.contains("query") ? "query" : nullptr;
+                value = key ? json::requireString(object, key) : QString();
+            }
+            if (!ipv4.match(value).hasMatch())
+                continue;
+            if (self) {
+                _tunnelIp = value;
+                _rebuild();
+            }
+            co_return;
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
+}
+
+void HomeScreen::_startVpnIpRetry() {
+    delete _ipRetryTimer;
+    _ipRetryTimer = new QTimer(this);
+    connect(_ipRetryTimer, &QTimer::timeout, this, [this] {
+        if (_vpn->status() != VpnStatus::connected)
+            return;
+        if (_tunnelIp == kDash) {
+            detached::start(_fetchVpnIp());
+            return;
+        }
+        _ipRetryTimer->deleteLater();
+        _ipRetryTimer = nullptr;
+    });
+    _ipRetryTimer->start(kIpRetryInterval);
+}
+
+QCoro::Task<> HomeScreen::_showError(QString text) {
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    ++_errorDialogs;
+    auto *card =
+        new AlertCard(texts.pick(home_texts::kErrorTitle), text,
+                      {AlertCard::Button{texts.pick(home_texts::kOk), AlertCard::ButtonRole::primary, true}});
+    auto showing = AppDialog::show(this, card, DialogOptions{.barrierDismissible = true});
+    co_await std::move(showing);
+}
+
+QCoro::Task<bool> HomeScreen::_showAdminDialog() {
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    auto *card = new AlertCard(
+        texts.pick(home_texts::kAdminTitle), texts.pick(home_texts::kAdminContent),
+        {AlertCard::Button{texts.pick(home_texts::kCancel), AlertCard::ButtonRole::secondary, false},
+         AlertCard::Button{texts.pick(home_texts::kRestartAsAdmin), AlertCard::ButtonRole::primary, true}});
+    auto showing = AppDialog::show(this, card, DialogOptions{.barrierDismissible = false});
+    const QVariant result = co_await std::move(showing);
+    co_return result.toBool();
+}
+
+// ---- Actions --------------------------------------------------------------------------------
+
+QCoro::Task<> HomeScreen::_toggleConnect() {
+    QPointer<HomeScreen> self(this);
+    if (isUp(_vpn->status())) {
+        auto disconnecting = _vpn->disconnect();
+        co_await std::move(disconnecting);
+        co_return;
+    }
+    auto checking = _vpn->checkAdmin();
+    const bool admin = co_await std::move(checking);
+    if (!self)
+        co_return;
+    if (!admin) {
+        auto asking = _showAdminDialog();
+        const bool restart = co_await std::move(asking);
+        if (restart && self) {
+            auto relaunching = _vpn->relaunchAsAdmin();
+            co_await std::move(relaunching);
+        }
+        co_return;
+    }
+    if (!_selected) {
+        co_await _showError(AppLocalizations::of(this).pick(home_texts::kSelectServerFirst));
+        co_return;
+    }
+    auto reloading = _loadUser();
+    co_await std::move(reloading);
+    if (!self || _signingOut)
+        co_return;
+    _connectedServer = _selected;
+    _rebuild();
+    auto connecting = _vpn->connect(*_selected);
+    co_await std::move(connecting);
+}
+
+void HomeScreen::_quickConnect() {
+    if (!isUp(_vpn->status())) {
+        if (_servers.isEmpty())
+            return;
+        QList<Server> sorted = _servers;
+        const auto &pings = _pingCtrl->pings();
+        const auto latency = [&pings](const Server &server) -> std::optional<int> {
+            const auto found = pings.find(server.id);
+            return found == pings.end() ? std::nullopt : found->second;
+        };
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const Server &a, const Server &b) {
+            const std::optional<int> la = latency(a), lb = latency(b);
+            if (la && lb)
+                return *la < *lb;
+            return la.has_value() && !lb.has_value();
+        });
+        _selected = sorted.first();
+        _rebuild();
+    }
+    detached::start(_toggleConnect());
+}
+
+void HomeScreen::_onSelectServer(const Server &server) {
+    if (isUp(_vpn->status()))
+        return;
+    _selected = server;
+    _rebuild();
+}
+
+QCoro::Task<> HomeScreen::_reconnectForSplitTunnel() {
+    if (!isUp(_vpn->status()))
+        co_return;
+    QPointer<HomeScreen> self(this);
+    auto disconnecting = _vpn->disconnect();
+    co_await std::move(disconnecting);
+    if (!self)
+        co_return;
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(400ms);
+    co_await pause;
+    if (!self)
+        co_return;
+    co_await _toggleConnect();
+}
+
+QCoro::Task<> HomeScreen::_onKillSwitchChanged(bool value) {
+    QPointer<HomeScreen> self(this);
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    const QString enabled = texts.pick(home_texts::kKillSwitchEnabled);
+    const QString disabled = texts.pick(home_texts::kKillSwitchDisabled);
+    SnackBarHost *host = SnackBarHost::of(this);
+    if (value) {
+        auto *card = new AlertCard(
+            texts.pick(home_texts::kKillSwitchTitle), texts.pick(home_texts::kKillSwitchContent),
+            {AlertCard::Button{texts.pick(home_texts::kCancel), AlertCard::ButtonRole::secondary, false},
+             AlertCard::Button{texts.pick(home_texts::kOk), AlertCard::ButtonRole::primary, true}});
+        auto asking = AppDialog::show(this, card, DialogOptions{.barrierDismissible = true});
+        const QVariant answer = co_await std::move(asking);
+        if (!self || answer.toBool() != true)
+            co_return;
+    }
+    auto saving = _vpn->setKillSwitch(value);
+    co_await std::move(saving);
+    if (self && host)
+        AppSnackBar::show(host, value ? enabled : disabled, AppSnackBarKind::info);
+}
+
+// ---- Navigation and views -------------------------------------------------------------------
+
+void HomeScreen::_onNavigate(NavDestination destination) {
+    const bool leavingSplitTunnel =
+        _destination == NavDestination::splitTunnel && destination != NavDestination::splitTunnel;
+    _settingsOpen = destination == NavDestination::settings;
+    _locationsOpen = destination == NavDestination::locations ? !_locationsOpen : false;
+    const NavDestination previous = _destination;
+    if (destination != NavDestination::settings && destination != NavDestination::locations)
+        _destination = destination;
+    OverlayHost *overlays = OverlayHost::of(this);
+    if (_settingsOpen && !_settings && overlays) {
+        auto *panel = new SettingsScreen([this] { _closeOverlay(); }, _locale);
+        _settings = panel;
+        overlays->addLayer(panel);
+    } else if (!_settingsOpen && _settings && overlays) {
+        overlays->removeLayer(_settings);
+    }
+    if (!_locationsOpen && _locations && overlays)
+        overlays->removeLayer(_locations);
+    if (previous != _destination)
+        _showContent();
+    _rebuild();
+    if (leavingSplitTunnel)
+        detached::start(_loadSplitTunnel());
+}
+
+void HomeScreen::_closeOverlay() {
+    _settingsOpen = false;
+    _locationsOpen = false;
+    if (OverlayHost *overlays = OverlayHost::of(this)) {
+        if (_settings)
+            overlays->removeLayer(_settings);
+        if (_locations)
+            overlays->removeLayer(_locations);
+    }
+    _rebuild();
+}
+
+void HomeScreen::_syncLocations() {
+    if (!_locationsOpen)
+        return;
+    LocationsInput input;
+    input.servers = _servers;
+    input.loading = _loadingServers;
+    input.selected = _dashboardServer();
+    input.favourites = _favourites;
+    input.pings = _pingCtrl->pings();
+    input.checking = _pingCtrl->checking();
+    input.stopping = _pingCtrl->cancelRequested() && _pingCtrl->checking();
+    input.measuringId = _pingCtrl->currentServerId();
+    input.progressPosition = _pingCtrl->progressDone();
+    input.checkTotal = _pingCtrl->progressTotal();
+    input.updatingServices = _pingCtrl->updatingServices();
+    input.lastServicesUpdate = _pingCtrl->lastServicesUpdateAt();
+    input.lastPingCheck = _pingCtrl->lastPingCheckAt();
+    if (_locations) {
+        _locations->setInput(std::move(input));
+        return;
+    }
+    OverlayHost *overlays = OverlayHost::of(this);
+    if (!overlays)
+        return;
+    LocationsActions actions;
+    actions.selectServer = [this](const Server &server) { _onSelectServer(server); };
+    actions.toggleFavourite = [this](qint64 id) { _onToggleFav(id); };
+    actions.quickConnect = [this] { _quickConnect(); };
+    actions.updateServices = [this] {
+        // The services refresh of the drawer: account, list and subscription together.
+        detached::start(_loadUser());
+        detached::start(_reloadServersForRefresh());
+        detached::start(_pingCtrl->updateServices());
+    };
+    actions.checkPing = [this] {
+        const std::optional<Server> server = _connectedServer ? _connectedServer : _selected;
+        detached::start(_pingCtrl->checkNow(isUp(_vpn->status()) && server ? std::optional<qint64>(server->id)
+                                                                           : std::nullopt));
+    };
+    actions.cancelCheck = [this] { _pingCtrl->cancelCheck(); };
+    actions.close = [this] { _closeOverlay(); };
+    _locations = new LocationsView(std::move(input), std::move(actions));
+    overlays->addLayer(_locations);
+}
+
+LocationsView *HomeScreen::locationsView() const {
+    return _locations.data();
+}
+
+std::optional<Server> HomeScreen::_dashboardServer() const {
+    if (isUp(_vpn->status()) && _connectedServer)
+        return _connectedServer;
+    return _selected;
+}
+
+QString HomeScreen::_publicIp() const {
+    return _vpn->status() == VpnStatus::connected && _tunnelIp != kDash ? _tunnelIp : _realIp;
+}
+
+std::optional<QString> HomeScreen::_usableCityName(const QString &text) {
+    return ConnectionCard::_usableCity(text);
+}
+
+QString HomeScreen::_statusBarLabel() const {
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    switch (_vpn->status()) {
+    case VpnStatus::connecting:
+        return texts.pick(home_texts::kStatusConnecting);
+    case VpnStatus::connected:
+        return texts.pick(home_texts::kStatusConnected);
+    default:
+        return texts.pick(home_texts::kStatusNotConnected);
+    }
+}
+
+QColor HomeScreen::_statusBarAccent() const {
+    const AppPalette &palette = AppPalette::current();
+    switch (_vpn->status()) {
+    case VpnStatus::connecting:
+        return palette.warning;
+    case VpnStatus::connected:
+        return palette.success;
+    case VpnStatus::error:
+        return accentRed();
+    default:
+        return palette.mutedText;
+    }
+}
+
+void HomeScreen::_showContent() {
+    // PROVISIONAL: the content column until the final home layout lands.
+    delete _content;
+    _content = nullptr;
+    _card = nullptr;
+    switch (_destination) {
+    case NavDestination::notifications:
+        _content = new NotificationsScreen(_contentArea);
+        break;
+    case NavDestination::account:
+        _content = new AccountScreen(
+            _user, [this] { _onNavigate(NavDestination::dashboard); },
+            [this] { detached::start(_signOut()); }, _contentArea);
+        break;
+    case NavDestination::tools:
+        _content = new PendingView(QStringLiteral("tools-provisional"), _contentArea);
+        break;
+    case NavDestination::splitTunnel:
+        _content = new PendingView(QStringLiteral("split-tunnel-provisional"), _contentArea);
+        break;
+    default: {
+        auto *dashboard = new PendingView(QStringLiteral("dashboard-provisional"), _contentArea);
+        dashboard->_top = 100;
+        _card = new ConnectionCard(
+            {}, [this] { detached::start(_toggleConnect()); },
+            [this] {
+                if (!_locationsOpen)
+                    _onNavigate(NavDestination::locations);
+            },
+            dashboard);
+        _content = dashboard;
+        break;
+    }
+    }
+    _content->setGeometry(_contentArea->rect());
+    _content->show();
+    if (_card)
+        _card->setGeometry(16, 8, _contentArea->width() - 32, 84);
+}
+
+void HomeScreen::_rebuild() {
+    SidebarInput sidebar;
+    sidebar.profile = _user;
+    sidebar.selected = _settingsOpen    ? NavDestination::settings
+                       : _locationsOpen ? NavDestination::locations
+                                        : _destination;
+    sidebar.killSwitch = _vpn->killSwitch();
+    _sidebar->setInput(std::move(sidebar));
+    if (_card) {
+        ConnectionCardInput card;
+        card.status = _vpn->status();
+        card.server = _dashboardServer();
+        card.publicIp = _publicIp();
+        if (card.server) {
+            const auto geo = _pingCtrl->geos().find(card.server->id);
+            if (geo != _pingCtrl->geos().end() &&
+                (geo->second.countryCode.isEmpty() ||
+                 geo->second.countryCode == card.server->countryCode.toLower()))
+                card.city = _usableCityName(geo->second.city);
+        }
+        card.progress = _vpn->progress();
+        _card->setInput(std::move(card));
+    }
+    if (auto *account = qobject_cast<AccountScreen *>(_content); account && account->profile() != _user)
+        account->setProfile(_user);
+    _statusLine->update();
+    _syncLocations();
+}
+
+void HomeScreen::_layoutColumns() {
+    _sidebar->setGeometry(0, 0, LeftSidebar::kWidth, height());
+    // PROVISIONAL: status line above the content column.
+    _statusLine->setGeometry(LeftSidebar::kWidth, 0, width() - LeftSidebar::kWidth, 40);
+    _contentArea->setGeometry(LeftSidebar::kWidth, 40, width() - LeftSidebar::kWidth, height() - 40);
+    if (_content)
+        _content->setGeometry(_contentArea->rect());
+    if (_card)
+        _card->setGeometry(16, 8, _contentArea->width() - 32, 84);
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *) {
+    _layoutColumns();
+}
+
+void HomeScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        _rebuild();
+    QWidget::changeEvent(event);
+}
+
+void HomeScreen::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), AppPalette::current().windowBackground);
+    if (_firstFrameSeen)
+        return;
+    _firstFrameSeen = true;
+    QPointer<HomeScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            detached::start(UpdateChecker::checkOnStartup(self));
+    });
+}
+
+QWidget *createHomePage(LocaleController *locale) {
+    return new HomeScreen(locale);
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "core/common/date_time.h"
+#include "core/models/server.h"
+#include "core/models/user_profile.h"
+#include "core/models/vpn_status.h"
+#include "core/vpn/split_tunnel_config.h"
+#include "features/home/widgets/left_sidebar.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class ConnectionCard;
+class ConnectionQualityMonitor;
+class LocaleController;
+class LocationsView;
+class QTimer;
+class ServerPingController;
+class VpnNotifier;
+
+// The page of a signed-in user. It owns the connection controller, the latency controller and
+// the quality monitor for its whole life, loads what the dashboard shows, reloads the server list
+// every minute, reacts to the tunnel's changes and signs the user out (at most once).
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeScreen(LocaleController *locale, QWidget *parent = nullptr);
+    ~HomeScreen() override;
+
+    VpnNotifier &vpn() const { return *_vpn; }
+    ServerPingController &pingController() const { return *_pingCtrl; }
+    ConnectionQualityMonitor &quality() const { return *_quality; }
+
+    // State, for the views and for tests.
+    const std::optional<Server> &selectedServer() const { return _selected; }
+    const std::optional<Server> &connectedServer() const { return _connectedServer; }
+    const QList<Server> &servers() const { return _servers; }
+    const std::optional<UserProfile> &user() const { return _user; }
+    const QString &realIp() const { return _realIp; }
+    const QString &tunnelIp() const { return _tunnelIp; }
+    bool loadingServers() const { return _loadingServers; }
+    bool signingOut() const { return _signingOut; }
+    const std::optional<DateTime> &lastDeviceRegistration() const { return _lastDeviceRegistration; }
+    NavDestination destination() const { return _destination; }
+    bool settingsOpen() const { return _settingsOpen; }
+    bool locationsOpen() const { return _locationsOpen; }
+    const QString &connectionClock() const { return _clock; }
+    const QList<double> &downloadHistory() const { return _downloadHistory; }
+    const QList<double> &uploadHistory() const { return _uploadHistory; }
+    const QSet<qint64> &favourites() const { return _favourites; }
+    const SplitTunnelConfig &splitTunnel() const { return _splitTunnel; }
+    double pulse() const { return _pulse.currentValue().toDouble(); }
+    // How often the "Connection Error" dialog has been shown.
+    int errorDialogsShown() const { return _errorDialogs; }
+
+    LeftSidebar *sidebar() const { return _sidebar; }
+    ConnectionCard *connectionCard() const { return _card; }
+    QWidget *statusLine() const { return _statusLine; }
+    QWidget *content() const { return _content; }
+    LocationsView *locationsView() const;
+
+    static QString _formatDuration(std::chrono::seconds elapsed);
+    static std::optional<QString> _usableCityName(const QString &text);
+    // The status line's label and colour.
+    QString _statusBarLabel() const;
+    QColor _statusBarAccent() const;
+    // The IP shown: the tunnel-side one while connected and known, else the one seen without it.
+    QString _publicIp() const;
+    std::optional<Server> _dashboardServer() const;
+
+    // The actions of the card, the sidebar and the drawer.
+    QCoro::Task<> _toggleConnect();
+    void _quickConnect();
+    void _onSelectServer(const Server &server);
+    void _onToggleFav(qint64 id);
+    QCoro::Task<> _onKillSwitchChanged(bool value);
+    QCoro::Task<> _reconnectForSplitTunnel();
+    void _onNavigate(NavDestination destination);
+    void _closeOverlay();
+    QCoro::Task<> _signOut();
+    QCoro::Task<> _loadUser();
+    QCoro::Task<> _refreshDeviceRegistration();
+    QCoro::Task<> _reloadServersForRefresh();
+    // The application came back to the foreground.
+    void _onResumed();
+
+    // The moment the resume rule measures from (the clock, unless a test sets another).
+    void setClockForTesting(std::function<DateTime()> clock) { _now = std::move(clock); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _loadAll();
+    QCoro::Task<> _loadServers();
+    QCoro::Task<> _loadFavorites();
+    QCoro::Task<> _loadSplitTunnel();
+    QCoro::Task<> _loadUserGeo(bool forceRefresh = false);
+    QCoro::Task<> _loadRealIp();
+    QCoro::Task<> _fetchVpnIp();
+    QCoro::Task<> _storeFavourites(QSet<qint64> before, QSet<qint64> after);
+    QCoro::Task<> _showError(QString text);
+    QCoro::Task<bool> _showAdminDialog();
+    void _startVpnIpRetry();
+    void _onVpnChanged();
+    void _onPingsChanged();
+    void _maybeNotify(VpnStatus status);
+    void _rebuild();
+    void _showContent();
+    void _syncLocations();
+    void _layoutColumns();
+
+    LocaleController *_locale;
+    VpnNotifier *_vpn;
+    ServerPingController *_pingCtrl;
+    ConnectionQualityMonitor *_quality;
+    std::optional<Server> _selected;
+    std::optional<Server> _connectedServer;
+    QList<Server> _servers;
+    std::optional<UserProfile> _user;
+    QString _realIp = QStringLiteral("—");
+    QString _tunnelIp = QStringLiteral("—");
+    std::optional<double> _userLatitude;
+    std::optional<double> _userLongitude;
+    bool _settingsOpen = false;
+    bool _locationsOpen = false;
+    bool _loadingServers = true;
+    bool _signingOut = false;
+    std::optional<DateTime> _lastDeviceRegistration;
+    NavDestination _destination = NavDestination::dashboard;
+    SplitTunnelConfig _splitTunnel;
+    QTimer *_clockTimer = nullptr;
+    QTimer *_ipRetryTimer = nullptr;
+    QTimer *_reloadTimer;
+    std::optional<DateTime> _connectedSince;
+    QString _clock = QStringLiteral("00:00:00");
+    QList<double> _downloadHistory;
+    QList<double> _uploadHistory;
+    QSet<qint64> _favourites;
+    std::optional<VpnStatus> _lastNotifiedStatus;
+    std::optional<VpnStatus> _lastSeenStatus;
+    QVariantAnimation _pulse;
+    // The error dialog is shown once per failed attempt: an attempt's failure arrives as several
+    // changes while the status stays "error".
+    bool _errorShownForAttempt = false;
+    int _errorDialogs = 0;
+    bool _firstFrameSeen = false;
+    bool _wasInactive = false;
+    std::function<DateTime()> _now;
+
+    LeftSidebar *_sidebar;
+    QWidget *_statusLine;
+    QWidget *_contentArea;
+    QWidget *_content = nullptr;
+    ConnectionCard *_card = nullptr;
+    QPointer<LocationsView> _locations;
+    QPointer<QWidget> _settings;
+};

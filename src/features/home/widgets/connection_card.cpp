@@ -1,0 +1,321 @@
+#include "features/home/widgets/connection_card.h"
+
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/hover_animation.h"
+#include "core/widgets/spinner.h"
+#include "core/widgets/text_block.h"
+#include "features/home/widgets/flag_image.h"
+#include "l10n/gen/app_localizations.h"
+#include "l10n/gen/home_texts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int kPadding = 18;
+constexpr int kButtonWidth = 150;
+constexpr int kButtonHeight = 44;
+const QString kDash = QStringLiteral("—");
+
+bool isBusy(VpnStatus status) {
+    return status == VpnStatus::connecting;
+}
+
+// The pill that connects and disconnects. It never disables: the home screen decides what a tap
+// means in each state.
+class ConnectPill : public QWidget {
+public:
+    ConnectPill(ConnectionCard *card, std::function<void()> onTap)
+        : QWidget(card), _card(card), _onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+        _hover = new HoverAnimation(this, 140);
+        _spin.setStartValue(0.0);
+        _spin.setEndValue(1.0);
+        _spin.setDuration(900);
+        _spin.setLoopCount(-1);
+        connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+    void sync() {
+        const bool spinning = _card->buttonSpins();
+        if (spinning && _spin.state() != QAbstractAnimation::Running)
+            _spin.start();
+        else if (!spinning)
+            _spin.stop();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double hover = _hover->value();
+        const QRectF pill = QRectF(rect()).adjusted(2, 2, -2, -4);
+        QColor shadow = accentRed();
+        shadow.setAlphaF(0.18 + 0.22 * hover);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shadow);
+        painter.drawRoundedRect(pill.translated(0, 2), pill.height() / 2, pill.height() / 2);
+        painter.setBrush(blend(accentRed(), accentRedDark(), hover));
+        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+
+        const QFont font = AppFonts::font(14, QFont::DemiBold);
+        const QString label = _card->buttonLabel();
+        const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
+        const double iconSize = 18;
+        const double total = iconSize + 8 + textWidth;
+        double x = pill.center().x() - total / 2;
+        const QRectF iconBox(x, pill.center().y() - iconSize / 2, iconSize, iconSize);
+        const VpnStatus status = _card->input().status;
+        if (isBusy(status))
+            paintSpinnerArc(painter, iconBox.adjusted(1, 1, -1, -1), Qt::white, 2,
+                            _spin.currentValue().toDouble());
+        else
+            AppIcon::paint(painter, iconBox,
+                           status == VpnStatus::connected ? QStringLiteral("power")
+                                                          : QStringLiteral("lightning-bolt"),
+                           Qt::white);
+        painter.setPen(Qt::white);
+        painter.setFont(font);
+        painter.setLayoutDirection(hasArabicScript(label) ? Qt::RightToLeft : Qt::LeftToRight);
+        painter.drawText(QRectF(x + iconSize + 8, pill.top(), textWidth + 2, pill.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, label);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)
+            _onTap();
+    }
+
+private:
+    ConnectionCard *_card;
+    std::function<void()> _onTap;
+    HoverAnimation *_hover;
+    QVariantAnimation _spin;
+};
+
+class MenuDots : public QWidget {
+public:
+    MenuDots(ConnectionCard *card) : QWidget(card), _card(card) {
+        setCursor(Qt::PointingHandCursor);
+        _hover = new HoverAnimation(this, 120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        if (_hover->value() > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(palette.primaryText, 0.08 * _hover->value()));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        }
+        AppIcon::paint(painter, QRectF(rect()).adjusted(8, 8, -8, -8), QStringLiteral("dots-vertical"),
+                       palette.secondaryText);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        QMenu *menu = _card->buildMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(mapToGlobal(QPoint(0, height())));
+    }
+
+private:
+    ConnectionCard *_card;
+    HoverAnimation *_hover;
+};
+
+} // namespace
+
+ConnectionCard::ConnectionCard(ConnectionCardInput input, std::function<void()> connect,
+                               std::function<void()> locations, QWidget *parent)
+    : QWidget(parent), _input(std::move(input)), _connect(std::move(connect)),
+      _locations(std::move(locations)) {
+    _flag = new FlagImage(QStringLiteral("xx"), 34, 6, this);
+    _button = new ConnectPill(this, [this] {
+        if (_connect)
+            _connect();
+    });
+    _menuButton = new MenuDots(this);
+    setInput(_input);
+}
+
+void ConnectionCard::setInput(ConnectionCardInput input) {
+    _input = std::move(input);
+    _flag->setCountryCode(_input.server ? _input.server->countryCode : QStringLiteral("xx"));
+    _menuButton->setToolTip(_t(home_texts::kConnectionOptions.en, home_texts::kConnectionOptions.fa));
+    static_cast<ConnectPill *>(_button)->sync();
+    update();
+}
+
+QString ConnectionCard::_t(const char16_t *en, const char16_t *fa) const {
+    return AppLocalizations::of(this).pick(L10nText{en, fa});
+}
+
+std::optional<QString> ConnectionCard::_usableCity(const std::optional<QString> &text) {
+    if (!text)
+        return std::nullopt;
+    static const QRegularExpression numbered(QStringLiteral("^#?\\d{2,5}$"));
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty() || numbered.match(trimmed).hasMatch())
+        return std::nullopt;
+    return trimmed;
+}
+
+QString ConnectionCard::_cityLabel(const std::optional<Server> &server,
+                                   const std::optional<QString> &fallback) {
+    if (server)
+        if (const auto own = _usableCity(server->city))
+            return *own;
+    if (const auto other = _usableCity(fallback))
+        return *other;
+    return kDash;
+}
+
+QString ConnectionCard::_busyLabel(const std::optional<SingboxProgress> &progress, bool persian) {
+    const auto pick = [persian](const L10nText &text) {
+        return QString::fromUtf16(persian ? text.fa : text.en);
+    };
+    if (!progress)
+        return pick(home_texts::kStatusConnecting);
+    if (progress->stage == QLatin1String("downloading") && progress->fraction)
+        return pick(home_texts::kDownloadingEngine) + QString::number(qRound(*progress->fraction * 100)) +
+               pick(home_texts::kPercent);
+    if (progress->stage == QLatin1String("extracting"))
+        return pick(home_texts::kExtractingEngine);
+    return pick(home_texts::kPreparingEngine);
+}
+
+QString ConnectionCard::countryText() const {
+    return _input.server ? _input.server->country : AppLocalizations::of(this).pick(home_texts::kNoServer);
+}
+
+QString ConnectionCard::statusText() const {
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    switch (_input.status) {
+    case VpnStatus::connected:
+        return texts.pick(home_texts::kProtected);
+    case VpnStatus::connecting:
+        return _busyLabel(_input.progress, texts.isPersian());
+    default:
+        return texts.pick(home_texts::kNotSecure);
+    }
+}
+
+QString ConnectionCard::ipText() const {
+    return _input.publicIp.isEmpty() ? kDash : _input.publicIp;
+}
+
+QString ConnectionCard::buttonLabel() const {
+    const bool up = _input.status == VpnStatus::connected || _input.status == VpnStatus::connecting;
+    return AppLocalizations::of(this).pick(up ? home_texts::kDisconnect : home_texts::kConnect);
+}
+
+QMenu *ConnectionCard::buildMenu() {
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    auto *menu = new QMenu(this);
+    QAction *locations = menu->addAction(texts.pick(home_texts::kLocations));
+    locations->setData(QStringLiteral("locations"));
+    QObject::connect(locations, &QAction::triggered, this, [this] {
+        if (_locations)
+            _locations();
+    });
+    QAction *copy = menu->addAction(texts.pick(home_texts::kCopyIp));
+    copy->setData(QStringLiteral("copy"));
+    copy->setEnabled(!_input.publicIp.isEmpty() && _input.publicIp != kDash);
+    QObject::connect(copy, &QAction::triggered, this, [this] { _copyIp(); });
+    return menu;
+}
+
+void ConnectionCard::_copyIp() {
+    if (_input.publicIp.isEmpty() || _input.publicIp == kDash)
+        return;
+    QGuiApplication::clipboard()->setText(_input.publicIp);
+}
+
+void ConnectionCard::resizeEvent(QResizeEvent *) {
+    const int centre = height() / 2;
+    _flag->setGeometry(kPadding, centre - 17, _flag->sizeHint().width(), 34);
+    _menuButton->setGeometry(width() - kPadding - 36, centre - 18, 36, 36);
+    _button->setGeometry(_menuButton->x() - 10 - kButtonWidth, centre - kButtonHeight / 2, kButtonWidth,
+                         kButtonHeight + 2);
+}
+
+void ConnectionCard::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        setInput(_input);
+    QWidget::changeEvent(event);
+}
+
+void ConnectionCard::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette &palette = AppPalette::current();
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(_input.status == VpnStatus::connected ? accentRed() : palette.outline, 1));
+    painter.setBrush(palette.surface);
+    painter.drawRoundedRect(frame, 14, 14);
+
+    const auto line = [&](const QRectF &box, const QString &text, const QFont &font, const QColor &colour) {
+        painter.setFont(font);
+        painter.setPen(colour);
+        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+        // Persian runs read right to left and still sit at the left edge.
+        painter.setLayoutDirection(hasArabicScript(text) ? Qt::RightToLeft : Qt::LeftToRight);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, shown);
+    };
+
+    // Name block, then three fields with flex 3, 3 and 2 between it and the button.
+    const double left = _flag->geometry().right() + 14;
+    const double right = _button->x() - 16;
+    // Wide enough for the busy label with its percentage, leaving the fields most of the row.
+    const double wanted =
+        qMax(QFontMetricsF(AppFonts::font(16, QFont::DemiBold)).horizontalAdvance(countryText()),
+             QFontMetricsF(AppFonts::font(12.5, QFont::Medium)).horizontalAdvance(statusText())) +
+        8;
+    const double nameWidth = qBound(150.0, wanted, (right - left) * 0.42);
+    const double top = height() / 2.0 - 21;
+    line(QRectF(left, top, nameWidth, 22), countryText(), AppFonts::font(16, QFont::DemiBold),
+         palette.primaryText);
+    const QColor statusColour = _input.status == VpnStatus::connected    ? palette.success
+                                : _input.status == VpnStatus::connecting ? palette.warning
+                                                                         : palette.mutedText;
+    line(QRectF(left, top + 23, nameWidth, 20), statusText(), AppFonts::font(12.5, QFont::Medium),
+         statusColour);
+
+    struct Field {
+        QString caption;
+        QString value;
+        bool mono;
+        int flex;
+    };
+    const Field fields[] = {
+        {texts.pick(home_texts::kYourIp), ipText(), true, 3},
+        {texts.pick(home_texts::kProtocol), QStringLiteral("VLESS · Reality"), false, 3},
+        {texts.pick(home_texts::kCity), _cityLabel(_input.server, _input.city), false, 2},
+    };
+    double x = left + nameWidth + 8;
+    const double unit = (right - x) / 8.0;
+    for (const Field &field : fields) {
+        const double width = unit * field.flex;
+        painter.setPen(QPen(withAlpha(palette.outline, 0.8), 1));
+        painter.drawLine(QPointF(x, height() / 2.0 - 16), QPointF(x, height() / 2.0 + 16));
+        const QRectF box(x + 14, top, width - 20, 42);
+        line(QRectF(box.left(), box.top(), box.width(), 18), field.caption, AppFonts::font(11.5),
+             palette.mutedText);
+        line(QRectF(box.left(), box.top() + 20, box.width(), 22), field.value,
+             field.mono ? AppFonts::mono(13.5, QFont::Medium) : AppFonts::font(14, QFont::Medium),
+             palette.primaryText);
+        x += width;
+    }
+}

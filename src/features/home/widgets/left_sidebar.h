@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/common/date_time.h"
+#include "core/models/user_profile.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+class SidebarRow;
+
+// The home screen's destinations.
+enum class NavDestination { dashboard, locations, splitTunnel, tools, notifications, settings, account };
+
+struct SidebarInput {
+    std::optional<UserProfile> profile;
+    NavDestination selected = NavDestination::dashboard;
+    bool killSwitch = false;
+};
+
+// The plan box's lines, derived from the profile at a given moment.
+struct PlanSummary {
+    QString head;
+    bool expired = false;
+    // Present only when the plan has a traffic allowance.
+    std::optional<double> fraction;
+    QString trafficLine;
+};
+
+// The fixed navigation column at the window's left edge (left in both languages): brand, seven
+// rows, the user row, the plan box and Log out. It keeps no state of its own but its rows' hover;
+// every tap goes to a callback.
+class LeftSidebar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 212;
+
+    LeftSidebar(SidebarInput input, std::function<void(NavDestination)> navigate,
+                std::function<void()> signOut, std::function<void(bool)> setKillSwitch,
+                QWidget *parent = nullptr);
+
+    void setInput(SidebarInput input);
+    const SidebarInput &input() const { return _input; }
+    // The moment the plan box derives days left from (the clock, unless a test sets another).
+    void setClock(std::function<DateTime()> clock);
+
+    static QString _formatGb(double gb);
+    static QString displayName(const std::optional<UserProfile> &profile);
+    static PlanSummary planSummary(const UserProfile &profile, const DateTime &now, bool persian);
+
+    // The rows in order (dashboard … settings), the user row and the log-out button, for tests.
+    const QList<SidebarRow *> &rows() const { return _rows; }
+    QWidget *userRow() const { return _userRow; }
+    QWidget *logOutButton() const { return _logOut; }
+    QWidget *planBox() const { return _plan; }
+    DateTime now() const { return _clock(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _refresh();
+    void _layout();
+
+    SidebarInput _input;
+    std::function<void(NavDestination)> _navigate;
+    std::function<void()> _signOut;
+    std::function<void(bool)> _setKillSwitch;
+    std::function<DateTime()> _clock;
+    QWidget *_logo;
+    QList<SidebarRow *> _rows;
+    QWidget *_userRow;
+    QWidget *_plan;
+    QWidget *_logOut;
+};
+
+// One navigation row: icon, label, optional mini switch; selected look with the accent bar.
+class SidebarRow : public QWidget {
+    Q_OBJECT
+public:
+    SidebarRow(QString icon, QWidget *parent = nullptr);
+    void setState(QString label, bool selected, std::optional<bool> toggle);
+    QString label() const { return _label; }
+    bool selected() const { return _selected; }
+    std::optional<bool> toggle() const { return _toggle; }
+    QSize sizeHint() const override { return {LeftSidebar::kWidth - 24, 40}; }
+
+signals:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString _icon;
+    QString _label;
+    bool _selected = false;
+    std::optional<bool> _toggle;
+    class HoverAnimation *_hover;
+    QVariantAnimation *_knob;
+};

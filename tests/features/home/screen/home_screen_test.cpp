@@ -1,0 +1,286 @@
+#include "features/home/home_screen.h"
+
+#include "app/zelmo_vpn_app.h"
+#include "bridge/notifications_channel.h"
+#include "bridge/plugin_channels.h"
+#include "core/common/detached_task.h"
+#include "core/storage/token_storage.h"
+#include "core/vpn/kill_switch.h"
+#include "core/vpn/kill_switch_fixture.h"
+#include "core/vpn/tunnel/tunnel_fixture.h"
+#include "core/vpn/windows_vpn_service.h"
+#include "core/widgets/alert_card.h"
+#include "core/widgets/app_navigator.h"
+#include "core/widgets/overlay_host.h"
+#include "core/widgets/window_chrome.h"
+#include "features/home/vpn_notifier.h"
+#include "features/home/widgets/connection_card.h"
+#include "features/home/widgets/left_sidebar.h"
+#include "home_subscription.h"
+#include "support/app/fake_host.h"
+#include "support/qstring_printer.h"
+#include "support/stand_in_commands.h"
+#include "support/wait_for.h"
+#include "support/wait_until.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kill_switch_test;
+
+const QString kAdminProbe = QStringLiteral("IsInRole");
+
+// The app signed in as the demo user, with the backend's first server pointing at the test's VLESS
+// server; desktop notifications go to the fake host.
+class HomeScreenTest : public TunnelTest {
+protected:
+    void SetUp() override {
+        home_test::clearPreferences();
+        TunnelTest::SetUp();
+        QFile::remove(test::waitFor(KillSwitch::_killSwitchMarker()));
+        Json &servers = local.backend().servers();
+        servers[0]["port"] = endpoint().port;
+        subscription.setEndpoints({endpoint()});
+        subscription.install(local);
+        setWindowChromeActive(true);
+    }
+    void TearDown() override {
+        root.reset();
+        setWindowChromeActive(false);
+        TunnelTest::TearDown();
+    }
+
+    void startApp(bool admin = true) {
+        commands.add(StandInRule::forProgram("powershell")
+                         .scriptContains(kAdminProbe)
+                         .output(admin ? "True" : "False"));
+        commands.add(queryRule().output(kProfilesJson));
+        commands.add(StandInRule::forProgram("powershell"));
+        root = std::make_unique<ZelmoVpnApp>();
+        root->resize(1200, 720);
+        root->show();
+        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+        home = root->findChild<HomeScreen *>();
+        ASSERT_NE(home, nullptr);
+        home->vpn().service().setReadinessPollIntervalForTesting(kFastPoll);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !home->loadingServers() && home->user().has_value(); }, 10000));
+    }
+
+    QStringList notificationTitles() const {
+        QStringList titles;
+        for (const bridge::MethodCall &call : host.callsOn(bridge::kNotificationsChannel))
+            if (call.method == bridge::kNotificationsShowMethod)
+                titles.append(
+                    QString::fromStdString(call.argument.asMap().at(bridge::kNotificationTitleKey).asText()));
+        return titles;
+    }
+    AlertCard *dialog() const {
+        QCoreApplication::processEvents();
+        return root->overlays()->findChild<AlertCard *>();
+    }
+    static void tap(QWidget *widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    FakeHost host;
+    StandInCommands commands;
+    home_test::Subscription subscription;
+    std::unique_ptr<ZelmoVpnApp> root;
+    QPointer<HomeScreen> home;
+};
+
+} // namespace
+
+TEST_F(HomeScreenTest, ConnectsDisconnectsAndSignsOutThroughTheUi) {
+    startApp();
+    ASSERT_EQ(home->servers().size(), local.backend().servers().size());
+    ASSERT_TRUE(home->selectedServer().has_value());
+    EXPECT_EQ(home->selectedServer()->id, home->servers().first().id);
+    ConnectionCard *card = home->connectionCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->countryText(), home->servers().first().country);
+    EXPECT_EQ(card->buttonLabel(), "Connect");
+
+    // What the card says after each change the home screen has handled.
+    QStringList shown;
+    QObject::connect(&home->vpn(), &VpnNotifier::changed, card,
+                     [&] { shown.append(card->statusText() + QStringLiteral(" | ") + card->buttonLabel()); });
+    tap(card->connectButton());
+    ASSERT_TRUE(test::waitUntil([&] { return home->vpn().status() == VpnStatus::connecting; }, 10000));
+    // The engine preparation reports through the tunnel service while connecting.
+    emit home->vpn().service().binaryProgressStream(SingboxProgress{0.456, QStringLiteral("downloading")});
+
+    ASSERT_TRUE(test::waitUntil([&] { return home->vpn().status() == VpnStatus::connected; }, 20000))
+        << home->vpn().errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(card->statusText(), "Protected");
+    EXPECT_TRUE(shown.contains(QStringLiteral("Downloading VPN engine… 46% | Disconnect")))
+        << shown.join(", ").toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return home->tunnelIp() != QStringLiteral("—"); }, 10000));
+    EXPECT_EQ(home->tunnelIp(), "127.0.0.1");
+    EXPECT_EQ(card->ipText(), home->tunnelIp());
+    EXPECT_EQ(home->connectedServer()->id, home->selectedServer()->id);
+    ASSERT_TRUE(test::waitUntil([&] { return notificationTitles().contains("Zelmo VPN connected"); }, 5000));
+
+    // Choosing another server while connected is ignored.
+    home->_onSelectServer(home->servers().last());
+    EXPECT_EQ(home->selectedServer()->id, home->servers().first().id);
+
+    tap(card->connectButton());
+    ASSERT_TRUE(test::waitUntil([&] { return home->vpn().status() == VpnStatus::disconnected; }, 20000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return notificationTitles().contains("Zelmo VPN disconnected"); }, 5000));
+    test::runFor(300);
+    EXPECT_EQ(notificationTitles().count("Zelmo VPN disconnected"), 1);
+    EXPECT_EQ(notificationTitles().count("Zelmo VPN connected"), 1);
+    EXPECT_EQ(home->connectionClock(), "00:00:00");
+    EXPECT_EQ(home->tunnelIp(), "—");
+    EXPECT_TRUE(home->downloadHistory().isEmpty());
+    EXPECT_FALSE(home->connectedServer().has_value());
+
+    tap(home->sidebar()->logOutButton());
+    ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000));
+    EXPECT_EQ(root->navigator()->findChild<QWidget *>(QStringLiteral("login-placeholder")) != nullptr, true);
+    EXPECT_FALSE(test::waitFor(TokenStorage::getAccessToken()).has_value());
+}
+
+TEST_F(HomeScreenTest, AnExpiredLoginOnTheUserReloadSignsOutOnce) {
+    startApp();
+    int logouts = 0;
+    local.addRoute("POST", QStringLiteral("/api/auth/logout"), [&logouts](const LocalRequest &) {
+        ++logouts;
+        return LocalResponse::json(200, Json::object());
+    });
+    local.addRoute("GET", QStringLiteral("/api/user/me"), [](const LocalRequest &) {
+        return LocalResponse::json(401, Json{{"success", false}, {"message", "Session expired"}});
+    });
+    detached::start(home->_loadUser());
+    detached::start(home->_loadUser());
+    ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000));
+    test::runFor(300);
+    EXPECT_EQ(logouts, 1);
+    EXPECT_NE(root->navigator()->findChild<QWidget *>(QStringLiteral("login-placeholder")), nullptr);
+}
+
+TEST_F(HomeScreenTest, WithoutAdministratorRightsTheDialogOffersTheElevatedRestart) {
+    startApp(false);
+    std::vector<int> exits;
+    home->vpn().service().setProcessExitForTesting([&](int code) { exits.push_back(code); });
+
+    // Cancel leaves everything as it was.
+    tap(home->connectionCard()->connectButton());
+    AlertCard *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 10000));
+    EXPECT_EQ(card->title(), "Administrator Required");
+    tap(card->buttonWithText(QStringLiteral("Cancel")));
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
+    EXPECT_EQ(home->vpn().status(), VpnStatus::disconnected);
+    EXPECT_TRUE(exits.empty());
+
+    tap(home->connectionCard()->connectButton());
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 10000));
+    tap(card->buttonWithText(QStringLiteral("Restart as Admin")));
+    ASSERT_TRUE(test::waitUntil([&] { return !exits.empty(); }, 10000));
+    EXPECT_EQ(exits, std::vector<int>{0});
+    bool relaunched = false;
+    for (const StandInCall &call : commands.calls(QStringLiteral("powershell")))
+        relaunched = relaunched || (call.script().startsWith(QStringLiteral("Start-Process -FilePath ")) &&
+                                    call.script().endsWith(QStringLiteral(" -Verb RunAs")));
+    EXPECT_TRUE(relaunched);
+    EXPECT_EQ(home->vpn().status(), VpnStatus::disconnected);
+}
+
+TEST_F(HomeScreenTest, OneFailedAttemptShowsOneErrorDialogAndNotifiesTheFailure) {
+    startApp();
+    WindowsVpnService &tunnel = home->vpn().service();
+    emit tunnel.statusStream(VpnStatus::connecting);
+    emit tunnel.statusStream(VpnStatus::error);
+    emit tunnel.statusStream(VpnStatus::error);
+    test::waitFor(home->vpn().setKillSwitch(false));
+    AlertCard *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 3000));
+    EXPECT_EQ(card->title(), "Connection Error");
+    EXPECT_EQ(home->errorDialogsShown(), 1);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return notificationTitles().contains("Zelmo VPN connection failed"); }, 3000));
+    tap(card->buttonWithText(QStringLiteral("OK")));
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
+
+    // The next attempt's failure shows it again.
+    emit tunnel.statusStream(VpnStatus::connecting);
+    emit tunnel.statusStream(VpnStatus::error);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }, 3000));
+    EXPECT_EQ(home->errorDialogsShown(), 2);
+}
+
+TEST_F(HomeScreenTest, TurningTheKillSwitchOnNeedsConfirmationAndOffDoesNot) {
+    startApp();
+    LeftSidebar *sidebar = home->sidebar();
+    SidebarRow *row = sidebar->rows()[3];
+
+    // A tap outside the confirmation counts as Cancel.
+    tap(row);
+    AlertCard *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 3000));
+    EXPECT_EQ(card->title(), "Kill Switch enabled");
+    QTest::mouseClick(root->overlays()->childAt(5, 700) ? root->overlays()->childAt(5, 700)
+                                                        : root->overlays(),
+                      Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
+    test::runFor(100);
+    EXPECT_FALSE(home->vpn().killSwitch());
+
+    tap(row);
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 3000));
+    tap(card->buttonWithText(QStringLiteral("OK")));
+    ASSERT_TRUE(test::waitUntil([&] { return home->vpn().killSwitch(); }, 5000));
+    EXPECT_EQ(row->toggle(), std::optional<bool>(true));
+
+    tap(row);
+    ASSERT_TRUE(test::waitUntil([&] { return !home->vpn().killSwitch(); }, 5000));
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST(HomeScreenClock, DurationsArePaddedAndHoursNeverWrap) {
+    using std::chrono::seconds;
+    const struct {
+        qint64 s;
+        const char *text;
+    } cases[] = {{0, "00:00:00"},
+                 {61, "00:01:01"},
+                 {25 * 3600, "25:00:00"},
+                 {100 * 3600, "100:00:00"},
+                 {100 * 3600 + 3599, "100:59:59"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(HomeScreen::_formatDuration(seconds(c.s)), c.text);
+}
+
+TEST_F(HomeScreenTest, AResumeRegistersTheDeviceAgainOnlyAfterFiveMinutes) {
+    startApp();
+    ASSERT_TRUE(test::waitUntil([&] { return home->lastDeviceRegistration().has_value(); }, 10000));
+    int registrations = 0;
+    local.addRoute("POST", QStringLiteral("/api/device/register"), [&registrations](const LocalRequest &) {
+        ++registrations;
+        return LocalResponse::json(200, Json{{"success", true}, {"data", Json::object()}});
+    });
+    const DateTime registered = *home->lastDeviceRegistration();
+    const struct {
+        qint64 seconds;
+        int registrations;
+    } cases[] = {{200, 0}, {300, 0}, {301, 1}};
+    for (const auto &c : cases) {
+        home->setClockForTesting([&] { return registered.addMicroseconds(c.seconds * 1'000'000); });
+        registrations = 0;
+        home->_onResumed();
+        if (c.registrations > 0)
+            ASSERT_TRUE(test::waitUntil([&] { return registrations == c.registrations; }, 5000)) << c.seconds;
+        else
+            test::runFor(500);
+        EXPECT_EQ(registrations, c.registrations) << c.seconds;
+    }
+    EXPECT_EQ(home->lastDeviceRegistration(), registered.addMicroseconds(301 * 1'000'000));
+}

@@ -1,0 +1,128 @@
+#include "features/home/widgets/connection_card.h"
+
+#include "support/qstring_printer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Server server(std::optional<QString> city) {
+    Server s;
+    s.id = 7;
+    s.country = QStringLiteral("Germany");
+    s.countryCode = QStringLiteral("de");
+    s.city = std::move(city);
+    return s;
+}
+
+QAction *entry(QMenu *menu, const char *value) {
+    for (QAction *action : menu->actions())
+        if (action->data().toString() == QLatin1String(value))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ConnectionCard, BusyLabelFollowsTheEngineProgress) {
+    const struct {
+        std::optional<SingboxProgress> progress;
+        const char *en;
+        const char16_t *fa;
+    } cases[] = {
+        {std::nullopt, "Connecting...", u"در حال اتصال..."},
+        {SingboxProgress{0.456, QStringLiteral("downloading")}, "Downloading VPN engine… 46%",
+         u"در حال دانلود هسته VPN… 46٪"},
+        {SingboxProgress{std::nullopt, QStringLiteral("downloading")}, "Preparing VPN engine",
+         u"آماده‌سازی هسته VPN"},
+        {SingboxProgress{std::nullopt, QStringLiteral("extracting")}, "Extracting VPN engine…",
+         u"در حال استخراج هسته VPN…"},
+        {SingboxProgress{std::nullopt, QStringLiteral("checking-version")}, "Preparing VPN engine",
+         u"آماده‌سازی هسته VPN"},
+        {SingboxProgress{std::nullopt, QStringLiteral("ready")}, "Preparing VPN engine",
+         u"آماده‌سازی هسته VPN"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ConnectionCard::_busyLabel(c.progress, false), QString::fromUtf8(c.en));
+        EXPECT_EQ(ConnectionCard::_busyLabel(c.progress, true), QString::fromUtf16(c.fa));
+    }
+}
+
+TEST(ConnectionCard, CityRuleTrimsAndSkipsNumberedCities) {
+    const struct {
+        std::optional<QString> own;
+        std::optional<QString> fallback;
+        const char *shown;
+    } cases[] = {
+        {QStringLiteral("  Berlin "), QStringLiteral("Hamburg"), "Berlin"},
+        {QStringLiteral("#12"), QStringLiteral("Hamburg"), "Hamburg"},
+        {QStringLiteral("12345"), QStringLiteral(" Munich "), "Munich"},
+        {QStringLiteral("123"), QStringLiteral("#44"), "—"},
+        {std::nullopt, std::nullopt, "—"},
+        {QStringLiteral("   "), std::nullopt, "—"},
+        {QStringLiteral("123456"), QStringLiteral("Hamburg"), "123456"},
+        {QStringLiteral("#1"), std::nullopt, "#1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ConnectionCard::_cityLabel(server(c.own), c.fallback), QString::fromUtf8(c.shown));
+    EXPECT_EQ(ConnectionCard::_cityLabel(std::nullopt, QStringLiteral("Paris")), "Paris");
+}
+
+TEST(ConnectionCard, StatusButtonAndFieldsFollowTheInput) {
+    int connects = 0;
+    ConnectionCard card({}, [&] { ++connects; }, {});
+    card.resize(960, 84);
+    card.show();
+    EXPECT_EQ(card.countryText(), "No server selected");
+    EXPECT_EQ(card.statusText(), "Not secure");
+    EXPECT_EQ(card.buttonLabel(), "Connect");
+
+    const struct {
+        VpnStatus status;
+        const char *line;
+        const char *button;
+        bool spins;
+    } cases[] = {
+        {VpnStatus::disconnected, "Not secure", "Connect", false},
+        {VpnStatus::error, "Not secure", "Connect", false},
+        {VpnStatus::connecting, "Connecting...", "Disconnect", true},
+        {VpnStatus::connected, "Protected", "Disconnect", false},
+    };
+    for (const auto &c : cases) {
+        card.setInput({c.status, server(QStringLiteral("Berlin")), QStringLiteral("10.0.0.9"), {}, {}});
+        EXPECT_EQ(card.countryText(), "Germany");
+        EXPECT_EQ(card.statusText(), c.line);
+        EXPECT_EQ(card.buttonLabel(), c.button);
+        EXPECT_EQ(card.buttonSpins(), c.spins);
+        // The button never disables: a tap always reaches the home screen.
+        const int before = connects;
+        QTest::mouseClick(card.connectButton(), Qt::LeftButton);
+        EXPECT_EQ(connects, before + 1);
+    }
+}
+
+TEST(ConnectionCard, CopyIsOfferedOnlyForAKnownAddressAndCopiesItUnchanged) {
+    int locations = 0;
+    ConnectionCard card({}, {}, [&] { ++locations; });
+    for (const char *unknown : {"—", ""}) {
+        card.setInput({VpnStatus::disconnected, std::nullopt, QString::fromUtf8(unknown), {}, {}});
+        EXPECT_EQ(card.ipText(), "—");
+        std::unique_ptr<QMenu> menu(card.buildMenu());
+        ASSERT_NE(entry(menu.get(), "copy"), nullptr);
+        EXPECT_FALSE(entry(menu.get(), "copy")->isEnabled());
+        EXPECT_TRUE(entry(menu.get(), "locations")->isEnabled());
+    }
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    card.setInput({VpnStatus::connected, std::nullopt, QStringLiteral("not an address"), {}, {}});
+    std::unique_ptr<QMenu> menu(card.buildMenu());
+    ASSERT_TRUE(entry(menu.get(), "copy")->isEnabled());
+    entry(menu.get(), "copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "not an address");
+    entry(menu.get(), "locations")->trigger();
+    EXPECT_EQ(locations, 1);
+}

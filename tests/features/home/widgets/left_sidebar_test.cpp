@@ -1,0 +1,109 @@
+#include "features/home/widgets/left_sidebar.h"
+
+#include "support/qstring_printer.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kHour = 3600LL * 1000 * 1000;
+const DateTime kNow = DateTime::fromMillisecondsSinceEpoch(1'800'000'000'000, true);
+
+UserProfile profile(double used, double total, std::optional<qint64> expiresInHours) {
+    UserProfile p;
+    p.email = QStringLiteral("sara@zelmo.test");
+    p.trafficUsedGb = used;
+    p.trafficTotalGb = total;
+    if (expiresInHours)
+        p.planExpiresAt = kNow.addMicroseconds(*expiresInHours * kHour);
+    return p;
+}
+
+} // namespace
+
+TEST(LeftSidebar, FormatsGigabytesAndTerabytes) {
+    const struct {
+        double gb;
+        const char *text;
+    } cases[] = {{50, "50 GB"},  {50.5, "50.5 GB"},   {1500, "1.5 TB"},
+                 {2000, "2 TB"}, {999.9, "999.9 GB"}, {0, "0 GB"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(LeftSidebar::_formatGb(c.gb), c.text) << c.gb;
+}
+
+TEST(LeftSidebar, PlanBoxHeadAndTrafficLine) {
+    const struct {
+        UserProfile profile;
+        const char *head;
+        bool expired;
+        std::optional<double> fraction;
+        const char *traffic;
+    } cases[] = {
+        {profile(0, 0, std::nullopt), "Unlimited", false, std::nullopt, ""},
+        {profile(0, 0, 10), "Expired", true, std::nullopt, ""},
+        {profile(0, 0, -30), "Expired", true, std::nullopt, ""},
+        {profile(0, 0, 49), "2 days left", false, std::nullopt, ""},
+        {profile(1600, 1500, std::nullopt), "Unlimited · 100%", false, 1.0, "100% of 1.5 TB used"},
+        {profile(25, 50.5, 72), "3 days left · 50%", false, 25 / 50.5, "50% of 50.5 GB used"},
+        {profile(5, -1, std::nullopt), "Unlimited", false, std::nullopt, ""},
+    };
+    for (const auto &c : cases) {
+        const PlanSummary plan = LeftSidebar::planSummary(c.profile, kNow, false);
+        EXPECT_EQ(plan.head, c.head);
+        EXPECT_EQ(plan.expired, c.expired);
+        EXPECT_EQ(plan.fraction, c.fraction);
+        EXPECT_EQ(plan.trafficLine, c.traffic);
+    }
+    EXPECT_EQ(LeftSidebar::planSummary(profile(1600, 1500, std::nullopt), kNow, true).trafficLine,
+              QString::fromUtf16(u"100٪ از 1.5 TB مصرف شده"));
+}
+
+TEST(LeftSidebar, DisplayNameFallsBackToTheEmailAndThenZelmo) {
+    EXPECT_EQ(LeftSidebar::displayName(std::nullopt), "zelmo");
+    UserProfile p = profile(0, 0, std::nullopt);
+    EXPECT_EQ(LeftSidebar::displayName(p), "sara");
+    p.email = QStringLiteral("no-at-sign");
+    EXPECT_EQ(LeftSidebar::displayName(p), "no-at-sign");
+    p.username = QStringLiteral("sara_r");
+    EXPECT_EQ(LeftSidebar::displayName(p), "sara_r");
+}
+
+TEST(LeftSidebar, RowsNavigateAndTheKillSwitchRowAsksForTheOppositeFlag) {
+    std::vector<NavDestination> navigated;
+    std::vector<bool> killSwitch;
+    int signOuts = 0;
+    LeftSidebar sidebar(
+        {std::nullopt, NavDestination::locations, true}, [&](NavDestination d) { navigated.push_back(d); },
+        [&] { ++signOuts; }, [&](bool v) { killSwitch.push_back(v); });
+    sidebar.resize(LeftSidebar::kWidth, 720);
+    sidebar.show();
+    ASSERT_EQ(sidebar.rows().size(), 7);
+    EXPECT_EQ(sidebar.rows()[0]->label(), "Dashboard");
+    EXPECT_TRUE(sidebar.rows()[1]->selected());
+    EXPECT_FALSE(sidebar.rows()[0]->selected());
+    EXPECT_EQ(sidebar.rows()[3]->toggle(), std::optional<bool>(true));
+    EXPECT_FALSE(sidebar.planBox()->isVisible());
+
+    for (SidebarRow *row : sidebar.rows())
+        QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(navigated,
+              (std::vector<NavDestination>{NavDestination::dashboard, NavDestination::locations,
+                                           NavDestination::splitTunnel, NavDestination::tools,
+                                           NavDestination::notifications, NavDestination::settings}));
+    EXPECT_EQ(killSwitch, std::vector<bool>{false});
+
+    QTest::mouseClick(sidebar.userRow(), Qt::LeftButton);
+    EXPECT_EQ(navigated.back(), NavDestination::account);
+    QTest::mouseClick(sidebar.logOutButton(), Qt::LeftButton);
+    EXPECT_EQ(signOuts, 1);
+
+    // The kill-switch row never takes the selected look, even with the dashboard selected.
+    sidebar.setInput({profile(1, 10, std::nullopt), NavDestination::dashboard, false});
+    EXPECT_FALSE(sidebar.rows()[3]->selected());
+    EXPECT_TRUE(sidebar.rows()[0]->selected());
+    EXPECT_TRUE(sidebar.planBox()->isVisible());
+    QTest::mouseClick(sidebar.rows()[3], Qt::LeftButton);
+    EXPECT_EQ(killSwitch.back(), true);
+}

@@ -1,0 +1,93 @@
+// The home page of the signed-in demo user: idle, connecting while the engine downloads,
+// connected, the connection error dialog and the administrator dialog. The connection states are
+// driven through the tunnel service's own event streams, so the real controller and the home
+// screen's reactions produce what is shown.
+#include "app/app_pages.h"
+#include "app/theme_scope.h"
+#include "app/zelmo_vpn_app.h"
+#include "core/common/detached_task.h"
+#include "core/vpn/windows_vpn_service.h"
+#include "core/widgets/app_navigator.h"
+#include "features/home/home_screen.h"
+#include "features/home/vpn_notifier.h"
+#include "local_service/ip_echo_routes.h"
+#include "local_service/local_service.h"
+#include "screen_catalogue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+// A fresh home page that finds its flags and the IP-echo service on the local service.
+HomeScreen *loadedHome(ZelmoVpnApp &root) {
+    LocalService &service = screenService();
+    qputenv("ZELMO_FLAG_IMAGES_URL", service.url(QStringLiteral("/flags")).toString().toUtf8());
+    qputenv("ZELMO_IP_ECHO_URL", service.url(kIpEchoPath).toString().toUtf8());
+    QWidget *page = createHomePage(ThemeScope::localeOf(&root));
+    root.navigator()->replace(page);
+    auto *home = qobject_cast<HomeScreen *>(page);
+    if (!home)
+        return nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while ((home->loadingServers() || !home->user() || home->realIp() == QStringLiteral("—")) &&
+           waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return home;
+}
+
+void emitStatus(HomeScreen *home, VpnStatus status) {
+    emit home->vpn().service().statusStream(status);
+}
+
+void settleFor(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+static const ScreenSceneRegistrar registrar{{
+    {"home-idle", [](ZelmoVpnApp &root) { loadedHome(root); }},
+    {"home-connecting",
+     [](ZelmoVpnApp &root) {
+         HomeScreen *home = loadedHome(root);
+         if (!home)
+             return;
+         emitStatus(home, VpnStatus::connecting);
+         emit home->vpn().service().binaryProgressStream(
+             SingboxProgress{0.46, QStringLiteral("downloading")});
+     }},
+    {"home-connected",
+     [](ZelmoVpnApp &root) {
+         HomeScreen *home = loadedHome(root);
+         if (!home)
+             return;
+         emitStatus(home, VpnStatus::connecting);
+         emitStatus(home, VpnStatus::connected);
+         QElapsedTimer waited;
+         waited.start();
+         while (home->tunnelIp() == QStringLiteral("—") && waited.elapsed() < 5000)
+             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+     }},
+    {"home-error",
+     [](ZelmoVpnApp &root) {
+         HomeScreen *home = loadedHome(root);
+         if (!home)
+             return;
+         emitStatus(home, VpnStatus::connecting);
+         emitStatus(home, VpnStatus::error);
+         settleFor(300);
+     }},
+    {"home-admin",
+     [](ZelmoVpnApp &root) {
+         HomeScreen *home = loadedHome(root);
+         if (!home)
+             return;
+         detached::start(home->_toggleConnect());
+         settleFor(1500);
+     }},
+}};
