@@ -30,6 +30,7 @@
 #include "features/home/widgets/locations_view.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/settings/split_tunnel_screen.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/home_texts.h"
 #include "l10n/gen/settings_texts.h"
@@ -818,7 +819,9 @@ void HomeScreen::_showContent() {
         _content = new PendingView(QStringLiteral("tools-provisional"), _contentArea);
         break;
     case NavDestination::splitTunnel:
-        _content = new PendingView(QStringLiteral("split-tunnel-provisional"), _contentArea);
+        _content = new SplitTunnelScreen(
+            _vpn->status() == VpnStatus::connected || _vpn->status() == VpnStatus::connecting,
+            [this] { return _reconnectForSplitTunnel(); }, _contentArea);
         break;
     default: {
         auto *dashboard = new PendingView(QStringLiteral("dashboard-provisional"), _contentArea);
@@ -841,6 +844,9 @@ void HomeScreen::_showContent() {
 }
 
 void HomeScreen::_rebuild() {
+    if (auto *splitTunnel = qobject_cast<SplitTunnelScreen *>(_content))
+        splitTunnel->setConnected(_vpn->status() == VpnStatus::connected ||
+                                  _vpn->status() == VpnStatus::connecting);
     SidebarInput sidebar;
     sidebar.profile = _user;
     sidebar.selected = _settingsOpen    ? NavDestination::settings

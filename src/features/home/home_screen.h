@@ -4,7 +4,7 @@
 #include "core/models/server.h"
 #include "core/models/user_profile.h"
 #include "core/models/vpn_status.h"
-#include "core/vpn/split_tunnel_config.h"
+#include "core/models/split_tunnel_config.h"
 #include "features/home/widgets/left_sidebar.h"
 
 #include <QList>
