@@ -1,10 +1,10 @@
 // The dashboard pane and the Tools page with fixture state: idle, connecting, connected, and
-// the Tools page while one action runs. The connection card and the home screen around the
-// pane are other screens; a plain stand-in card marks where the connection card goes.
+// the Tools page while one action runs. The home screen around the pane is another screen.
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/widgets/app_navigator.h"
+#include "features/home/widgets/connection_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/tools_view.h"
 #include "l10n/gen/app_localizations.h"
@@ -18,38 +18,6 @@
 #include <cmath>
 
 namespace {
-
-// Stands where the connection card will be: the server's name and the protection line.
-class StandInConnectionCard : public QWidget {
-public:
-    StandInConnectionCard(QString country, VpnStatus status)
-        : _country(std::move(country)), _status(status) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        const AppPalette &palette = AppPalette::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(_status == VpnStatus::connected ? accentRed() : palette.outline, 1));
-        painter.setBrush(palette.surface);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.setFont(AppFonts::font(15, QFont::DemiBold));
-        painter.setPen(palette.primaryText);
-        painter.drawText(QRectF(20, 14, 400, 22), Qt::AlignLeft | Qt::AlignVCenter, _country);
-        painter.setFont(AppFonts::font(12, QFont::Medium));
-        const bool connected = _status == VpnStatus::connected;
-        const bool connecting = _status == VpnStatus::connecting;
-        painter.setPen(connected ? palette.success : connecting ? palette.warning : palette.mutedText);
-        painter.drawText(QRectF(20, 38, 400, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         connected    ? QStringLiteral("Protected")
-                         : connecting ? QStringLiteral("Connecting…")
-                                      : QStringLiteral("Not secure"));
-    }
-
-private:
-    QString _country;
-    VpnStatus _status;
-};
 
 // The home screen's content area: the status line's height on top, the pane below; with a left
 // inset, the width the sidebar leaves.
@@ -176,7 +144,13 @@ void showDashboard(ZelmoVpnApp &root, VpnStatus status, double pulse, int left =
     auto *dashboard = new DashboardView;
     DashboardViewModel m = model(root, status);
     m.pulse = pulse;
-    dashboard->setConnectionCard(new StandInConnectionCard(m.server->country, status));
+    dashboard->setConnectionCard(new ConnectionCard(
+        ConnectionCardInput{.status = status,
+                            .server = m.server,
+                            .publicIp = m.publicIp,
+                            .city = m.city,
+                            .progress = m.engineProgress},
+        [] {}, [] {}));
     dashboard->setModel(std::move(m));
     root.navigator()->replace(new ScenePage(dashboard, left));
     // The outline loads on a worker and the camera glides for 900 ms: let both finish.

@@ -167,11 +167,12 @@ QCoro::Task<std::optional<SpeedTestResult>> DiagnosticsService::_measureDownload
 
         qint64 bytes = 0;
         bool accepted = false;
-        const auto countChunk = [&bytes](const QByteArray &chunk) {
+        // Named handlers: this compiler destroys a handler converted inside the awaited call twice.
+        HttpClient::ChunkHandler countChunk = [&bytes](const QByteArray &chunk) {
             bytes += chunk.size();
             return true;
         };
-        const auto checkHead = [&accepted](const HttpHead &head) {
+        HttpClient::HeadHandler checkHead = [&accepted](const HttpHead &head) {
             accepted = head.status == 200;
             return accepted;
         };
@@ -179,7 +180,9 @@ QCoro::Task<std::optional<SpeedTestResult>> DiagnosticsService::_measureDownload
         // Connection set-up and the wait for the head are part of the measured time.
         const std::chrono::steady_clock::time_point started = now();
         try {
-            co_await HttpClient::stream(std::move(request), countChunk, checkHead);
+            auto streaming =
+                HttpClient::stream(std::move(request), std::move(countChunk), std::move(checkHead));
+            co_await std::move(streaming);
         } catch (const HttpError &) {
             // Before an accepted head this is a failure. After it, the body broke off or reached
             // the transfer limit: what arrived until then is the measurement.

@@ -18,7 +18,8 @@ public:
 
     bool isClose() const { return _isClose; }
     bool hovered() const;
-    QSize sizeHint() const override { return {46, 32}; }
+    static constexpr QSize kSize{46, 32};
+    QSize sizeHint() const override { return kSize; }
     // What it paints now, for tests: the box's fill and the icon's colour.
     QColor backgroundColour() const;
     QColor iconColour() const;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "core/widgets/caption_button.h"
 
-class CaptionButton;
+#include <QWidget>
 
 // Minimise and close, side by side, as narrow as they are.
 class WindowCaptionControls : public QWidget {
@@ -13,6 +13,8 @@ public:
     CaptionButton *minimizeButton() const { return _minimize; }
     CaptionButton *closeButton() const { return _close; }
     QSize sizeHint() const override;
+    // The width they cover at the window's top-right corner, which pages keep free.
+    static constexpr int kWidth = 2 * CaptionButton::kSize.width();
 
 private:
     CaptionButton *_minimize;

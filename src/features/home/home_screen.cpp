@@ -24,16 +24,23 @@
 #include "core/widgets/window_chrome.h"
 #include "features/account/account_screen.h"
 #include "features/home/connection_quality_monitor.h"
+#include "features/home/location_ping.h"
+#include "features/home/server_markers.h"
 #include "features/home/server_ping_controller.h"
 #include "features/home/vpn_notifier.h"
 #include "features/home/widgets/connection_card.h"
+#include "features/home/widgets/dashboard_view.h"
+#include "features/home/widgets/desktop_status_bar.h"
 #include "features/home/widgets/locations_view.h"
+#include "features/home/widgets/tools_view.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/split_tunnel_screen.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/home_texts.h"
+#include "l10n/gen/quick_action_texts.h"
 #include "l10n/gen/settings_texts.h"
+#include "l10n/gen/tools_texts.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -58,74 +65,6 @@ const QString kDash = QStringLiteral("—");
 bool isUp(VpnStatus status) {
     return status == VpnStatus::connected || status == VpnStatus::connecting;
 }
-
-// PROVISIONAL: the status line above the main view until the final home layout lands. A glowing
-// dot and the label in the status colour, then a drag-to-move area; empty without the custom chrome.
-class StatusLine : public QWidget {
-public:
-    StatusLine(HomeScreen *home) : QWidget(home), _home(home) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!windowChromeActive())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = _home->_statusBarAccent();
-        const QPointF dot(22, height() / 2.0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(colour, 0.25));
-        painter.drawEllipse(dot, 7, 7);
-        painter.setBrush(colour);
-        painter.drawEllipse(dot, 3.5, 3.5);
-        painter.setPen(colour);
-        painter.setFont(AppFonts::font(12.5, QFont::Medium));
-        const QString label = _home->_statusBarLabel();
-        painter.setLayoutDirection(hasArabicScript(label) ? Qt::RightToLeft : Qt::LeftToRight);
-        painter.drawText(QRectF(36, 0, width() - 200, height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, _home->_statusBarLabel());
-    }
-    void mousePressEvent(QMouseEvent *event) override {
-        if (windowChromeActive() && event->button() == Qt::LeftButton)
-            detached::start(WindowManager::startDragging());
-    }
-
-private:
-    HomeScreen *_home;
-};
-
-// PROVISIONAL: the main view for destinations whose pages are built elsewhere (the dashboard's
-// views, the tools page, the split-tunnel editor). The connection card sits at the top of the
-// dashboard's stand-in.
-class PendingView : public QWidget {
-public:
-    PendingView(QString name, QWidget *parent) : QWidget(parent), _name(std::move(name)) {
-        setObjectName(_name);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppPalette &palette = AppPalette::current();
-        const QRectF box = QRectF(rect()).adjusted(16.5, 8.5 + _top, -16.5, -16.5);
-        if (box.height() <= 0)
-            return;
-        QPen pen(palette.outline, 1, Qt::DashLine);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box, 14, 14);
-        painter.setPen(palette.mutedText);
-        painter.setFont(AppFonts::font(13));
-        painter.drawText(box, Qt::AlignCenter, _name);
-    }
-
-public:
-    int _top = 0;
-
-private:
-    QString _name;
-};
 
 } // namespace
 
@@ -152,15 +91,16 @@ HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
     _pulse.setEndValue(1.0);
     _pulse.setDuration(3000);
     _pulse.setLoopCount(-1);
-    _pulse.start();
 
     _sidebar = new LeftSidebar(
         {}, [this](NavDestination destination) { _onNavigate(destination); },
         [this] { detached::start(_signOut()); },
         [this](bool value) { detached::start(_onKillSwitchChanged(value)); }, this);
-    _statusLine = new StatusLine(this);
+    _statusBar = new DesktopStatusBar(this);
     _contentArea = new QWidget(this);
     _showContent();
+    connect(&_pulse, &QVariantAnimation::valueChanged, this, [this] { _rebuildMainView(); });
+    _pulse.start();
 
     detached::start(_loadFavorites());
     detached::start(_loadSplitTunnel());
@@ -301,7 +241,7 @@ QCoro::Task<> HomeScreen::_loadUserGeo(bool forceRefresh) {
     _rebuild();
 }
 
-QCoro::Task<> HomeScreen::_loadRealIp() {
+QCoro::Task<bool> HomeScreen::_loadRealIp() {
     QPointer<HomeScreen> self(this);
     try {
         HttpRequest request;
@@ -313,13 +253,15 @@ QCoro::Task<> HomeScreen::_loadRealIp() {
         const HttpResponse response = co_await std::move(sending);
         const Json body = json::parse(response.body);
         if (!body.is_object() || !body.contains("ip") || !body["ip"].is_string())
-            co_return;
+            co_return false;
         if (self) {
             _realIp = json::fromStd(body["ip"].get<std::string>());
             _rebuild();
         }
+        co_return true;
     } catch (...) {
     }
+    co_return false;
 }
 
 QCoro::Task<> HomeScreen::_refreshDeviceRegistration() {
@@ -490,7 +432,7 @@ QString HomeScreen::_formatDuration(std::chrono::seconds elapsed) {
     return two(total / 3600) + QLatin1Char(':') + two(total / 60 % 60) + QLatin1Char(':') + two(total % 60);
 }
 
-QCoro::Task<> HomeScreen::_fetchVpnIp() {
+QCoro::Task<bool> HomeScreen::_fetchVpnIp() {
     QPointer<HomeScreen> self(this);
     static const QRegularExpression ipv4(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
     const auto withJson = [](QString address) {
@@ -524,12 +466,13 @@ QCoro::Task<> HomeScreen::_fetchVpnIp() {
                 _tunnelIp = value;
                 _rebuild();
             }
-            co_return;
+            co_return true;
         } catch (...) {
         }
         if (!self)
-            co_return;
+            co_return false;
     }
+    co_return false;
 }
 
 void HomeScreen::_startVpnIpRetry() {
@@ -740,21 +683,42 @@ void HomeScreen::_syncLocations() {
     actions.selectServer = [this](const Server &server) { _onSelectServer(server); };
     actions.toggleFavourite = [this](qint64 id) { _onToggleFav(id); };
     actions.quickConnect = [this] { _quickConnect(); };
-    actions.updateServices = [this] {
-        // The services refresh of the drawer: account, list and subscription together.
-        detached::start(_loadUser());
-        detached::start(_reloadServersForRefresh());
-        detached::start(_pingCtrl->updateServices());
-    };
-    actions.checkPing = [this] {
-        const std::optional<Server> server = _connectedServer ? _connectedServer : _selected;
-        detached::start(_pingCtrl->checkNow(isUp(_vpn->status()) && server ? std::optional<qint64>(server->id)
-                                                                           : std::nullopt));
-    };
+    actions.updateServices = [this] { detached::start(_updateServices()); };
+    actions.checkPing = [this] { detached::start(_checkPings()); };
     actions.cancelCheck = [this] { _pingCtrl->cancelCheck(); };
     actions.close = [this] { _closeOverlay(); };
     _locations = new LocationsView(std::move(input), std::move(actions));
     overlays->addLayer(_locations);
+}
+
+QCoro::Task<> HomeScreen::_updateServices() {
+    QPointer<HomeScreen> self(this);
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    const QString updated = texts.pick(quick_action_texts::kServicesUpdated);
+    const QString notUpdated = texts.pick(quick_action_texts::kServicesNotUpdated);
+    SnackBarHost *host = SnackBarHost::of(this);
+    // Account and list together.
+    auto user = _loadUser();
+    auto servers = _reloadServersForRefresh();
+    co_await std::move(user);
+    co_await std::move(servers);
+    if (!self)
+        co_return;
+    auto updating = _pingCtrl->updateServices();
+    const bool ok = co_await std::move(updating);
+    if (self && host)
+        AppSnackBar::show(host, ok ? updated : notUpdated, AppSnackBarKind::info);
+}
+
+QCoro::Task<> HomeScreen::_checkPings() {
+    std::optional<qint64> only;
+    if (isUp(_vpn->status())) {
+        const std::optional<Server> server = _connectedServer ? _connectedServer : _selected;
+        if (server)
+            only = server->id;
+    }
+    auto checking = _pingCtrl->checkNow(only);
+    co_await std::move(checking);
 }
 
 LocationsView *HomeScreen::locationsView() const {
@@ -802,7 +766,6 @@ QColor HomeScreen::_statusBarAccent() const {
 }
 
 void HomeScreen::_showContent() {
-    // PROVISIONAL: the content column until the final home layout lands.
     delete _content;
     _content = nullptr;
     _card = nullptr;
@@ -816,37 +779,38 @@ void HomeScreen::_showContent() {
             [this] { detached::start(_signOut()); }, _contentArea);
         break;
     case NavDestination::tools:
-        _content = new PendingView(QStringLiteral("tools-provisional"), _contentArea);
+        _content = new ToolsView(_contentArea);
         break;
     case NavDestination::splitTunnel:
         _content = new SplitTunnelScreen(
-            _vpn->status() == VpnStatus::connected || _vpn->status() == VpnStatus::connecting,
-            [this] { return _reconnectForSplitTunnel(); }, _contentArea);
+            isUp(_vpn->status()), [this] { return _reconnectForSplitTunnel(); }, _contentArea);
         break;
     default: {
-        auto *dashboard = new PendingView(QStringLiteral("dashboard-provisional"), _contentArea);
-        dashboard->_top = 100;
+        auto *dashboard = new DashboardView(_contentArea);
         _card = new ConnectionCard(
             {}, [this] { detached::start(_toggleConnect()); },
             [this] {
                 if (!_locationsOpen)
                     _onNavigate(NavDestination::locations);
-            },
-            dashboard);
+            });
+        dashboard->setConnectionCard(_card);
         _content = dashboard;
         break;
     }
     }
     _content->setGeometry(_contentArea->rect());
     _content->show();
-    if (_card)
-        _card->setGeometry(16, 8, _contentArea->width() - 32, 84);
+}
+
+DashboardView *HomeScreen::dashboard() const {
+    return qobject_cast<DashboardView *>(_content);
+}
+
+ToolsView *HomeScreen::toolsView() const {
+    return qobject_cast<ToolsView *>(_content);
 }
 
 void HomeScreen::_rebuild() {
-    if (auto *splitTunnel = qobject_cast<SplitTunnelScreen *>(_content))
-        splitTunnel->setConnected(_vpn->status() == VpnStatus::connected ||
-                                  _vpn->status() == VpnStatus::connecting);
     SidebarInput sidebar;
     sidebar.profile = _user;
     sidebar.selected = _settingsOpen    ? NavDestination::settings
@@ -854,36 +818,102 @@ void HomeScreen::_rebuild() {
                                         : _destination;
     sidebar.killSwitch = _vpn->killSwitch();
     _sidebar->setInput(std::move(sidebar));
-    if (_card) {
-        ConnectionCardInput card;
-        card.status = _vpn->status();
-        card.server = _dashboardServer();
-        card.publicIp = _publicIp();
-        if (card.server) {
-            const auto geo = _pingCtrl->geos().find(card.server->id);
-            if (geo != _pingCtrl->geos().end() &&
-                (geo->second.countryCode.isEmpty() ||
-                 geo->second.countryCode == card.server->countryCode.toLower()))
-                card.city = _usableCityName(geo->second.city);
-        }
-        card.progress = _vpn->progress();
-        _card->setInput(std::move(card));
-    }
-    if (auto *account = qobject_cast<AccountScreen *>(_content); account && account->profile() != _user)
-        account->setProfile(_user);
-    _statusLine->update();
+    _statusBar->setStatus(_statusBarLabel(), _statusBarAccent());
+    if (_statusBar->height() != DesktopStatusBar::preferredHeight())
+        _layoutColumns();
+    _rebuildMainView();
     _syncLocations();
+}
+
+void HomeScreen::_rebuildMainView() {
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    if (auto *splitTunnel = qobject_cast<SplitTunnelScreen *>(_content)) {
+        splitTunnel->setConnected(isUp(_vpn->status()));
+    } else if (auto *account = qobject_cast<AccountScreen *>(_content)) {
+        if (account->profile() != _user)
+            account->setProfile(_user);
+    } else if (ToolsView *tools = toolsView()) {
+        tools->setContent(texts.pick(kToolsTitle), texts.pick(kToolsSubtitle), _quickActions());
+    } else if (DashboardView *view = dashboard()) {
+        const std::optional<Server> server = _dashboardServer();
+        const ServerGeo *geo = nullptr;
+        if (server)
+            if (const auto found = _pingCtrl->geos().find(server->id); found != _pingCtrl->geos().end())
+                geo = &found->second;
+        std::optional<QString> city =
+            server ? _usableCityName(server->city.value_or(QString())) : std::nullopt;
+        if (!city && geo)
+            city = _usableCityName(geo->city);
+        if (_card) {
+            ConnectionCardInput card;
+            card.status = _vpn->status();
+            card.server = server;
+            card.publicIp = _publicIp();
+            // The card's own rule prefers the server's city; the geolocation's counts only where
+            // it agrees with the server's country.
+            if (server && geo &&
+                (geo->countryCode.isEmpty() || geo->countryCode == server->countryCode.toLower()))
+                card.city = _usableCityName(geo->city);
+            card.progress = _vpn->progress();
+            _card->setInput(std::move(card));
+        }
+        DashboardViewModel model;
+        model.status = _vpn->status();
+        model.server = server;
+        model.profile = _user;
+        model.pulse = pulse();
+        model.publicIp = _publicIp();
+        model.stats = _vpn->stats();
+        model.connectionTime = _clock;
+        model.downloadHistory.assign(_downloadHistory.begin(), _downloadHistory.end());
+        model.uploadHistory.assign(_uploadHistory.begin(), _uploadHistory.end());
+        const QList<double> quality = _quality->history();
+        model.pingHistory.assign(quality.begin(), quality.end());
+        if (_vpn->status() == VpnStatus::connected && _quality->pingMs()) {
+            model.ping = _quality->pingMs();
+        } else if (server) {
+            const auto found = _pingCtrl->pings().find(server->id);
+            model.ping = found == _pingCtrl->pings().end() ? std::nullopt : found->second;
+        }
+        model.jitter = _quality->jitterMs();
+        model.packetLoss = _quality->packetLossPct();
+        model.engineProgress = _vpn->progress();
+        model.userLatitude = _userLatitude;
+        model.userLongitude = _userLongitude;
+        if (server) {
+            model.serverLatitude = server->lat ? server->lat : geo ? std::optional(geo->lat) : std::nullopt;
+            model.serverLongitude = server->lng ? server->lng : geo ? std::optional(geo->lon) : std::nullopt;
+        }
+        model.city = std::move(city);
+        model.markers = _markers();
+        model.killSwitch = _vpn->killSwitch();
+        model.splitTunnelMode = _splitTunnel.mode();
+        model.splitTunnelHasEffect = _splitTunnel.hasEffect();
+        model.quickActions = _quickActions();
+        model.toggleConnection = [this] { detached::start(_toggleConnect()); };
+        model.refreshLocation = [this] { return _loadUserGeo(true); };
+        model.openLocations = [this] {
+            if (!_locationsOpen)
+                _onNavigate(NavDestination::locations);
+        };
+        model.latencyColour = [](std::optional<int> ms, const std::optional<QString> &code) {
+            return QColor::fromRgba(LocationPing::color(ms, code, AppColors::isDark(), accentRed().rgba()));
+        };
+        view->setModel(std::move(model));
+    }
+}
+
+std::vector<ServerMarker> HomeScreen::_markers() const {
+    return serverMarkers(_servers, _pingCtrl->geos());
 }
 
 void HomeScreen::_layoutColumns() {
     _sidebar->setGeometry(0, 0, LeftSidebar::kWidth, height());
-    // PROVISIONAL: status line above the content column.
-    _statusLine->setGeometry(LeftSidebar::kWidth, 0, width() - LeftSidebar::kWidth, 40);
-    _contentArea->setGeometry(LeftSidebar::kWidth, 40, width() - LeftSidebar::kWidth, height() - 40);
+    const int bar = DesktopStatusBar::preferredHeight();
+    _statusBar->setGeometry(LeftSidebar::kWidth, 0, width() - LeftSidebar::kWidth, bar);
+    _contentArea->setGeometry(LeftSidebar::kWidth, bar, width() - LeftSidebar::kWidth, height() - bar);
     if (_content)
         _content->setGeometry(_contentArea->rect());
-    if (_card)
-        _card->setGeometry(16, 8, _contentArea->width() - 32, 84);
 }
 
 void HomeScreen::resizeEvent(QResizeEvent *) {

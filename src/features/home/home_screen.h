@@ -2,10 +2,12 @@
 
 #include "core/common/date_time.h"
 #include "core/models/server.h"
+#include "core/models/split_tunnel_config.h"
 #include "core/models/user_profile.h"
 #include "core/models/vpn_status.h"
-#include "core/models/split_tunnel_config.h"
 #include "features/home/widgets/left_sidebar.h"
+#include "features/home/widgets/quick_action.h"
+#include "features/home/widgets/server_marker.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,13 +19,17 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ConnectionCard;
 class ConnectionQualityMonitor;
+class DashboardView;
+class DesktopStatusBar;
 class LocaleController;
 class LocationsView;
 class QTimer;
 class ServerPingController;
+class ToolsView;
 class VpnNotifier;
 
 // The page of a signed-in user. It owns the connection controller, the latency controller and
@@ -60,11 +66,16 @@ public:
     double pulse() const { return _pulse.currentValue().toDouble(); }
     // How often the "Connection Error" dialog has been shown.
     int errorDialogsShown() const { return _errorDialogs; }
+    // The key of the quick action that runs, if one does.
+    const std::optional<QString> &runningAction() const { return _runningAction; }
 
     LeftSidebar *sidebar() const { return _sidebar; }
     ConnectionCard *connectionCard() const { return _card; }
-    QWidget *statusLine() const { return _statusLine; }
+    DesktopStatusBar *statusBar() const { return _statusBar; }
     QWidget *content() const { return _content; }
+    // The main view when it is the dashboard or the Tools page, else null.
+    DashboardView *dashboard() const;
+    ToolsView *toolsView() const;
     LocationsView *locationsView() const;
 
     static QString _formatDuration(std::chrono::seconds elapsed);
@@ -75,6 +86,8 @@ public:
     // The IP shown: the tunnel-side one while connected and known, else the one seen without it.
     QString _publicIp() const;
     std::optional<Server> _dashboardServer() const;
+    std::vector<ServerMarker> _markers() const;
+    std::vector<QuickAction> _quickActions() const;
 
     // The actions of the card, the sidebar and the drawer.
     QCoro::Task<> _toggleConnect();
@@ -91,6 +104,20 @@ public:
     QCoro::Task<> _reloadServersForRefresh();
     // The application came back to the foreground.
     void _onResumed();
+    // The drawer's two actions.
+    QCoro::Task<> _updateServices();
+    QCoro::Task<> _checkPings();
+
+    // Quick actions run one at a time; a second one while another runs does nothing.
+    using Action = QCoro::Task<> (HomeScreen::*)();
+    QCoro::Task<> _runAction(QString key, Action action);
+    QCoro::Task<> _actionSpeedTest();
+    QCoro::Task<> _actionIpCheck();
+    QCoro::Task<> _actionDnsLeakTest();
+    QCoro::Task<> _actionRefreshIp();
+    QCoro::Task<> _actionReconnect();
+    QCoro::Task<> _actionExportLogs();
+    QCoro::Task<> _showInfo(QString title, QString text);
 
     // The moment the resume rule measures from (the clock, unless a test sets another).
     void setClockForTesting(std::function<DateTime()> clock) { _now = std::move(clock); }
@@ -106,8 +133,9 @@ private:
     QCoro::Task<> _loadFavorites();
     QCoro::Task<> _loadSplitTunnel();
     QCoro::Task<> _loadUserGeo(bool forceRefresh = false);
-    QCoro::Task<> _loadRealIp();
-    QCoro::Task<> _fetchVpnIp();
+    // Both give whether a lookup gave an address.
+    QCoro::Task<bool> _loadRealIp();
+    QCoro::Task<bool> _fetchVpnIp();
     QCoro::Task<> _storeFavourites(QSet<qint64> before, QSet<qint64> after);
     QCoro::Task<> _showError(QString text);
     QCoro::Task<bool> _showAdminDialog();
@@ -116,6 +144,8 @@ private:
     void _onPingsChanged();
     void _maybeNotify(VpnStatus status);
     void _rebuild();
+    // The main view's part of a rebuild; the pulse runs it on every frame.
+    void _rebuildMainView();
     void _showContent();
     void _syncLocations();
     void _layoutColumns();
@@ -156,10 +186,11 @@ private:
     int _errorDialogs = 0;
     bool _firstFrameSeen = false;
     bool _wasInactive = false;
+    std::optional<QString> _runningAction;
     std::function<DateTime()> _now;
 
     LeftSidebar *_sidebar;
-    QWidget *_statusLine;
+    DesktopStatusBar *_statusBar;
     QWidget *_contentArea;
     QWidget *_content = nullptr;
     ConnectionCard *_card = nullptr;

@@ -1,100 +1,6 @@
-#include "features/home/home_screen.h"
-
-#include "app/zelmo_vpn_app.h"
-#include "bridge/notifications_channel.h"
-#include "bridge/plugin_channels.h"
-#include "core/common/detached_task.h"
-#include "core/storage/token_storage.h"
-#include "core/vpn/kill_switch.h"
-#include "core/vpn/kill_switch_fixture.h"
-#include "core/vpn/tunnel/tunnel_fixture.h"
-#include "core/vpn/windows_vpn_service.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/window_chrome.h"
-#include "features/home/vpn_notifier.h"
-#include "features/home/widgets/connection_card.h"
-#include "features/home/widgets/left_sidebar.h"
-#include "home_subscription.h"
-#include "support/app/fake_host.h"
-#include "support/qstring_printer.h"
-#include "support/stand_in_commands.h"
-#include "support/wait_for.h"
-#include "support/wait_until.h"
-
-#include <QPushButton>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-namespace {
+#include "home_screen_fixture.h"
 
 using namespace kill_switch_test;
-
-const QString kAdminProbe = QStringLiteral("IsInRole");
-
-// The app signed in as the demo user, with the backend's first server pointing at the test's VLESS
-// server; desktop notifications go to the fake host.
-class HomeScreenTest : public TunnelTest {
-protected:
-    void SetUp() override {
-        home_test::clearPreferences();
-        TunnelTest::SetUp();
-        QFile::remove(test::waitFor(KillSwitch::_killSwitchMarker()));
-        Json &servers = local.backend().servers();
-        servers[0]["port"] = endpoint().port;
-        subscription.setEndpoints({endpoint()});
-        subscription.install(local);
-        setWindowChromeActive(true);
-    }
-    void TearDown() override {
-        root.reset();
-        setWindowChromeActive(false);
-        TunnelTest::TearDown();
-    }
-
-    void startApp(bool admin = true) {
-        commands.add(StandInRule::forProgram("powershell")
-                         .scriptContains(kAdminProbe)
-                         .output(admin ? "True" : "False"));
-        commands.add(queryRule().output(kProfilesJson));
-        commands.add(StandInRule::forProgram("powershell"));
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
-        home = root->findChild<HomeScreen *>();
-        ASSERT_NE(home, nullptr);
-        home->vpn().service().setReadinessPollIntervalForTesting(kFastPoll);
-        ASSERT_TRUE(
-            test::waitUntil([&] { return !home->loadingServers() && home->user().has_value(); }, 10000));
-    }
-
-    QStringList notificationTitles() const {
-        QStringList titles;
-        for (const bridge::MethodCall &call : host.callsOn(bridge::kNotificationsChannel))
-            if (call.method == bridge::kNotificationsShowMethod)
-                titles.append(
-                    QString::fromStdString(call.argument.asMap().at(bridge::kNotificationTitleKey).asText()));
-        return titles;
-    }
-    AlertCard *dialog() const {
-        QCoreApplication::processEvents();
-        return root->overlays()->findChild<AlertCard *>();
-    }
-    static void tap(QWidget *widget) {
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-
-    FakeHost host;
-    StandInCommands commands;
-    home_test::Subscription subscription;
-    std::unique_ptr<ZelmoVpnApp> root;
-    QPointer<HomeScreen> home;
-};
-
-} // namespace
 
 TEST_F(HomeScreenTest, ConnectsDisconnectsAndSignsOutThroughTheUi) {
     startApp();
@@ -144,7 +50,7 @@ TEST_F(HomeScreenTest, ConnectsDisconnectsAndSignsOutThroughTheUi) {
 
     tap(home->sidebar()->logOutButton());
     ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000));
-    EXPECT_EQ(root->navigator()->findChild<QWidget *>(QStringLiteral("login-placeholder")) != nullptr, true);
+    EXPECT_EQ(root->navigator()->findChild<QWidget *>(QStringLiteral("login-screen")) != nullptr, true);
     EXPECT_FALSE(test::waitFor(TokenStorage::getAccessToken()).has_value());
 }
 
@@ -163,7 +69,7 @@ TEST_F(HomeScreenTest, AnExpiredLoginOnTheUserReloadSignsOutOnce) {
     ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000));
     test::runFor(300);
     EXPECT_EQ(logouts, 1);
-    EXPECT_NE(root->navigator()->findChild<QWidget *>(QStringLiteral("login-placeholder")), nullptr);
+    EXPECT_NE(root->navigator()->findChild<QWidget *>(QStringLiteral("login-screen")), nullptr);
 }
 
 TEST_F(HomeScreenTest, WithoutAdministratorRightsTheDialogOffersTheElevatedRestart) {

@@ -1,0 +1,259 @@
+#include "home_screen_fixture.h"
+
+#include "app/app_colors.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/preferences.h"
+#include "core/system/browser_opener.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/window_caption_controls.h"
+#include "core/widgets/window_drag_area.h"
+#include "features/home/widgets/dashboard_view.h"
+#include "features/home/widgets/desktop_status_bar.h"
+#include "features/home/widgets/tool_tile.h"
+#include "features/home/widgets/tools_view.h"
+#include "local_service/speed_test_download.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class HomeLayoutTest : public HomeScreenTest {
+protected:
+    void TearDown() override {
+        BrowserOpener::install(nullptr);
+        HomeScreenTest::TearDown();
+    }
+
+    QString message() const {
+        SnackBar *bar = root->messages()->current();
+        return bar ? bar->text() : QString();
+    }
+    // Opens the Tools page and taps the tile of one action (in the order of the page).
+    void tapTool(size_t index) {
+        home->_onNavigate(NavDestination::tools);
+        ToolsView *tools = home->toolsView();
+        ASSERT_NE(tools, nullptr);
+        ASSERT_GT(tools->tiles().size(), index);
+        tap(tools->tiles()[index]);
+    }
+    bool idle() const { return !home->runningAction().has_value(); }
+};
+
+enum Tool { speed, ipCheck, dnsLeak, refreshIp, reconnect, exportLogs };
+
+} // namespace
+
+TEST_F(HomeLayoutTest, NavigationOpensOneOverlayAtATimeAndChangesTheMainView) {
+    startApp();
+    EXPECT_NE(home->dashboard(), nullptr) << "every home screen starts on the dashboard";
+    struct Step {
+        NavDestination go;
+        bool settings;
+        bool locations;
+        NavDestination destination;
+    };
+    const Step steps[] = {
+        {NavDestination::locations, false, true, NavDestination::dashboard},
+        {NavDestination::locations, false, false, NavDestination::dashboard},
+        {NavDestination::locations, false, true, NavDestination::dashboard},
+        {NavDestination::settings, true, false, NavDestination::dashboard},
+        {NavDestination::settings, true, false, NavDestination::dashboard},
+        {NavDestination::tools, false, false, NavDestination::tools},
+        {NavDestination::locations, false, true, NavDestination::tools},
+        {NavDestination::notifications, false, false, NavDestination::notifications},
+        {NavDestination::account, false, false, NavDestination::account},
+        {NavDestination::dashboard, false, false, NavDestination::dashboard},
+    };
+    int index = 0;
+    for (const Step &step : steps) {
+        home->_onNavigate(step.go);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(home->settingsOpen(), step.settings) << index;
+        EXPECT_EQ(home->locationsOpen(), step.locations) << index;
+        EXPECT_EQ(home->destination(), step.destination) << index;
+        if (step.locations)
+            EXPECT_NE(home->locationsView(), nullptr) << index;
+        const NavDestination highlighted = step.settings    ? NavDestination::settings
+                                           : step.locations ? NavDestination::locations
+                                                            : step.destination;
+        EXPECT_EQ(home->sidebar()->input().selected, highlighted) << index;
+        ++index;
+    }
+    EXPECT_NE(home->dashboard(), nullptr);
+    EXPECT_NE(home->connectionCard(), nullptr) << "the dashboard carries the connection card";
+    EXPECT_EQ(home->connectionCard()->parentWidget(), home->dashboard());
+}
+
+TEST_F(HomeLayoutTest, LeavingTheSplitTunnelPageReloadsItsSettingsAndOtherMovesDoNot) {
+    startApp();
+    const auto store = [](SplitTunnelMode mode, QStringList apps) {
+        test::waitFor(Preferences::setSplitTunnel(SplitTunnelConfig(mode, std::move(apps), {}, {})));
+    };
+    // Between other pages the stored settings are not read again.
+    home->_onNavigate(NavDestination::tools);
+    store(SplitTunnelMode::bypassSelected, {QStringLiteral("game.exe")});
+    home->_onNavigate(NavDestination::notifications);
+    home->_onNavigate(NavDestination::dashboard);
+    test::runFor(300);
+    EXPECT_TRUE(home->splitTunnel().apps().isEmpty());
+
+    // Opening only an overlay from the editor counts as leaving it.
+    home->_onNavigate(NavDestination::splitTunnel);
+    store(SplitTunnelMode::bypassSelected, {QStringLiteral("chat.exe")});
+    home->_onNavigate(NavDestination::settings);
+    ASSERT_TRUE(test::waitUntil([&] { return home->splitTunnel().apps() == QStringList{"chat.exe"}; }, 3000));
+    EXPECT_EQ(home->destination(), NavDestination::splitTunnel);
+}
+
+TEST_F(HomeLayoutTest, TheStatusBarShowsTheStateInItsColourAndMovesTheWindow) {
+    startApp();
+    DesktopStatusBar *bar = home->statusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), DesktopStatusBar::kHeight);
+    EXPECT_TRUE(bar->dragArea()->isVisible());
+    EXPECT_GT(bar->dragArea()->width(), 0);
+    EXPECT_LE(bar->dragArea()->geometry().right(), bar->width() - WindowCaptionControls::kWidth);
+    const AppPalette &palette = AppPalette::current();
+    const struct {
+        VpnStatus status;
+        const char *label;
+        QColor colour;
+    } cases[] = {{VpnStatus::connecting, "Connecting...", palette.warning},
+                 {VpnStatus::connected, "Connected", palette.success},
+                 {VpnStatus::error, "Not connected", accentRed()},
+                 {VpnStatus::disconnected, "Not connected", palette.mutedText}};
+    for (const auto &c : cases) {
+        emit home->vpn().service().statusStream(c.status);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->label(), c.label);
+        EXPECT_EQ(bar->colour(), c.colour) << c.label;
+    }
+    // Dismiss the error dialog that the error state brought.
+    if (AlertCard *card = dialog())
+        tap(card->buttonWithText(QStringLiteral("OK")));
+}
+
+TEST_F(HomeLayoutTest, WithoutTheAppsWindowChromeTheStatusBarIsEmpty) {
+    setWindowChromeActive(false);
+    startApp();
+    EXPECT_EQ(home->statusBar()->height(), 0);
+    EXPECT_FALSE(home->statusBar()->dragArea()->isVisible());
+    EXPECT_EQ(home->content()->parentWidget()->geometry().top(), 0) << "the main view takes the whole height";
+}
+
+TEST_F(HomeLayoutTest, TheDashboardGetsTheHomeScreensStateAndMarkers) {
+    startApp();
+    DashboardView *view = home->dashboard();
+    ASSERT_NE(view, nullptr);
+    const DashboardViewModel &model = view->model();
+    EXPECT_EQ(model.server->id, home->selectedServer()->id);
+    EXPECT_EQ(model.status, VpnStatus::disconnected);
+    EXPECT_EQ(model.quickActions.size(), 6u);
+    EXPECT_EQ(model.markers, home->_markers());
+    EXPECT_FALSE(model.markers.empty());
+    // The pulse rebuilds the dashboard on its frames.
+    const double before = model.pulse;
+    ASSERT_TRUE(test::waitUntil([&] { return view->model().pulse != before; }, 1000));
+    EXPECT_EQ(view->model().pulse, home->pulse());
+}
+
+TEST_F(HomeLayoutTest, SpeedTestMeasuresTheServiceDownloadAndOtherActionsWaitTheirTurn) {
+    setEnv("ZELMO_SPEED_TEST_URL", local.baseUrl().toString().toUtf8());
+    // Slow enough that a second tap lands while it runs.
+    local.speedTestDownload() = SpeedTestDownload::trickle(2 * 1024 * 1024, 64 * 1024, 20);
+    startApp();
+    tapTool(speed);
+    ASSERT_EQ(home->runningAction(), std::optional<QString>("speed"));
+    EXPECT_TRUE(home->toolsView()->tiles()[speed]->action().busy);
+    // A second action while the speed test runs does nothing and is not marked busy.
+    tap(home->toolsView()->tiles()[ipCheck]);
+    EXPECT_EQ(home->runningAction(), std::optional<QString>("speed"));
+    EXPECT_FALSE(home->toolsView()->tiles()[ipCheck]->action().busy);
+
+    AlertCard *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 20000));
+    EXPECT_EQ(card->title(), "Speed test");
+    static const QRegularExpression form(QStringLiteral("^\\d+\\.\\d Mbps down, measured over \\d+\\.\\ds$"));
+    EXPECT_TRUE(form.match(card->contentText()).hasMatch()) << card->contentText().toStdString();
+    tap(card->buttonWithText(QStringLiteral("OK")));
+    ASSERT_TRUE(test::waitUntil([&] { return idle(); }, 3000));
+    EXPECT_FALSE(home->toolsView()->tiles()[speed]->action().busy);
+}
+
+TEST_F(HomeLayoutTest, AFailedSpeedTestSaysSo) {
+    setEnv("ZELMO_SPEED_TEST_URL", local.baseUrl().toString().toUtf8());
+    local.speedTestDownload() = SpeedTestDownload::withStatus(500);
+    startApp();
+    tapTool(speed);
+    AlertCard *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 20000));
+    EXPECT_EQ(card->contentText(), "Speed test could not complete. Check your connection and try again.");
+}
+
+TEST_F(HomeLayoutTest, IpCheckWithoutTheTunnelShowsTheDirectAddress) {
+    startApp();
+    tapTool(ipCheck);
+    AlertCard *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 10000));
+    EXPECT_EQ(card->title(), "IP check");
+    EXPECT_EQ(card->contentText(),
+              "Public IP: " + home->realIp() + "\nTunnel: traffic is going out directly");
+    EXPECT_NE(home->realIp(), "—");
+}
+
+TEST_F(HomeLayoutTest, RefreshIpAndTheDnsLeakPageReportWhatReallyHappened) {
+    setEnv("ZELMO_DNS_LEAK_TEST_URL", local.url(QStringLiteral("/dns-leak")).toString().toUtf8());
+    QStringList opened;
+    bool browserStarts = false;
+    BrowserOpener::install([&](QString url) -> QCoro::Task<bool> {
+        opened.append(url);
+        co_return browserStarts;
+    });
+    startApp();
+
+    tapTool(refreshIp);
+    ASSERT_TRUE(test::waitUntil([&] { return idle() && !message().isEmpty(); }, 10000));
+    EXPECT_EQ(message(), "Public IP refreshed");
+    EXPECT_EQ(root->messages()->current()->kind(), AppSnackBarKind::info);
+
+    local.addRoute("GET", kIpEchoPath,
+                   [](const LocalRequest &) { return LocalResponse::json(503, Json::object()); });
+    tapTool(refreshIp);
+    ASSERT_TRUE(test::waitUntil([&] { return idle() && message().startsWith("Couldn't"); }, 10000))
+        << message().toStdString();
+    EXPECT_EQ(message(), "Couldn't refresh your public IP. Check your connection and try again.");
+    EXPECT_EQ(root->messages()->current()->kind(), AppSnackBarKind::error);
+
+    tapTool(dnsLeak);
+    ASSERT_TRUE(test::waitUntil([&] { return idle() && message().startsWith("Couldn't open"); }, 5000))
+        << message().toStdString();
+    EXPECT_EQ(opened, QStringList{local.url(QStringLiteral("/dns-leak")).toString()});
+    browserStarts = true;
+    tapTool(dnsLeak);
+    ASSERT_TRUE(test::waitUntil([&] { return idle() && message().startsWith("Opened"); }, 5000))
+        << message().toStdString();
+    EXPECT_EQ(message(), "Opened the DNS leak test in your browser");
+}
+
+TEST_F(HomeLayoutTest, ReconnectNeedsATunnelAndExportLogsRevealsTheWrittenFile) {
+    startApp();
+    tapTool(reconnect);
+    ASSERT_TRUE(test::waitUntil([&] { return idle() && !message().isEmpty(); }, 5000));
+    EXPECT_EQ(message(), "Connect first, then you can reconnect");
+
+    commands.add(StandInRule::forProgram("explorer"));
+    // A daily log to export, whatever the app has written so far.
+    const QDir logs(test::waitFor(AppPaths::logsDir()));
+    QFile daily(logs.filePath(QStringLiteral("app-2026-12-15.log")));
+    ASSERT_TRUE(daily.open(QIODevice::Append));
+    daily.write("[2026-12-15T10:00:00.000] INFO  a line to export\n");
+    daily.close();
+    tapTool(exportLogs);
+    ASSERT_TRUE(test::waitUntil([&] { return idle() && message().startsWith("Logs saved to "); }, 10000))
+        << message().toStdString();
+    const QString path = message().mid(QStringLiteral("Logs saved to ").size());
+    EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return !commands.calls(QStringLiteral("explorer")).isEmpty(); }, 5000));
+    EXPECT_EQ(commands.calls(QStringLiteral("explorer")).first().args,
+              (QStringList{QStringLiteral("/select,"), QDir::toNativeSeparators(path)}));
+}
