@@ -71,8 +71,9 @@ TEST_F(HomeLayoutTest, NavigationOpensOneOverlayAtATimeAndChangesTheMainView) {
         EXPECT_EQ(home->settingsOpen(), step.settings) << index;
         EXPECT_EQ(home->locationsOpen(), step.locations) << index;
         EXPECT_EQ(home->destination(), step.destination) << index;
-        if (step.locations)
+        if (step.locations) {
             EXPECT_NE(home->locationsView(), nullptr) << index;
+        }
         const NavDestination highlighted = step.settings    ? NavDestination::settings
                                            : step.locations ? NavDestination::locations
                                                             : step.destination;
