@@ -57,11 +57,11 @@ std::vector<QuickAction> actions(const ZelmoVpnApp &root, int busy) {
     const auto idle = []() -> QCoro::Task<void> { co_return; };
     std::vector<QuickAction> list{
         {QStringLiteral("speedometer"), pick(root, u"Speed Test", u"تست سرعت"), idle},
-        {QStringLiteral("web"), pick(root, u"IP Check", u"بررسی آی\u200cپی"), idle},
+        {QStringLiteral("search-web"), pick(root, u"IP Check", u"بررسی آی\u200cپی"), idle},
         {QStringLiteral("dns-outline"), pick(root, u"DNS Leak Test", u"تست نشت DNS"), idle},
         {QStringLiteral("refresh"), pick(root, u"Refresh IP", u"به\u200cروزرسانی آی\u200cپی"), idle},
-        {QStringLiteral("restart"), pick(root, u"Reconnect", u"اتصال دوباره"), idle},
-        {QStringLiteral("file-export-outline"), pick(root, u"Export Logs", u"خروجی لاگ\u200cها"), idle},
+        {QStringLiteral("sync"), pick(root, u"Reconnect", u"اتصال دوباره"), idle},
+        {QStringLiteral("file-document-outline"), pick(root, u"Export Logs", u"خروجی لاگ\u200cها"), idle},
     };
     if (busy >= 0)
         list[static_cast<size_t>(busy)].busy = true;
