@@ -7,8 +7,11 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/window_caption_controls.h"
 #include "core/widgets/window_drag_area.h"
+#include "features/home/server_ping_controller.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/desktop_status_bar.h"
+#include "features/home/widgets/locations_view.h"
+#include "features/home/widgets/server_list_item.h"
 #include "features/home/widgets/tool_tile.h"
 #include "features/home/widgets/tools_view.h"
 #include "local_service/speed_test_download.h"
@@ -159,7 +162,6 @@ TEST_F(HomeLayoutTest, TheDashboardGetsTheHomeScreensStateAndMarkers) {
 }
 
 TEST_F(HomeLayoutTest, SpeedTestMeasuresTheServiceDownloadAndOtherActionsWaitTheirTurn) {
-    setEnv("ZELMO_SPEED_TEST_URL", local.baseUrl().toString().toUtf8());
     // Slow enough that a second tap lands while it runs.
     local.speedTestDownload() = SpeedTestDownload::trickle(2 * 1024 * 1024, 64 * 1024, 20);
     startApp();
@@ -182,7 +184,6 @@ TEST_F(HomeLayoutTest, SpeedTestMeasuresTheServiceDownloadAndOtherActionsWaitThe
 }
 
 TEST_F(HomeLayoutTest, AFailedSpeedTestSaysSo) {
-    setEnv("ZELMO_SPEED_TEST_URL", local.baseUrl().toString().toUtf8());
     local.speedTestDownload() = SpeedTestDownload::withStatus(500);
     startApp();
     tapTool(speed);
@@ -257,4 +258,41 @@ TEST_F(HomeLayoutTest, ReconnectNeedsATunnelAndExportLogsRevealsTheWrittenFile) 
     ASSERT_TRUE(test::waitUntil([&] { return !commands.calls(QStringLiteral("explorer")).isEmpty(); }, 5000));
     EXPECT_EQ(commands.calls(QStringLiteral("explorer")).first().args,
               (QStringList{QStringLiteral("/select,"), QDir::toNativeSeparators(path)}));
+}
+
+TEST_F(HomeLayoutTest, TheDrawerListsTheServersAndAStarOutlivesARestart) {
+    startApp();
+    tap(home->sidebar()->rows()[1]);
+    ASSERT_TRUE(test::waitUntil([&] { return home->locationsView() != nullptr; }, 3000));
+    LocationsView *drawer = home->locationsView();
+    ASSERT_TRUE(test::waitUntil([&] { return drawer->rows().size() == home->servers().size(); }, 3000));
+    ServerListItem *row = drawer->rows()[0];
+    const qint64 id = row->input().server.id;
+    tap(row, row->starRect().center());
+    EXPECT_TRUE(home->favourites().contains(id));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::waitFor(Preferences::getFavoriteServerIds()).contains(id); }, 3000));
+
+    root.reset();
+    startApp();
+    ASSERT_TRUE(test::waitUntil([&] { return home->favourites().contains(id); }, 3000));
+}
+
+TEST_F(HomeLayoutTest, TheDrawersActionsMeasureLatenciesAndUpdateTheServices) {
+    startApp();
+    home->_onNavigate(NavDestination::locations);
+    LocationsView *drawer = home->locationsView();
+    ASSERT_NE(drawer, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !home->pingController().checking(); }, 30000));
+    const std::optional<DateTime> before = home->pingController().lastPingCheckAt();
+    tap(drawer->pingButton());
+    ASSERT_TRUE(test::waitUntil([&] { return home->pingController().lastPingCheckAt() != before; }, 30000));
+    const qint64 first = home->servers().first().id;
+    ASSERT_TRUE(drawer->input().pings.count(first));
+    EXPECT_TRUE(drawer->input().pings.at(first).has_value()) << "the test's VLESS server answers";
+
+    ASSERT_TRUE(test::waitUntil([&] { return drawer->updateButton()->acceptsTaps(); }, 30000));
+    tap(drawer->updateButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !message().isEmpty(); }, 20000));
+    EXPECT_EQ(message(), "Services updated");
 }

@@ -43,6 +43,12 @@ protected:
         servers[0]["port"] = endpoint().port;
         subscription.setEndpoints({endpoint()});
         subscription.install(local);
+        // Every outside service the home page reaches is the local service.
+        for (const char *name : {"ZELMO_HTTP_204_URL", "ZELMO_GEO_IPWHOIS_URL", "ZELMO_GEO_IPAPI_URL",
+                                 "ZELMO_GEO_GEOJS_URL", "ZELMO_SPEED_TEST_URL", "ZELMO_DNS_LEAK_TEST_URL",
+                                 "ZELMO_RELEASE_API_URL", "ZELMO_RELEASE_DOWNLOAD_URL"})
+            setEnv(name, local.baseUrl().toString().toUtf8());
+        setEnv("ZELMO_FLAG_IMAGES_URL", local.url(QStringLiteral("/flags")).toString().toUtf8());
         setWindowChromeActive(true);
     }
     void TearDown() override {
@@ -80,8 +86,8 @@ protected:
         QCoreApplication::processEvents();
         return root->overlays()->findChild<AlertCard *>();
     }
-    static void tap(QWidget *widget) {
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    static void tap(QWidget *widget, std::optional<QPoint> at = std::nullopt) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at.value_or(widget->rect().center()));
     }
 
     FakeHost host;
