@@ -14,6 +14,7 @@
 #include "features/home/widgets/server_list_item.h"
 #include "features/home/widgets/tool_tile.h"
 #include "features/home/widgets/tools_view.h"
+#include "features/settings/split_tunnel_screen.h"
 #include "local_service/speed_test_download.h"
 
 #include <QRegularExpression>
@@ -295,4 +296,33 @@ TEST_F(HomeLayoutTest, TheDrawersActionsMeasureLatenciesAndUpdateTheServices) {
     tap(drawer->updateButton());
     ASSERT_TRUE(test::waitUntil([&] { return !message().isEmpty(); }, 20000));
     EXPECT_EQ(message(), "Services updated");
+}
+
+TEST_F(HomeLayoutTest, AnEditWhileConnectedReachesTheTunnelThroughTheReconnect) {
+    startApp();
+    tap(home->connectionCard()->connectButton());
+    ASSERT_TRUE(test::waitUntil([&] { return home->vpn().status() == VpnStatus::connected; }, 20000))
+        << home->vpn().errorMessage().value_or(QString()).toStdString();
+    home->_onNavigate(NavDestination::splitTunnel);
+    auto *page = qobject_cast<SplitTunnelScreen *>(home->content());
+    ASSERT_NE(page, nullptr);
+    page->_add(QStringLiteral("C:\\Games\\game.exe"));
+    ASSERT_TRUE(test::waitUntil([&] { return page->reconnectButton() != nullptr; }, 5000));
+
+    QList<VpnStatus> seen;
+    QObject::connect(&home->vpn(), &VpnNotifier::changed, page, [&] {
+        if (seen.isEmpty() || seen.last() != home->vpn().status())
+            seen.append(home->vpn().status());
+    });
+    tap(page->reconnectButton());
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return seen.contains(VpnStatus::disconnected) && home->vpn().status() == VpnStatus::connected;
+        },
+        30000));
+    const QString path = QDir(WindowsVpnService::_tempDir()).filePath(QStringLiteral("tunnel_config.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_TRUE(file.readAll().contains("\"game.exe\"")) << "the tunnel's rules name the chosen program";
+    test::waitFor(home->vpn().disconnect());
 }
