@@ -55,6 +55,8 @@ QByteArray HostControl::answer(const QByteArray &command) {
         return later([this] { _window->close(); });
     if (command == "state")
         return state();
+    if (command.startsWith("widget "))
+        return widget(QString::fromUtf8(command.mid(7)));
     return QByteArrayLiteral("unknown command");
 }
 
@@ -79,6 +81,33 @@ QByteArray HostControl::state() const {
         {QStringLiteral("balloonShown"), _tray->balloonShown()},
     };
     return QJsonDocument(state).toJson(QJsonDocument::Compact);
+}
+
+QByteArray HostControl::widget(const QString &name) const {
+    const QList<QWidget *> named = _window->findChildren<QWidget *>(name);
+    QWidget *found = nullptr;
+    for (QWidget *candidate : named) {
+        if (candidate->isVisible()) {
+            found = candidate;
+            break;
+        }
+    }
+    if (!found && !named.isEmpty())
+        found = named.first();
+    if (!found)
+        return QJsonDocument(QJsonObject{{QStringLiteral("found"), false}}).toJson(QJsonDocument::Compact);
+    const QRect screen(found->mapToGlobal(QPoint(0, 0)), found->size());
+    const QJsonObject answer{
+        {QStringLiteral("found"), true},
+        {QStringLiteral("visible"), found->isVisible()},
+        {QStringLiteral("x"), screen.x()},
+        {QStringLiteral("y"), screen.y()},
+        {QStringLiteral("width"), screen.width()},
+        {QStringLiteral("height"), screen.height()},
+        {QStringLiteral("name"), found->accessibleName()},
+        {QStringLiteral("description"), found->accessibleDescription()},
+    };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
 #endif

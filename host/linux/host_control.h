@@ -15,6 +15,10 @@ class HostWindow;
 //   "trayOpen" "trayQuit"          the menu's items chosen
 //   "close"                        the window manager's close
 //   "state"                        a JSON object: window geometry, title, visibility, flags, tray
+//   "widget NAME"                  a JSON object on the window's widget of that object name (a
+//                                  shown one first): "found", "visible", its screen rectangle
+//                                  ("x", "y", "width", "height"), accessible "name" and
+//                                  "description"; a script finds what to click, and what it says
 // A production build has none of this.
 class HostControl : public QObject {
     Q_OBJECT
@@ -28,6 +32,7 @@ public:
 private:
     QByteArray answer(const QByteArray &command);
     QByteArray state() const;
+    QByteArray widget(const QString &name) const;
 
     HostWindow *_window;
     HostTray *_tray;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# scripts/demo --headless on the build as it is: the screenshot exists and shows a page (not one
-# flat colour), and nothing the demo started is left: no process of its session, no listening
-# port of its local service, no temporary folder.
+# scripts/demo --headless on the build as it is: it signs in, connects and disconnects through the
+# window; both screenshots exist and show a page (not one flat colour), the connected home page is
+# another picture than the first page, and nothing the demo started is left: no process of its
+# session (no engine, no local service), no listening port of its local service, nothing on the
+# tunnel's ports, no temporary folder.
 set -euo pipefail
 BUILD_DIR="$1"
 SOURCE_DIR="$2"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 shot="$out/first-page.png"
+connected="$out/connected-home.png"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -19,19 +22,28 @@ fail() {
 # A session of its own: everything the demo starts belongs to it unless it leaves it on purpose.
 set +e
 ZELMO_BUILD_DIR="$BUILD_DIR" ZELMO_DEMO_SKIP_BUILD=1 ZELMO_DEMO_SCREENSHOT="$shot" \
-  setsid --wait "$SOURCE_DIR/scripts/demo" --headless >"$out/demo.out" 2>"$out/demo.err" &
+  ZELMO_DEMO_CONNECTED_SCREENSHOT="$connected" setsid --wait "$SOURCE_DIR/scripts/demo" --headless >"$out/demo.out" 2>"$out/demo.err" &
 demo=$!
 wait "$demo"
 status=$?
 set -e
 [ "$status" = 0 ] || fail "scripts/demo --headless ended with $status"
 
+check_picture() {
+  local picture="$1" size colours
+  [ -s "$picture" ] || fail "no screenshot at $picture"
+  size="$(identify -format '%wx%h' "$picture")"
+  [ "$size" = "1200x720" ] || fail "the screenshot $picture is $size, not the window's 1200x720"
+  colours="$(convert "$picture" -format '%k' info:)"
+  [ "$colours" -gt 16 ] || fail "the screenshot $picture is nearly blank ($colours colours)"
+}
 grep -q "^screenshot=$shot\$" "$out/demo.out" || fail "no screenshot path printed"
-[ -s "$shot" ] || fail "no screenshot at $shot"
-size="$(identify -format '%wx%h' "$shot")"
-[ "$size" = "1200x720" ] || fail "the screenshot is $size, not the window's 1200x720"
-colours="$(convert "$shot" -format '%k' info:)"
-[ "$colours" -gt 16 ] || fail "the screenshot is nearly blank ($colours colours)"
+grep -q "^connected_screenshot=$connected\$" "$out/demo.out" || fail "no connected screenshot path printed"
+check_picture "$shot"
+check_picture "$connected"
+# Pixels that differ between the two pages (compare answers 1 when there are any).
+changed="$(compare -metric AE "$shot" "$connected" null: 2>&1 || true)"
+[ "${changed%% *}" -gt 10000 ] 2>/dev/null || fail "the connected home page looks like the first page ($changed pixels differ)"
 grep -q '^  demo account e-mail: ' "$out/demo.out" || fail "no demo e-mail printed"
 grep -q '^  demo account password: ' "$out/demo.out" || fail "no demo password printed"
 
@@ -51,4 +63,9 @@ for _ in $(seq 100); do
 done
 left="$(left_running)"
 [ -z "$left" ] || fail "processes left running: $left"
+for tunnel_port in 2080 2081 9090; do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$tunnel_port") 2>/dev/null; then
+    fail "the tunnel's port $tunnel_port still accepts connections"
+  fi
+done
 echo "demo headless: 1 passed, 0 failed"

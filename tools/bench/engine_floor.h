@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <optional>
 
 // What the two engines alone take to bring a tunnel up, with the engine files and the
@@ -15,6 +16,15 @@ struct EngineFloor {
     double singboxListenMs = 0;
 
     double totalMs() const { return xrayValidationMs + singboxValidationMs + xrayListenMs + singboxListenMs; }
+
+    // What a connect through the tunnel service cannot go below: the engines' times, plus the
+    // readiness poll's first tick and the pauses before the SOCKS port is tried again that the
+    // engines' start makes it wait. The port is first tried right after Xray starts, then after
+    // every pause: an engine that listens after t ms makes the connect wait ceil(t / 250) pauses.
+    static constexpr double kFirstTickMs = 800;
+    static constexpr double kPortRetryPauseMs = 250;
+    double portRetryPauses() const { return std::ceil(xrayListenMs / kPortRetryPauseMs); }
+    double connectFloorMs() const { return totalMs() + kFirstTickMs + portRetryPauses() * kPortRetryPauseMs; }
 
     // None when a validation fails or an engine does not listen within 10 s.
     static std::optional<EngineFloor> measure(const QString &xrayExe, const QString &singboxExe,

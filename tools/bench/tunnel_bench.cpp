@@ -8,6 +8,7 @@
 // disconnect / engine killed leave nothing behind: no engine process, no pid file, nothing
 // listening on 2080, 2081 or 9090, no file descriptor.
 // Uses the tunnel's fixed ports: do not run while tunnel tests run.
+#include "bench_environment.h"
 #include "core/vpn/windows_vpn_service.h"
 #include "engine_floor.h"
 #include "local_service/ip_echo_routes.h"
@@ -28,8 +29,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
-#include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -38,9 +37,6 @@
 namespace {
 
 constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
-// The readiness poll's first tick and the pause before the SOCKS port is tried again.
-constexpr double kFirstTickMs = 800;
-constexpr double kPortRetryPauseMs = 250;
 constexpr double kGoalRatio = 1.05;
 constexpr int kConnectRepetitions = 20;
 
@@ -130,12 +126,6 @@ void settle() {
     QThreadPool::globalInstance()->waitForDone(10000);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // Every repetition's figures; their medians are printed after the last one.
 struct ConnectRuns {
     std::vector<double> connectMs, floorMs, ratio, appMs, enginesMs, pauses;
@@ -173,10 +163,8 @@ void BM_TunnelConnect(benchmark::State &state) {
             state.SkipWithError("the engines alone did not come up");
             break;
         }
-        // The port is first tried right after Xray starts, then after every pause: an engine that
-        // listens after t ms makes the connect wait ceil(t / 250) pauses.
-        const double pauses = std::ceil(engines->xrayListenMs / kPortRetryPauseMs);
-        const double floorMs = engines->totalMs() + kFirstTickMs + pauses * kPortRetryPauseMs;
+        const double pauses = engines->portRetryPauses();
+        const double floorMs = engines->connectFloorMs();
         state.SetIterationTime(connectMs / 1e3);
         state.counters["floor_ms"] = floorMs;
         state.counters["x_floor"] = connectMs / floorMs;
@@ -198,7 +186,7 @@ void BM_TunnelConnect(benchmark::State &state) {
             "\n  connect (medians of %d): %.1f ms; engines' floor %.1f ms (engines %.1f ms + tick %.0f ms "
             "+ %.0f x %.0f ms pause); ratio %.3f (goal <= %.2f: %s); app's share %.1f ms\n\n",
             kConnectRepetitions, median(runs.connectMs), median(runs.floorMs), median(runs.enginesMs),
-            kFirstTickMs, median(runs.pauses), kPortRetryPauseMs, ratio, kGoalRatio,
+            EngineFloor::kFirstTickMs, median(runs.pauses), EngineFloor::kPortRetryPauseMs, ratio, kGoalRatio,
             ratio <= kGoalRatio ? "met" : "MISSED", median(runs.appMs));
     }
 }

@@ -2,13 +2,17 @@
 // another process, prints where it listens, and serves until interrupted or killed.
 #include "core/common/app_error.h"
 #include "local_service.h"
+#include "support/vless_relay.h"
+#include "vless_subscription.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QUuid>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,8 +73,12 @@ int main(int argc, char **argv) {
                                              QStringLiteral("Do not serve the /__control/ endpoints."));
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("Do not print each request."));
-    parser.addOptions(
-        {portOption, certOption, untrustedOption, emailOption, passwordOption, noControlOption, quietOption});
+    const QCommandLineOption vlessOption(
+        QStringLiteral("vless-server"),
+        QStringLiteral("Play the VPN servers too: a VLESS server on loopback that every link of the "
+                       "subscription leads to."));
+    parser.addOptions({portOption, certOption, untrustedOption, emailOption, passwordOption, noControlOption,
+                       quietOption, vlessOption});
     parser.process(app);
 
     LocalService::Options options;
@@ -107,8 +115,22 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    // A user id of this run only: the links of this service's subscription are the only way in.
+    std::unique_ptr<VlessRelay> vless;
+    if (parser.isSet(vlessOption)) {
+        const QString userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        vless = std::make_unique<VlessRelay>(userId);
+        if (vless->port() == 0) {
+            std::fputs("zelmo_local_service: the VLESS server could not listen\n", stderr);
+            return 1;
+        }
+        installVlessSubscription(service, userId, vless->port());
+    }
+
     quitOnSignals(app);
     say(QStringLiteral("url=%1").arg(service.baseUrl().toString()));
+    if (vless)
+        say(QStringLiteral("vless_port=%1").arg(vless->port()));
     say(QStringLiteral("ca_file=%1").arg(service.caCertificateFile()));
     say(QStringLiteral("demo_email=%1").arg(options.backend.demoEmail));
     say(QStringLiteral("demo_password=%1").arg(options.backend.demoPassword));

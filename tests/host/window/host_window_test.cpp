@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QRect>
 #include <QTemporaryDir>
 
 namespace {
@@ -95,6 +97,28 @@ TEST_F(HostWindowTest, TheWindowShowsAtItsPlaceWithTheAppInItAndTheTrayIcon) {
     EXPECT_TRUE(calls.contains("zelmo/screen getCursorScreenPoint success {x:")) << calls.toStdString();
     EXPECT_TRUE(calls.contains("zelmo/windows dpapiUnprotect success \"host test secret\""))
         << calls.toStdString();
+}
+
+TEST_F(HostWindowTest, TheControlSocketTellsWhereANamedWidgetIsOnTheScreen) {
+    auto host = start();
+    ASSERT_TRUE(host->waitUntilVisible(true)) << host->standardError().toStdString();
+    const QJsonObject label = QJsonDocument::fromJson(host->command("widget host-test-label")).object();
+    EXPECT_TRUE(label.value("found").toBool());
+    EXPECT_TRUE(label.value("visible").toBool());
+    EXPECT_EQ(label.value("name").toString(), "Greeting");
+    EXPECT_EQ(label.value("description").toString(), "The test app's page");
+    // The label fills most of the test app's page, in screen coordinates: inside the window at
+    // (80, 40), not at the window's own origin.
+    const QRect place(label.value("x").toInt(), label.value("y").toInt(), label.value("width").toInt(),
+                      label.value("height").toInt());
+    EXPECT_TRUE(QRect(80, 40, 1200, 720).contains(place)) << place.x() << "," << place.y();
+    EXPECT_GT(place.width(), 600);
+    EXPECT_GT(place.height(), 300);
+
+    EXPECT_EQ(QJsonDocument::fromJson(host->command("widget no-such-widget")).object(),
+              (QJsonObject{{"found", false}}));
+    ASSERT_EQ(host->command("trayQuit"), "ok");
+    EXPECT_TRUE(host->waitForExit(20000));
 }
 
 TEST_F(HostWindowTest, ClosingHidesToTheTrayAndTheTrayBringsTheWindowBack) {

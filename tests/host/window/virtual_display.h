@@ -17,6 +17,8 @@ public:
     const QString &problem() const { return _problem; }
     // ":<n>".
     const QString &name() const { return _name; }
+    // The X server's process, for a benchmark that counts its CPU.
+    qint64 serverProcessId() const { return _server->processId(); }
 
     // Runs an X client program to its end on this display; its standard output.
     QByteArray run(const QString &program, const QStringList &arguments) const;

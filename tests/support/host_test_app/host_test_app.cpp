@@ -108,6 +108,9 @@ QWidget *makePage() {
     page->setPalette(palette);
     auto *layout = new QVBoxLayout(page);
     auto *label = new QLabel(QStringLiteral("Host test app"), page);
+    label->setObjectName(QStringLiteral("host-test-label"));
+    label->setAccessibleName(QStringLiteral("Greeting"));
+    label->setAccessibleDescription(QStringLiteral("The test app's page"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     return page;

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QProcess>
 #include <QSslCertificate>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
 
 #include <QCoroTask>
 
@@ -134,4 +137,84 @@ TEST(ZelmoLocalServiceProgram, BadArgumentsAndBusyPortFail) {
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardError().contains("Cannot listen"));
+}
+
+namespace {
+
+// A VLESS request for a TCP stream to 127.0.0.1:port, as the engines send it.
+QByteArray vlessRequest(const QString &userId, quint16 port) {
+    QByteArray request(1, '\0');
+    request += QUuid(userId).toRfc4122();
+    request += QByteArray("\x00\x01", 2); // no add-ons, TCP
+    request += char(port >> 8);
+    request += char(port & 0xFF);
+    request += QByteArray("\x01\x7f\x00\x00\x01", 5); // IPv4 127.0.0.1
+    return request;
+}
+
+// What the VLESS server answers the request: its response header, or nothing when it cut off.
+QByteArray vlessAnswer(quint16 serverPort, const QByteArray &request) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), serverPort);
+    if (!socket.waitForConnected(5000))
+        return "no connection";
+    socket.write(request);
+    socket.waitForBytesWritten(5000);
+    QByteArray answer;
+    const QDeadlineTimer deadline(5000);
+    while (answer.size() < 2 && !deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    return answer;
+}
+
+} // namespace
+
+TEST(ZelmoLocalServiceProgram, PlaysTheVpnServersWhenAsked) {
+    StandaloneService service({QStringLiteral("--quiet"), QStringLiteral("--vless-server")});
+    ASSERT_TRUE(service.ready()) << service.process().readAllStandardError().toStdString();
+    bool numeric = false;
+    const quint16 vlessPort = service.value(QStringLiteral("vless_port")).toUShort(&numeric);
+    ASSERT_TRUE(numeric && vlessPort > 0) << service.value(QStringLiteral("vless_port")).toStdString();
+
+    const HttpsReply login =
+        service.call("POST", QStringLiteral("/api/auth/login"),
+                     Json{{"identifier", "demo@zelmo.test"}, {"password", "zelmo-demo-pass"}});
+    ASSERT_EQ(login.status, 200) << login.body.toStdString();
+    const QString access = QString::fromStdString(login.json()["data"]["accessToken"].get<std::string>());
+    const HttpsReply subscription =
+        service.call("GET", QStringLiteral("/api/user/subscription"), nullptr, access);
+    ASSERT_EQ(subscription.status, 200) << subscription.body.toStdString();
+    const QUrl address(QString::fromStdString(subscription.json()["data"]["subUrl"].get<std::string>()));
+    const HttpsReply servers = service.call("GET", QStringLiteral("/api/servers"), nullptr, access);
+    ASSERT_EQ(servers.status, 200) << servers.body.toStdString();
+    const Json list = servers.json()["data"];
+
+    // One link a server, named after it, all to the one VLESS server on loopback.
+    const HttpsReply links = service.call("GET", address.path());
+    ASSERT_EQ(links.status, 200) << links.body.toStdString();
+    const QStringList lines = QString::fromUtf8(links.body).split(QLatin1Char('\n'));
+    ASSERT_EQ(size_t(lines.size()), list.size());
+    QString userId;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QUrl link(lines[i]);
+        EXPECT_EQ(link.scheme(), "vless");
+        EXPECT_EQ(link.host(), "127.0.0.1");
+        EXPECT_EQ(link.port(), vlessPort);
+        EXPECT_EQ(link.query(), "type=tcp&security=none");
+        EXPECT_EQ(link.fragment(), QString::fromStdString(list[size_t(i)]["name"].get<std::string>()));
+        EXPECT_FALSE(QUuid(link.userName()).isNull()) << lines[i].toStdString();
+        if (i > 0) {
+            EXPECT_EQ(link.userName(), userId);
+        }
+        userId = link.userName();
+    }
+
+    // The server lets in the user of the links, and no one else.
+    const quint16 target = quint16(service.url({}).port());
+    EXPECT_EQ(vlessAnswer(vlessPort, vlessRequest(userId, target)), QByteArray("\x00\x00", 2));
+    EXPECT_EQ(
+        vlessAnswer(vlessPort, vlessRequest(QUuid::createUuid().toString(QUuid::WithoutBraces), target)),
+        QByteArray());
 }

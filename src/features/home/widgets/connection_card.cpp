@@ -140,11 +140,15 @@ ConnectionCard::ConnectionCard(ConnectionCardInput input, std::function<void()> 
                                std::function<void()> locations, QWidget *parent)
     : QWidget(parent), _input(std::move(input)), _connect(std::move(connect)),
       _locations(std::move(locations)) {
+    // The names and accessible texts let a screen reader, and a script driving the window, find
+    // the card and the button wherever the layout puts them.
+    setObjectName(QStringLiteral("connection-card"));
     _flag = new FlagImage(QStringLiteral("xx"), 34, 6, this);
     _button = new ConnectPill(this, [this] {
         if (_connect)
             _connect();
     });
+    _button->setObjectName(QStringLiteral("connect-button"));
     _menuButton = new MenuDots(this);
     setInput(_input);
 }
@@ -154,6 +158,15 @@ void ConnectionCard::setInput(ConnectionCardInput input) {
     _flag->setCountryCode(_input.server ? _input.server->countryCode : QStringLiteral("xx"));
     _menuButton->setToolTip(_t(home_texts::kConnectionOptions.en, home_texts::kConnectionOptions.fa));
     static_cast<ConnectPill *>(_button)->sync();
+    // Set only on a change: the card gets a new input on every frame of the home screen's pulse.
+    const auto describe = [](QWidget *widget, const QString &name, const QString &description) {
+        if (widget->accessibleName() != name)
+            widget->setAccessibleName(name);
+        if (widget->accessibleDescription() != description)
+            widget->setAccessibleDescription(description);
+    };
+    describe(this, countryText(), statusText());
+    describe(_button, buttonLabel(), statusText());
     update();
 }
 

@@ -1,0 +1,281 @@
+// The home screen's connect as a person makes it: a click on the connection card's button until
+// the card is painted connected, in the real app library (offscreen), signed in as the local
+// service's demo user, with the stand-in engines, the stand-in Windows commands and a VLESS server
+// played in-process, every outside address on the local service.
+//
+// Goal: at most 1.05 times the floor of the tunnel service's own connect (EngineFloor: the
+// engines' validations and starts, the readiness poll's first tick and the port pauses), measured
+// right after with the files and configurations this connect wrote, as Tunnel/Connect does. The
+// time is split at the service's "connecting" and "connected": before (the admin check, the
+// account reload, the subscription, the settings, the kill-switch and latency-engine steps), the
+// service's connect, and from "connected" to the card's paint. The tunnel service alone, given
+// the same endpoint in the same run, is measured too.
+//
+// Uses the tunnel's fixed ports: do not run while tunnel tests run.
+// Runs with its own application object: zelmo_home_bench [benchmark flags] (home_bench_main.cpp).
+#include "home_connect_bench.h"
+#include "app/zelmo_vpn_app.h"
+#include "bench_environment.h"
+#include "core/storage/token_storage.h"
+#include "core/vpn/windows_vpn_service.h"
+#include "engine_floor.h"
+#include "features/home/home_screen.h"
+#include "features/home/server_ping_controller.h"
+#include "features/home/vpn_notifier.h"
+#include "features/home/widgets/connection_card.h"
+#include "local_service/local_service.h"
+#include "local_service/vless_subscription.h"
+#include "support/app/fake_host.h"
+#include "support/installed_engines.h"
+#include "support/stand_in_commands.h"
+#include "support/vless_relay.h"
+#include "support/wait_for.h"
+#include "support/wait_until.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
+constexpr double kGoalRatio = 1.05;
+constexpr int kRepetitions = 10;
+constexpr int kLimitMs = 30000;
+
+// The app signed in and on its home page, with everything it talks to; made once.
+struct HomeRig {
+    HomeRig() {
+        ready = installed_engines::install();
+        local.start();
+        environment.pointAt(local);
+        installVlessSubscription(local, QString::fromLatin1(kUserId), vless.port());
+        commands.add(StandInRule::forProgram(QStringLiteral("powershell"))
+                         .scriptContains(QStringLiteral("IsInRole"))
+                         .output(QStringLiteral("True")));
+        commands.add(StandInRule::anyProgram().exitCode(0));
+        const BackendState::TokenPair tokens = local.backend().issueTokens(local.backend().demoAccount());
+        test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
+
+        root = std::make_unique<ZelmoVpnApp>();
+        root->resize(1200, 720);
+        root->show();
+        ready = ready && test::waitUntil([this] { return root->loaded() && home() != nullptr; }, kLimitMs) &&
+                test::waitUntil([this] { return !home()->loadingServers() && home()->user().has_value(); },
+                                kLimitMs) &&
+                settled();
+    }
+    ~HomeRig() {
+        root.reset();
+        QThreadPool::globalInstance()->waitForDone(10000);
+    }
+
+    HomeScreen *home() const { return root->findChild<HomeScreen *>(); }
+
+    // The card on show now, wherever the layout has put it.
+    ConnectionCard *card() const {
+        for (ConnectionCard *card : root->findChildren<ConnectionCard *>())
+            if (card->isVisible())
+                return card;
+        return nullptr;
+    }
+
+    // No latency sweep runs (one starts at sign-in and after every disconnect).
+    bool settled() const {
+        return test::waitUntil([this] { return !home()->pingController().checking(); }, 120000);
+    }
+
+    VlessConfig endpoint() const {
+        VlessConfig config;
+        config.id = QString::fromLatin1(kUserId);
+        config.address = QStringLiteral("127.0.0.1");
+        config.port = vless.port();
+        config.network = QStringLiteral("tcp");
+        config.security = QStringLiteral("none");
+        return config;
+    }
+
+    BenchEnvironment environment;
+    LocalService local;
+    VlessRelay vless{QString::fromLatin1(kUserId)};
+    StandInCommands commands;
+    FakeHost host;
+    std::unique_ptr<ZelmoVpnApp> root;
+    bool ready = false;
+};
+
+std::unique_ptr<HomeRig> &rigSlot() {
+    static std::unique_ptr<HomeRig> rig;
+    return rig;
+}
+
+HomeRig &rig() {
+    if (!rigSlot())
+        rigSlot() = std::make_unique<HomeRig>();
+    return *rigSlot();
+}
+
+} // namespace
+
+void releaseHomeConnectRig() {
+    rigSlot().reset();
+}
+
+namespace {
+
+// When a connection card was first painted connected, on the run's clock; -1 until it was.
+class ConnectedPaint : public QObject {
+public:
+    explicit ConnectedPaint(const QElapsedTimer &clock) : _clock(clock) { qApp->installEventFilter(this); }
+    ~ConnectedPaint() override { qApp->removeEventFilter(this); }
+    qint64 ns = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (ns < 0 && event->type() == QEvent::Paint) {
+            const auto *card = qobject_cast<ConnectionCard *>(watched);
+            if (card && card->input().status == VpnStatus::connected)
+                ns = _clock.nsecsElapsed();
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &_clock;
+};
+
+// When the service's statuses arrived, on the run's clock.
+struct StatusTimes {
+    StatusTimes(WindowsVpnService &service, const QElapsedTimer &clock) {
+        _connection = QObject::connect(&service, &WindowsVpnService::statusStream, &service,
+                                       [this, &clock](VpnStatus status) {
+                                           if (status == VpnStatus::connecting && connectingNs < 0)
+                                               connectingNs = clock.nsecsElapsed();
+                                           if (status == VpnStatus::connected && connectedNs < 0)
+                                               connectedNs = clock.nsecsElapsed();
+                                       });
+    }
+    ~StatusTimes() { QObject::disconnect(_connection); }
+    qint64 connectingNs = -1;
+    qint64 connectedNs = -1;
+
+private:
+    QMetaObject::Connection _connection;
+};
+
+void click(QWidget *widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+double msOf(qint64 ns) {
+    return double(ns) / 1e6;
+}
+
+// The tunnel service alone from connect to "connected", with the same endpoint.
+std::optional<double> serviceConnectMs(const VlessConfig &endpoint) {
+    WindowsVpnService service;
+    QElapsedTimer clock;
+    clock.start();
+    StatusTimes times(service, clock);
+    test::waitFor(service.connect(endpoint, SplitTunnelConfig()));
+    const bool up = test::waitUntil([&] { return times.connectedNs >= 0; }, kLimitMs);
+    test::waitFor(service.disconnect());
+    service.dispose();
+    return up ? std::optional<double>(msOf(times.connectedNs)) : std::nullopt;
+}
+
+struct Runs {
+    std::vector<double> uiMs, floorMs, ratio, serviceMs, beforeMs, tunnelMs, paintMs;
+};
+
+void BM_HomeConnect(benchmark::State &state) {
+    static Runs runs;
+    HomeRig &environment = rig();
+    if (!environment.ready) {
+        state.SkipWithError("the app did not reach its home page with the engines installed");
+        return;
+    }
+    for (auto _ : state) {
+        ConnectionCard *card = environment.card();
+        if (!card) {
+            state.SkipWithError("no connection card on show");
+            break;
+        }
+        WindowsVpnService &tunnel = environment.home()->vpn().service();
+        QElapsedTimer clock;
+        clock.start();
+        ConnectedPaint painted(clock);
+        StatusTimes times(tunnel, clock);
+        click(card->connectButton());
+        if (!test::waitUntil([&] { return painted.ns >= 0; }, kLimitMs)) {
+            state.SkipWithError("the card was not painted connected");
+            break;
+        }
+        const double uiMs = msOf(painted.ns);
+
+        // Down again through the same button, and the latency sweep that follows has ended.
+        ConnectionCard *shown = environment.card();
+        click(shown ? shown->connectButton() : card->connectButton());
+        if (!test::waitUntil([&] { return environment.home()->vpn().status() == VpnStatus::disconnected; },
+                             kLimitMs) ||
+            !environment.settled()) {
+            state.SkipWithError("the app did not come back to disconnected");
+            break;
+        }
+        const QDir folder(WindowsVpnService::_tempDir());
+        const std::optional<EngineFloor> engines =
+            EngineFloor::measure(installed_engines::xrayPath(), installed_engines::singboxPath(),
+                                 folder.filePath(QStringLiteral("xray_config.json")),
+                                 folder.filePath(QStringLiteral("tunnel_config.json")));
+        const std::optional<double> serviceMs = serviceConnectMs(environment.endpoint());
+        if (!engines || !serviceMs) {
+            state.SkipWithError("the engines or the tunnel service alone did not come up");
+            break;
+        }
+        const double floorMs = engines->connectFloorMs();
+        state.SetIterationTime(uiMs / 1e3);
+        state.counters["floor_ms"] = floorMs;
+        state.counters["x_floor"] = uiMs / floorMs;
+        state.counters["service_ms"] = *serviceMs;
+        state.counters["x_service"] = uiMs / *serviceMs;
+        state.counters["before_service_ms"] = msOf(times.connectingNs);
+        state.counters["tunnel_ms"] = msOf(times.connectedNs - times.connectingNs);
+        state.counters["to_paint_ms"] = msOf(painted.ns - times.connectedNs);
+        runs.uiMs.push_back(uiMs);
+        runs.floorMs.push_back(floorMs);
+        runs.ratio.push_back(uiMs / floorMs);
+        runs.serviceMs.push_back(*serviceMs);
+        runs.beforeMs.push_back(msOf(times.connectingNs));
+        runs.tunnelMs.push_back(msOf(times.connectedNs - times.connectingNs));
+        runs.paintMs.push_back(msOf(painted.ns - times.connectedNs));
+    }
+    if (runs.ratio.size() == size_t(kRepetitions)) {
+        const double ratio = median(runs.ratio);
+        std::printf("\n  click to card painted connected (medians of %d): %.1f ms; engines' floor %.1f ms; "
+                    "ratio %.3f (goal <= %.2f: %s)\n"
+                    "  split: %.1f ms before the service's \"connecting\", %.1f ms the service's connect, "
+                    "%.1f ms to the paint; the tunnel service alone %.1f ms (ratio %.3f)\n\n",
+                    kRepetitions, median(runs.uiMs), median(runs.floorMs), ratio, kGoalRatio,
+                    ratio <= kGoalRatio ? "met" : "MISSED", median(runs.beforeMs), median(runs.tunnelMs),
+                    median(runs.paintMs), median(runs.serviceMs), median(runs.uiMs) / median(runs.serviceMs));
+    }
+    // The app goes after the last repetition, so the benchmarks that follow run without it.
+    if (runs.ratio.size() >= size_t(kRepetitions) || state.error_occurred())
+        releaseHomeConnectRig();
+}
+BENCHMARK(BM_HomeConnect)
+    ->Name("Home/Connect")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

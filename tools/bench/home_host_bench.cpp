@@ -1,0 +1,267 @@
+// The home page in the real program: build/bin/ZelmoVPN with build/bin/data/app.so on a virtual
+// display (Xvfb with a tray host), signed in as the local service's demo user, the stand-in engines
+// and Windows commands in place and a VLESS server played in this process, every outside address
+// on the local service. The program is used through its window as a person would (xdotool clicks
+// on the widgets that the host's development control socket finds by name) and measured from
+// outside through /proc:
+// - ConnectedMemory: the program's resident memory, connected on the home page for 10 s
+//   (goal: at most 80 MB);
+// - IdleCpu: the CPU the program uses over 30 s, signed in, disconnected, on the dashboard, once
+//   the start's loads and latency sweep have ended, with the 3-second pulse running (goal: at
+//   most 5 % of one core). The engines it started and the X server are reported beside it.
+// The program's clean-up ends every engine of this user whose command line names "zelmovpn", and
+// a connect holds the tunnel's fixed ports: run alone.
+#include "bench_environment.h"
+#include "bridge/local_messenger.h"
+#include "bridge/windows_channel.h"
+#include "core/common/method_channel_client.h"
+#include "core/storage/token_storage.h"
+#include "host/common/windows_channel_handler.h"
+#include "host/linux/sodium_secret_protector.h"
+#include "host_process.h"
+#include "local_service/local_service.h"
+#include "local_service/vless_subscription.h"
+#include "support/installed_engines.h"
+#include "support/stand_in_commands.h"
+#include "support/vless_relay.h"
+#include "support/wait_for.h"
+#include "support/wait_until.h"
+#include "virtual_display.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
+constexpr int kLimitMs = 60000;
+constexpr double kMemoryGoalMb = 80;
+constexpr double kCpuGoalPercent = 5;
+constexpr int kIdleWindowMs = 30000;
+// Quiet means no request reached the local service for this long.
+constexpr int kQuietMs = 5000;
+
+// One line of /proc/<pid>/status in kB ("VmRSS", "VmHWM"); -1 when the process is gone.
+double statusKb(qint64 pid, const QByteArray &key) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble();
+    return -1;
+}
+
+// User and system CPU of one process so far, in seconds; 0 when it is gone.
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The command name may hold spaces and parentheses: the fields count from after its end.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The process's children (the engines the program started).
+QList<qint64> childrenOf(qint64 pid) {
+    QList<qint64> children;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/children")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : file.readAll().simplified().split(' '))
+            if (!child.isEmpty())
+                children.append(child.toLongLong());
+    }
+    return children;
+}
+
+double childrenCpuSeconds(qint64 pid) {
+    double seconds = 0;
+    for (qint64 child : childrenOf(pid))
+        seconds += cpuSeconds(child);
+    return seconds;
+}
+
+double childrenResidentKb(qint64 pid) {
+    double kb = 0;
+    for (qint64 child : childrenOf(pid))
+        kb += std::max(0.0, statusKb(child, "VmRSS"));
+    return kb;
+}
+
+// The program on the virtual display with everything it talks to, signed in.
+class HostRig {
+public:
+    HostRig() {
+        _ready = installed_engines::install();
+        _local.start();
+        _environment.pointAt(_local);
+        installVlessSubscription(_local, QString::fromLatin1(kUserId), _vless.port());
+        _commands.add(StandInRule::forProgram(QStringLiteral("powershell"))
+                          .scriptContains(QStringLiteral("IsInRole"))
+                          .output(QStringLiteral("True")));
+        _commands.add(StandInRule::anyProgram().exitCode(0));
+        QObject::connect(&_local, &LocalService::requestReceived, &_local, [this] { _sinceRequest.start(); });
+        _sinceRequest.start();
+        signIn();
+        if (!_ready || !_display.ready())
+            return;
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), _display.name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        _host = std::make_unique<HostProcess>(QStringLiteral(ZELMO_BIN_DIR "/ZelmoVPN"), environment);
+        _ready =
+            _host->started() && _host->waitUntilVisible(true, kLimitMs) &&
+            test::waitUntil([this] { return widget("home").value("visible").toBool(); }, kLimitMs) &&
+            test::waitUntil([this] { return widget("connect-button").value("visible").toBool(); }, kLimitMs);
+    }
+    ~HostRig() {
+        if (_host && _host->isRunning()) {
+            _host->command("trayQuit");
+            _host->waitForExit(20000);
+        }
+    }
+
+    bool ready() const { return _ready; }
+    qint64 pid() const { return _host->processId(); }
+    qint64 displayPid() const { return _display.serverProcessId(); }
+
+    // What the host's control socket says about the named widget.
+    QJsonObject widget(const char *name) const {
+        return QJsonDocument::fromJson(_host->command(QByteArray("widget ") + name)).object();
+    }
+
+    // A click in the middle of the named widget, through the X server as a mouse would.
+    bool click(const char *name) const {
+        const QJsonObject found = widget(name);
+        if (!found.value("visible").toBool())
+            return false;
+        const int x = found.value("x").toInt() + found.value("width").toInt() / 2;
+        const int y = found.value("y").toInt() + found.value("height").toInt() / 2;
+        _display.run(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                      QStringLiteral("click"), QStringLiteral("1")});
+        return true;
+    }
+
+    // Until the card's button says what the status is.
+    bool waitForStatus(const QString &label, int timeoutMs = kLimitMs) const {
+        return test::waitUntil(
+            [&] { return widget("connect-button").value("description").toString() == label; }, timeoutMs);
+    }
+
+    // Until nothing has reached the local service for a while: the start's loads and the latency
+    // sweep have ended. False when it stays busy.
+    bool waitForQuiet(int timeoutMs = 120000) const {
+        return test::waitUntil([this] { return _sinceRequest.elapsed() >= kQuietMs; }, timeoutMs);
+    }
+
+private:
+    // The demo user's tokens stored as the program's own channel stores them, under the key the
+    // program will find in this environment's data folder.
+    void signIn() {
+        SodiumSecretProtector protector(SodiumSecretProtector::defaultKeyFolder());
+        bridge::LocalMessenger messenger;
+        messenger.setMethodCallHandler(bridge::kWindowsChannel, [&protector](const bridge::MethodCall &call,
+                                                                             bridge::PendingResult result) {
+            handleWindowsChannelCall(protector, call, result);
+        });
+        MethodChannelClient::setProcessMessenger(&messenger);
+        const BackendState::TokenPair tokens = _local.backend().issueTokens(_local.backend().demoAccount());
+        test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
+        MethodChannelClient::setProcessMessenger(nullptr);
+        TokenStorage::forgetForTesting();
+    }
+
+    BenchEnvironment _environment;
+    LocalService _local;
+    VlessRelay _vless{QString::fromLatin1(kUserId)};
+    StandInCommands _commands;
+    VirtualDisplay _display;
+    std::unique_ptr<HostProcess> _host;
+    QElapsedTimer _sinceRequest;
+    bool _ready = false;
+};
+
+void BM_HomeConnectedMemory(benchmark::State &state) {
+    for (auto _ : state) {
+        HostRig rig;
+        if (!rig.ready()) {
+            state.SkipWithError("the program did not reach its home page");
+            return;
+        }
+        rig.waitForQuiet();
+        const double homeKb = statusKb(rig.pid(), "VmRSS");
+        if (!rig.click("connect-button") || !rig.waitForStatus(QStringLiteral("Protected"))) {
+            state.SkipWithError("the program did not connect");
+            return;
+        }
+        test::runFor(10000);
+        const double connectedKb = statusKb(rig.pid(), "VmRSS");
+        const double peakKb = statusKb(rig.pid(), "VmHWM");
+        const double enginesKb = childrenResidentKb(rig.pid());
+        rig.click("connect-button");
+        const bool down = rig.waitForStatus(QStringLiteral("Not secure"));
+        state.counters["home_MB"] = homeKb / 1024;
+        state.counters["connected_MB"] = connectedKb / 1024;
+        state.counters["peak_MB"] = peakKb / 1024;
+        state.counters["engines_MB"] = enginesKb / 1024;
+        state.counters["goal_met"] = connectedKb / 1024 <= kMemoryGoalMb ? 1 : 0;
+        std::printf(
+            "\n  resident memory of ZelmoVPN: %.1f MB connected on the home page (goal <= %.0f MB: %s); "
+            "%.1f MB before the connect, peak %.1f MB; the engines beside it %.1f MB%s\n\n",
+            connectedKb / 1024, kMemoryGoalMb, connectedKb / 1024 <= kMemoryGoalMb ? "met" : "MISSED",
+            homeKb / 1024, peakKb / 1024, enginesKb / 1024, down ? "" : " (the disconnect did not show)");
+    }
+}
+BENCHMARK(BM_HomeConnectedMemory)->Name("Home/ConnectedMemory")->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_HomeIdleCpu(benchmark::State &state) {
+    for (auto _ : state) {
+        HostRig rig;
+        if (!rig.ready()) {
+            state.SkipWithError("the program did not reach its home page");
+            return;
+        }
+        const bool quiet = rig.waitForQuiet();
+        const double program = cpuSeconds(rig.pid());
+        const double engines = childrenCpuSeconds(rig.pid());
+        const double display = cpuSeconds(rig.displayPid());
+        QElapsedTimer wall;
+        wall.start();
+        test::runFor(kIdleWindowMs);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double programPercent = (cpuSeconds(rig.pid()) - program) / seconds * 100;
+        const double enginesPercent = (childrenCpuSeconds(rig.pid()) - engines) / seconds * 100;
+        const double displayPercent = (cpuSeconds(rig.displayPid()) - display) / seconds * 100;
+        state.counters["program_pct"] = programPercent;
+        state.counters["engines_pct"] = enginesPercent;
+        state.counters["x_server_pct"] = displayPercent;
+        state.counters["goal_met"] = programPercent <= kCpuGoalPercent ? 1 : 0;
+        std::printf(
+            "\n  CPU of ZelmoVPN idle on the home page over %.0f s: %.2f %% of one core (goal <= %.0f %%: "
+            "%s); its engines %.2f %%, the X server %.2f %%%s\n\n",
+            seconds, programPercent, kCpuGoalPercent, programPercent <= kCpuGoalPercent ? "met" : "MISSED",
+            enginesPercent, displayPercent,
+            quiet ? "" : " (the local service never went quiet before the window)");
+    }
+}
+BENCHMARK(BM_HomeIdleCpu)->Name("Home/IdleCpu")->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
