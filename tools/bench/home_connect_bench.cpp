@@ -47,7 +47,7 @@ namespace {
 
 constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
 constexpr double kGoalRatio = 1.05;
-constexpr int kRepetitions = 10;
+constexpr int kRepetitions = 20;
 constexpr int kLimitMs = 30000;
 
 // The app signed in and on its home page, with everything it talks to; made once.
