@@ -144,7 +144,7 @@ TEST_F(HomeScreenTest, ConnectsDisconnectsAndSignsOutThroughTheUi) {
 
     tap(home->sidebar()->logOutButton());
     ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000));
-    EXPECT_EQ(root->navigator()->findChild<QWidget *>(QStringLiteral("login-placeholder")) != nullptr, true);
+    EXPECT_EQ(root->navigator()->findChild<QWidget *>(QStringLiteral("login-screen")) != nullptr, true);
     EXPECT_FALSE(test::waitFor(TokenStorage::getAccessToken()).has_value());
 }
 
@@ -163,7 +163,7 @@ TEST_F(HomeScreenTest, AnExpiredLoginOnTheUserReloadSignsOutOnce) {
     ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000));
     test::runFor(300);
     EXPECT_EQ(logouts, 1);
-    EXPECT_NE(root->navigator()->findChild<QWidget *>(QStringLiteral("login-placeholder")), nullptr);
+    EXPECT_NE(root->navigator()->findChild<QWidget *>(QStringLiteral("login-screen")), nullptr);
 }
 
 TEST_F(HomeScreenTest, WithoutAdministratorRightsTheDialogOffersTheElevatedRestart) {
