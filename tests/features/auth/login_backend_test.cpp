@@ -64,7 +64,7 @@ TEST_F(LoginBackend, SignsInByEmailOrUsernameAndOpensTheHome) {
 
         // The sign-in page is gone from the stack; home alone remains.
         ASSERT_EQ(root->navigator()->pages().size(), 1);
-        EXPECT_EQ(root->navigator()->top()->objectName(), "home-placeholder");
+        EXPECT_EQ(root->navigator()->top()->objectName(), "home");
         // The stored session is the one the backend issued: it opens the user's own profile.
         EXPECT_TRUE(test::waitFor(TokenStorage::getRefreshToken()).has_value());
         EXPECT_EQ(test::waitFor(UserApi::fetchMe()).username, QStringLiteral("demo"));
@@ -82,7 +82,7 @@ TEST_F(LoginBackend, ThePasswordIsSentAsTyped) {
     signInWith(page, QStringLiteral("spacey"), QStringLiteral(" pass word "));
     EXPECT_EQ(service.requestsTo(kLogin).value(0).body,
               expectedBody(QStringLiteral("spacey"), QStringLiteral(" pass word ")));
-    EXPECT_EQ(root->navigator()->top()->objectName(), "home-placeholder");
+    EXPECT_EQ(root->navigator()->top()->objectName(), "home");
 
     // One space is a password too: it goes to the backend unchanged, which refuses it.
     root.reset();
@@ -259,8 +259,7 @@ TEST_F(LoginBackend, EnterInThePasswordFieldSignsInAndInTheIdentifierDoesNot) {
     test::runFor(200);
     EXPECT_EQ(service.requestCount(kLogin), 0);
     QTest::keyClick(page->passwordField()->input(), Qt::Key_Return);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return root->navigator()->top()->objectName() == "home-placeholder"; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return root->navigator()->top()->objectName() == "home"; }, 15000));
     EXPECT_EQ(service.requestCount(kLogin), 1);
 }
 
@@ -284,7 +283,7 @@ TEST_F(LoginBackend, RememberMeKeepsTheIdentifierAcrossARestartOfThePage) {
     QTest::mouseClick(page->rememberBox(), Qt::LeftButton);
     EXPECT_FALSE(page->remember());
     signInWith(page, QStringLiteral("demo"), password);
-    EXPECT_EQ(root->navigator()->top()->objectName(), "home-placeholder");
+    EXPECT_EQ(root->navigator()->top()->objectName(), "home");
     EXPECT_FALSE(preferences().contains("rememberedEmail")) << preferences().toStdString();
     root->navigator()->replace(createLoginPage(locale()));
     page = login();
@@ -298,7 +297,7 @@ TEST_F(LoginBackend, AFailedWriteOfTheRememberedIdentifierStillSignsIn) {
     // A folder where the preferences file should be: it can be neither read nor replaced.
     QDir().mkpath(dataFolder() + QStringLiteral("/prefs.json/blocked"));
     signInWith(page, QStringLiteral("demo"), service.backend().options().demoPassword);
-    EXPECT_EQ(root->navigator()->top()->objectName(), "home-placeholder");
+    EXPECT_EQ(root->navigator()->top()->objectName(), "home");
     EXPECT_TRUE(test::waitFor(TokenStorage::getAccessToken()).has_value());
     EXPECT_TRUE(test::waitUntil(
         [] {
