@@ -330,3 +330,9 @@ bool BackendState::consumeResetCode(const QString &email, const QString &code) {
     _resetCodes.remove(email.toLower());
     return true;
 }
+
+void BackendState::expireAllResetCodes() {
+    const DateTime now = utcNow();
+    for (ResetCode &code : _resetCodes)
+        code.expiresAt = std::min(code.expiresAt, now);
+}

@@ -148,6 +148,8 @@ public:
     std::optional<QString> resetCode(const QString &email) const;
     // True when the code is the live one for that address; it is used up then.
     bool consumeResetCode(const QString &email, const QString &code);
+    // Every code outstanding now is past its lifetime, as if its 15 minutes had gone by.
+    void expireAllResetCodes();
     // Called with each new code (the standalone program prints it in place of an e-mail).
     std::function<void(const QString &email, const QString &code)> onResetCode;
 

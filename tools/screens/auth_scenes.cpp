@@ -1,5 +1,6 @@
 // The sign-in pages: wide and narrow, with errors shown, busy, the coming-soon dialog, a page
-// opened from the sign-in page, and the accents. The pictures are made signed in, so each scene
+// opened from the sign-in page, the accents, the registration page and each step of the
+// password reset. The pictures are made signed in, so each scene
 // first puts a sign-in page in place of the first page, as signing out does.
 #include "app/app_pages.h"
 #include "app/theme_scope.h"
@@ -7,7 +8,10 @@
 #include "core/common/detached_task.h"
 #include "core/widgets/app_navigator.h"
 #include "features/auth/auth_input_field.h"
+#include "features/auth/auth_password_field.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
+#include "features/auth/register_screen.h"
 #include "local_service/local_service.h"
 #include "screen_catalogue.h"
 
@@ -34,12 +38,21 @@ void typeInto(LoginScreen *page, const QString &identifier, const QString &passw
     page->passwordField()->setText(password);
 }
 
+// Starts one of the page's requests and waits until the page says it has ended. The connection
+// ends with the wait: a later request of the same page must not write to this frame's flag.
+template <typename Page, typename Finished>
+void awaitRequest(Page *page, QCoro::Task<void> (Page::*request)(), Finished finishedSignal) {
+    bool finished = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(page, finishedSignal, page, [&finished] { finished = true; });
+    detached::start((page->*request)());
+    waitFor([&] { return finished; });
+    QObject::disconnect(connection);
+}
+
 // Signs in and waits for the attempt to end.
 void attempt(LoginScreen *page) {
-    bool finished = false;
-    QObject::connect(page, &LoginScreen::signInFinished, page, [&finished] { finished = true; });
-    detached::start(page->_signIn());
-    waitFor([&] { return finished; });
+    awaitRequest(page, &LoginScreen::_signIn, &LoginScreen::signInFinished);
 }
 
 // The demo account with a wrong password: the backend refuses it.
@@ -64,6 +77,74 @@ void typed(ZelmoVpnApp &root) {
     QApplication::setActiveWindow(&root);
     typeInto(page, QStringLiteral("demo@zelmo.test"), QStringLiteral("zelmo-demo-pass"));
     page->passwordField()->input()->setFocus();
+}
+
+// The page the sign-in page opened, once its transition has ended.
+template <typename Page> Page *opened(ZelmoVpnApp &root) {
+    waitFor([&] { return !root.navigator()->animating(); });
+    return qobject_cast<Page *>(root.navigator()->top());
+}
+
+RegisterScreen *registrationPage(ZelmoVpnApp &root) {
+    signInPage(root)->_openRegistration();
+    return opened<RegisterScreen>(root);
+}
+
+void typeInto(RegisterScreen *page, const QString &username, const QString &email, const QString &password,
+              const QString &confirmation) {
+    page->usernameField()->setText(username);
+    page->emailField()->setText(email);
+    page->passwordField()->setText(password);
+    page->confirmationField()->setText(confirmation);
+}
+
+void attempt(RegisterScreen *page) {
+    awaitRequest(page, &RegisterScreen::_register, &RegisterScreen::registerFinished);
+}
+
+// A username the demo account already has: the backend's text in the page's language.
+void registrationRefused(ZelmoVpnApp &root) {
+    RegisterScreen *page = registrationPage(root);
+    const QString password = QStringLiteral("a-new-password");
+    typeInto(page, QStringLiteral("Demo"), QStringLiteral("someone.new@zelmo.test"), password, password);
+    attempt(page);
+}
+
+ForgotPasswordScreen *resetPage(ZelmoVpnApp &root, const QString &identifier) {
+    LoginScreen *signIn = signInPage(root);
+    signIn->identifierField()->setText(identifier);
+    signIn->_forgotPassword();
+    return opened<ForgotPasswordScreen>(root);
+}
+
+void run(ForgotPasswordScreen *page, QCoro::Task<void> (ForgotPasswordScreen::*request)()) {
+    awaitRequest(page, request, &ForgotPasswordScreen::requestFinished);
+}
+
+// The password-reset scenes use an account of their own: a reset ends every session of its
+// account, and the other scenes are made signed in as the demo user.
+const QString kResetEmail = QStringLiteral("sara.rahimi@zelmo.test");
+
+// Step enterCode for that account's address.
+ForgotPasswordScreen *codeSent(ZelmoVpnApp &root) {
+    BackendState &backend = screenService().backend();
+    if (backend.findAccount(kResetEmail) == nullptr)
+        backend.addAccount(kResetEmail, QStringLiteral("sara_rahimi"), QStringLiteral("sara-password"));
+    ForgotPasswordScreen *page = resetPage(root, kResetEmail);
+    run(page, &ForgotPasswordScreen::_sendCode);
+    return page;
+}
+
+void passwordChanged(ZelmoVpnApp &root, bool ownConfirmation) {
+    ForgotPasswordScreen *page = codeSent(root);
+    page->codeField()->setText(screenService().backend().resetCode(kResetEmail).value_or(QString()));
+    page->newPasswordField()->setText(QStringLiteral("sara-password"));
+    if (!ownConfirmation) {
+        // A backend that gives no message of its own: the page's confirmation.
+        screenService().injectFault(QString::fromLatin1(ForgotPasswordScreen::kResetPasswordPath),
+                                    Fault::withStatus(200, R"({"success":true,"data":null})"));
+    }
+    run(page, &ForgotPasswordScreen::_reset);
 }
 
 const ScreenSceneRegistrar authScenes{{
@@ -98,6 +179,82 @@ const ScreenSceneRegistrar authScenes{{
          page->_forgotPassword();
      }},
     {QStringLiteral("sign-in-accent"), [](ZelmoVpnApp &root) { typed(root); }, true},
+    {QStringLiteral("register"), [](ZelmoVpnApp &root) { registrationPage(root); }},
+    {QStringLiteral("register-typed"),
+     [](ZelmoVpnApp &root) {
+         RegisterScreen *page = registrationPage(root);
+         QApplication::setActiveWindow(&root);
+         typeInto(page, QStringLiteral("sara_rahimi"), QStringLiteral("sara.rahimi@zelmo.test"),
+                  QStringLiteral("a-new-password"), QStringLiteral("a-new-pass"));
+         page->emailField()->input()->setFocus();
+     }},
+    {QStringLiteral("register-refused"), [](ZelmoVpnApp &root) { registrationRefused(root); }},
+    {QStringLiteral("register-validation"),
+     [](ZelmoVpnApp &root) {
+         RegisterScreen *page = registrationPage(root);
+         typeInto(page, QStringLiteral("sa"), QStringLiteral("sara@zelmo.test"), QStringLiteral("password"),
+                  QStringLiteral("password"));
+         attempt(page);
+     }},
+    {QStringLiteral("register-busy"),
+     [](ZelmoVpnApp &root) {
+         RegisterScreen *page = registrationPage(root);
+         // The answer comes after the picture is taken, and it is a refusal (a taken username),
+         // so no session of another account replaces the demo user's.
+         screenService().injectFault(QString::fromLatin1(RegisterScreen::kRegisterPath), Fault::delay(3000));
+         typeInto(page, QStringLiteral("demo"), QStringLiteral("someone.new@zelmo.test"),
+                  QStringLiteral("a-new-password"), QStringLiteral("a-new-password"));
+         detached::start(page->_register());
+     }},
+    {QStringLiteral("register-narrow"),
+     [](ZelmoVpnApp &root) {
+         root.resize(900, 720);
+         registrationRefused(root);
+     }},
+    {QStringLiteral("reset-request"), [](ZelmoVpnApp &root) { resetPage(root, kResetEmail); }},
+    {QStringLiteral("reset-request-invalid"),
+     [](ZelmoVpnApp &root) {
+         ForgotPasswordScreen *page = resetPage(root, QString());
+         page->emailField()->setText(QStringLiteral("demo@zelmo"));
+         run(page, &ForgotPasswordScreen::_sendCode);
+     }},
+    {QStringLiteral("reset-code"),
+     [](ZelmoVpnApp &root) {
+         ForgotPasswordScreen *page = codeSent(root);
+         QApplication::setActiveWindow(&root);
+         page->codeField()->setText(QStringLiteral("482913"));
+         page->codeField()->input()->setFocus();
+     }},
+    {QStringLiteral("reset-code-refused"),
+     [](ZelmoVpnApp &root) {
+         ForgotPasswordScreen *page = codeSent(root);
+         page->codeField()->setText(QStringLiteral("000000"));
+         page->newPasswordField()->setText(QStringLiteral("a-new-password"));
+         run(page, &ForgotPasswordScreen::_reset);
+     }},
+    {QStringLiteral("reset-code-invalid"),
+     [](ZelmoVpnApp &root) {
+         ForgotPasswordScreen *page = codeSent(root);
+         page->codeField()->setText(QString::fromUtf16(u"۴۸۲۹۱۳"));
+         page->newPasswordField()->setText(QStringLiteral("a-new-password"));
+         run(page, &ForgotPasswordScreen::_reset);
+     }},
+    {QStringLiteral("reset-code-busy"),
+     [](ZelmoVpnApp &root) {
+         ForgotPasswordScreen *page = codeSent(root);
+         page->codeField()->setText(QStringLiteral("482913"));
+         page->newPasswordField()->setText(QStringLiteral("a-new-password"));
+         screenService().injectFault(QString::fromLatin1(ForgotPasswordScreen::kResetPasswordPath),
+                                     Fault::delay(3000));
+         detached::start(page->_reset());
+     }},
+    {QStringLiteral("reset-done"), [](ZelmoVpnApp &root) { passwordChanged(root, false); }},
+    {QStringLiteral("reset-done-backend-message"), [](ZelmoVpnApp &root) { passwordChanged(root, true); }},
+    {QStringLiteral("reset-narrow"),
+     [](ZelmoVpnApp &root) {
+         root.resize(900, 720);
+         codeSent(root);
+     }},
 }};
 
 } // namespace

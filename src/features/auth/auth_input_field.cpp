@@ -45,7 +45,18 @@ AuthInputField::AuthInputField(QString icon, bool obscure, QWidget *trailing, Ke
     _input->setFrame(false);
     _input->setAttribute(Qt::WA_MacShowFocusRect, false);
     _input->setContextMenuPolicy(Qt::DefaultContextMenu);
-    _input->setInputMethodHints(keyboard == Keyboard::email ? Qt::ImhEmailCharactersOnly : Qt::ImhNone);
+    // Hints for an on-screen keyboard only: what may be typed is the page's check to make.
+    switch (keyboard) {
+    case Keyboard::text:
+        _input->setInputMethodHints(Qt::ImhNone);
+        break;
+    case Keyboard::email:
+        _input->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+        break;
+    case Keyboard::number:
+        _input->setInputMethodHints(Qt::ImhPreferNumbers);
+        break;
+    }
     _input->installEventFilter(this);
     setFocusProxy(_input);
 

@@ -16,7 +16,7 @@ class QProxyStyle;
 class AuthInputField : public QWidget {
     Q_OBJECT
 public:
-    enum class Keyboard { text, email };
+    enum class Keyboard { text, email, number };
 
     AuthInputField(QString icon, bool obscure = false, QWidget *trailing = nullptr,
                    Keyboard keyboard = Keyboard::text, QWidget *parent = nullptr);

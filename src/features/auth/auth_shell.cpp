@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kPaneMargin = 40;
 constexpr int kCardPadding = 28;
+constexpr int kCardHolderBottom = 24;
 
 void setBrandLook(QLabel *brand) {
     brand->setFont(AppFonts::brand(15, QFont::ExtraBold, 2.4));
@@ -70,13 +71,16 @@ AuthShell::AuthShell(QWidget *formColumn, bool compact, QWidget *parent)
     formColumn->setParent(_card);
     cardLayout->addWidget(formColumn);
 
-    // Centres the card in what is left of the pane, vertically while there is room.
+    // Centres the card in what is left of the pane, vertically while there is room. Sideways
+    // the margins leave exactly the card's width (see _layOut): a layout asks a horizontally
+    // aligned item for its height at the layout's own width, not at the item's, so a card placed
+    // by alignment would get the height of a wider card and clip a subtitle that wraps.
     _cardHolder = new QWidget;
     _cardHolder->setAttribute(Qt::WA_TranslucentBackground);
     auto *holder = new QVBoxLayout(_cardHolder);
-    holder->setContentsMargins(kPaneMargin, 0, kPaneMargin, 24);
+    holder->setContentsMargins(kPaneMargin, 0, kPaneMargin, kCardHolderBottom);
     holder->addStretch(1);
-    holder->addWidget(_card, 0, Qt::AlignHCenter);
+    holder->addWidget(_card);
     holder->addStretch(1);
 
     _placeCard(!(_compact && wide()));
@@ -130,6 +134,9 @@ void AuthShell::_layOut() {
     brandRow->setContentsMargins(brandLeft, 14, kPaneMargin, 0);
     // The card always takes its full width, so its texts wrap at the same place on every page.
     _card->setFixedWidth(std::max(0, cardWidth));
+    const int cardLeft = std::max(0, (paneWidth - cardWidth) / 2);
+    _cardHolder->layout()->setContentsMargins(cardLeft, 0, std::max(0, paneWidth - cardWidth - cardLeft),
+                                              kCardHolderBottom);
     if (isWide) {
         _formPane->setGeometry(0, 0, paneWidth, height());
         _hero->setGeometry(paneWidth, 0, width() - paneWidth, height());

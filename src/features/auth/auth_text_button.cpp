@@ -1,5 +1,6 @@
 #include "features/auth/auth_text_button.h"
 
+#include "app/app_colors.h"
 #include "app/app_fonts.h"
 #include "core/widgets/hover_animation.h"
 #include "core/widgets/text_block.h"
@@ -11,18 +12,23 @@
 
 #include <cmath>
 
-namespace {
-QFont labelFont(double size) {
-    return AppFonts::font(size, QFont::DemiBold);
-}
-} // namespace
-
 AuthTextButton::AuthTextButton(Qt::Alignment alignment, QWidget *parent)
     : QAbstractButton(parent), _alignment(alignment), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(24);
+}
+
+void AuthTextButton::setTextStyle(double size, QFont::Weight weight) {
+    _size = size;
+    _weight = weight;
+    updateGeometry();
+    update();
+}
+
+QFont AuthTextButton::_font(double size) const {
+    return AppFonts::font(size, _weight);
 }
 
 void AuthTextButton::setLabel(const QString &label) {
@@ -33,21 +39,22 @@ void AuthTextButton::setLabel(const QString &label) {
 }
 
 double AuthTextButton::fittedSize() const {
-    const double natural = QFontMetricsF(labelFont(kSize)).horizontalAdvance(_label);
+    const double natural = QFontMetricsF(_font(_size)).horizontalAdvance(_label);
     if (natural <= width() || natural <= 0)
-        return kSize;
-    return std::max(8.0, kSize * width() / natural);
+        return _size;
+    return std::max(8.0, _size * width() / natural);
 }
 
 QSize AuthTextButton::sizeHint() const {
-    return {static_cast<int>(std::ceil(QFontMetricsF(labelFont(kSize)).horizontalAdvance(_label))) + 2, 24};
+    return {static_cast<int>(std::ceil(QFontMetricsF(_font(_size)).horizontalAdvance(_label))) + 2, 24};
 }
 
 void AuthTextButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(labelFont(fittedSize()));
-    painter.setPen(blend(auth_palette::accentRed(), QColor(255, 255, 255), 0.22 * _hover->value()));
+    painter.setFont(_font(fittedSize()));
+    const QColor colour = blend(auth_palette::accentRed(), QColor(255, 255, 255), 0.22 * _hover->value());
+    painter.setPen(isEnabled() ? colour : withAlpha(auth_palette::accentRed(), 0.45));
     painter.setLayoutDirection(hasArabicScript(_label) ? Qt::RightToLeft : Qt::LeftToRight);
     painter.drawText(rect(), _alignment | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, _label);
 }

@@ -1,37 +1,32 @@
 #include "features/auth/login_screen.h"
 
 #include "app/app_pages.h"
-#include "app/theme_scope.h"
-#include "core/api/api_client.h"
-#include "core/api/api_exception.h"
 #include "core/common/detached_task.h"
-#include "core/device/device_id.h"
+#include "core/common/json.h"
 #include "core/logging/app_log.h"
 #include "core/storage/preferences.h"
-#include "core/storage/token_storage.h"
-#include "core/widgets/app_navigator.h"
 #include "core/widgets/overlay_host.h"
 #include "features/auth/auth_check_box.h"
 #include "features/auth/auth_coming_soon_dialog.h"
 #include "features/auth/auth_divider.h"
+#include "features/auth/auth_failure.h"
 #include "features/auth/auth_footer_link.h"
+#include "features/auth/auth_home_route.h"
 #include "features/auth/auth_input_field.h"
 #include "features/auth/auth_page_header.h"
 #include "features/auth/auth_page_route.h"
 #include "features/auth/auth_pages.h"
 #include "features/auth/auth_palette.h"
+#include "features/auth/auth_password_field.h"
 #include "features/auth/auth_primary_button.h"
-#include "features/auth/auth_shell.h"
+#include "features/auth/auth_session_request.h"
 #include "features/auth/auth_social_row.h"
 #include "features/auth/auth_text_button.h"
 #include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
-#include "features/auth/localized_auth_error.h"
 #include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_error_texts.h"
 #include "l10n/gen/login_texts.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -39,34 +34,12 @@ QWidget *createLoginPage(LocaleController *locale) {
     return new LoginScreen(locale);
 }
 
-namespace {
-
-// The sign-in reply's two tokens; AppError when "data" is not an object holding both texts.
-std::pair<QString, QString> tokensOf(const Json &reply) {
-    static const Json kAbsent;
-    const Json &data = json::requireObject(reply.contains("data") ? reply.at("data") : kAbsent, "data");
-    const std::optional<QString> access = json::optionalString(data, "accessToken");
-    const std::optional<QString> refresh = json::optionalString(data, "refreshToken");
-    if (!access || !refresh)
-        throw AppError(QStringLiteral("The sign-in reply holds no tokens"));
-    return {*access, *refresh};
-}
-
-} // namespace
-
-LoginScreen::LoginScreen(LocaleController *locale, QWidget *parent) : QWidget(parent), _locale(locale) {
+LoginScreen::LoginScreen(LocaleController *locale, QWidget *parent) : AuthPage(locale, parent) {
     setObjectName(QStringLiteral("login-screen"));
-    auto *form = new QWidget;
-    form->setAttribute(Qt::WA_TranslucentBackground);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    _header = new AuthPageHeader(locale, form);
-    _header->heading()->setObjectName(QStringLiteral("auth-login-heading"));
-    _header->subtitle()->setObjectName(QStringLiteral("auth-login-subtitle"));
-    column->addWidget(_header);
-    column->addSpacing(20);
+    QWidget *form = this->form();
+    QVBoxLayout *column = formColumn();
+    header()->heading()->setObjectName(QStringLiteral("auth-login-heading"));
+    header()->subtitle()->setObjectName(QStringLiteral("auth-login-subtitle"));
 
     _identifier = new AuthInputField(QStringLiteral("account-outline"), false, nullptr,
                                      AuthInputField::Keyboard::text, form);
@@ -74,10 +47,7 @@ LoginScreen::LoginScreen(LocaleController *locale, QWidget *parent) : QWidget(pa
     column->addWidget(_identifier);
     column->addSpacing(12);
 
-    _eye = new AuthVisibilityButton;
-    connect(_eye, &QAbstractButton::clicked, this, [this] { _setShowPassword(!_showPassword); });
-    _password =
-        new AuthInputField(QStringLiteral("lock-outline"), true, _eye, AuthInputField::Keyboard::text, form);
+    _password = new AuthPasswordField(form);
     _password->setObjectName(QStringLiteral("auth-password-field"));
     _password->setSubmit([this] { detached::start(_signIn()); });
     column->addWidget(_password);
@@ -114,22 +84,19 @@ LoginScreen::LoginScreen(LocaleController *locale, QWidget *parent) : QWidget(pa
     _footer = new AuthFooterLink([this] { _openRegistration(); }, form);
     column->addWidget(_footer);
 
-    _shell = new AuthShell(form, false, this);
-    if (ThemeController *theme = ThemeScope::of(this))
-        connect(theme, &ThemeController::changed, this, [this] { _retranslate(); });
-    _retranslate();
+    _finishForm(false);
     detached::start(_loadRemembered());
 }
 
 void LoginScreen::_retranslate() {
     const AppLocalizations &texts = AppLocalizations::of(this);
     const bool rtl = auth::isPersian(this);
-    _header->setTexts(texts.pick(kLoginHeading), texts.pick(kLoginSubtitle));
+    header()->setTexts(texts.pick(kLoginHeading), texts.pick(kLoginSubtitle));
     _identifier->setHint(texts.pick(kIdentifierHint));
     _identifier->setRightToLeft(rtl);
     _password->setHint(texts.pick(kPasswordHint));
     _password->setRightToLeft(rtl);
-    _eye->setToolTip(texts.pick(kPasswordHint));
+    passwordVisibility()->setToolTip(texts.pick(kPasswordHint));
     _rememberBox->setLabel(texts.pick(kRememberMe));
     _forgot->setLabel(texts.pick(kForgotPassword));
     _button->setLabel(texts.pick(kLogIn));
@@ -138,31 +105,17 @@ void LoginScreen::_retranslate() {
     update();
 }
 
-void LoginScreen::changeEvent(QEvent *event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        _retranslate();
+bool LoginScreen::showPassword() const {
+    return _password->shown();
 }
 
-void LoginScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    _shell->setGeometry(rect());
+AuthVisibilityButton *LoginScreen::passwordVisibility() const {
+    return _password->visibility();
 }
 
 void LoginScreen::_setBusy(bool busy) {
     _busy = busy;
     _button->setBusy(busy);
-}
-
-void LoginScreen::_setError(std::optional<QString> message) {
-    _error = std::move(message);
-    _header->setError(_error);
-}
-
-void LoginScreen::_setShowPassword(bool show) {
-    _showPassword = show;
-    _password->setObscure(!show);
-    _eye->setVisibleText(show);
 }
 
 void LoginScreen::_setRemember(bool remember) {
@@ -186,23 +139,15 @@ QCoro::Task<void> LoginScreen::_signIn() {
     QPointer<LocaleController> locale = _locale;
     QPointer<LoginScreen> self(this);
 
-    bool signedIn = false;
-    std::optional<ApiException> apiFailure;
-    bool otherFailure = false;
+    std::optional<AuthFailure> failure;
     try {
-        const Json device = co_await DeviceId::apiPayload();
-        Json body = Json::object();
-        body["identifier"] = json::toStd(identifier);
-        body["password"] = json::toStd(password);
-        for (const auto &[key, value] : device.items())
-            body[key] = value;
+        Json fields = Json::object();
+        fields["identifier"] = json::toStd(identifier);
+        fields["password"] = json::toStd(password);
         // Arguments of an awaited call are named first: GCC 12 may destroy temporaries in an
         // awaited expression twice.
         const QString path = QString::fromLatin1(kLoginPath);
-        const Json reply = co_await ApiClient::post(path, body, false);
-        const auto [access, refresh] = tokensOf(reply);
-        co_await TokenStorage::saveTokens(access, refresh);
-        signedIn = true;
+        co_await AuthSessionRequest::send(path, std::move(fields));
         // The session is stored: a failed write of the remembered identifier must not turn a
         // successful sign-in into an error, so it is only logged.
         std::optional<QString> rememberedValue;
@@ -214,31 +159,13 @@ QCoro::Task<void> LoginScreen::_signIn() {
             detached::start(AppLog::warn(QStringLiteral("Remembered sign-in name not stored: %1")
                                              .arg(QString::fromStdString(error.what()))));
         }
-    } catch (const ApiException &error) {
-        apiFailure = error;
-    } catch (const std::exception &) {
-        otherFailure = true;
+    } catch (const std::exception &error) {
+        failure = AuthFailure::of(error);
     }
     if (!self)
         co_return;
-    if (signedIn) {
-        AppNavigator *navigator = AppNavigator::of(this);
-        QWidget *home = createHomePage(locale);
-        if (navigator == nullptr) {
-            delete home;
-        } else if (navigator->top() == this) {
-            navigator->replaceTop(home);
-        } else {
-            // A sign-in page opened from here covers this one: the signed-in user leaves them all.
-            navigator->replace(home);
-        }
-    } else {
-        const AppLocalizations &texts = AppLocalizations::of(this);
-        if (apiFailure)
-            _setError(localizedAuthError(*apiFailure, texts));
-        else if (otherFailure)
-            _setError(texts.pick(kConnectionFailed));
-    }
+    if (!_showFailure(failure))
+        AuthHomeRoute::open(this, locale);
     _setBusy(false);
     emit signInFinished();
 }

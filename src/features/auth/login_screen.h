@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QPointer>
+#include "features/auth/auth_page.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -12,9 +12,8 @@ class AuthCheckBox;
 class AuthDivider;
 class AuthFooterLink;
 class AuthInputField;
-class AuthPageHeader;
+class AuthPasswordField;
 class AuthPrimaryButton;
-class AuthShell;
 class AuthSocialRow;
 class AuthTextButton;
 class AuthVisibilityButton;
@@ -24,7 +23,7 @@ class LocaleController;
 // device description; the returned tokens are stored, the identifier remembered on request, and
 // the page gives way to the home screen. It also opens registration and password reset and
 // announces the social sign-in tiles as coming.
-class LoginScreen : public QWidget {
+class LoginScreen : public AuthPage {
     Q_OBJECT
 public:
     explicit LoginScreen(LocaleController *locale, QWidget *parent = nullptr);
@@ -40,15 +39,12 @@ public:
     void _comingSoon();
 
     bool busy() const { return _busy; }
-    bool showPassword() const { return _showPassword; }
+    bool showPassword() const;
     bool remember() const { return _remember; }
-    const std::optional<QString> &errorMessage() const { return _error; }
 
-    AuthShell *shell() const { return _shell; }
-    AuthPageHeader *header() const { return _header; }
     AuthInputField *identifierField() const { return _identifier; }
-    AuthInputField *passwordField() const { return _password; }
-    AuthVisibilityButton *passwordVisibility() const { return _eye; }
+    AuthPasswordField *passwordField() const { return _password; }
+    AuthVisibilityButton *passwordVisibility() const;
     AuthCheckBox *rememberBox() const { return _rememberBox; }
     AuthTextButton *forgotPasswordButton() const { return _forgot; }
     AuthPrimaryButton *signInButton() const { return _button; }
@@ -61,22 +57,14 @@ signals:
     void signInFinished();
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void _retranslate() override;
 
 private:
-    void _retranslate();
     void _setBusy(bool busy);
-    void _setError(std::optional<QString> message);
-    void _setShowPassword(bool show);
     void _setRemember(bool remember);
 
-    QPointer<LocaleController> _locale;
-    AuthShell *_shell;
-    AuthPageHeader *_header;
     AuthInputField *_identifier;
-    AuthInputField *_password;
-    AuthVisibilityButton *_eye;
+    AuthPasswordField *_password;
     AuthCheckBox *_rememberBox;
     AuthTextButton *_forgot;
     AuthPrimaryButton *_button;
@@ -84,8 +72,6 @@ private:
     AuthSocialRow *_social;
     AuthFooterLink *_footer;
 
-    bool _showPassword = false;
     bool _remember = true;
     bool _busy = false;
-    std::optional<QString> _error;
 };

@@ -11,10 +11,16 @@
 #include "core/widgets/app_navigator.h"
 #include "core/widgets/window_chrome.h"
 #include "features/auth/auth_error_banner.h"
+#include "features/auth/auth_footer_link.h"
 #include "features/auth/auth_input_field.h"
 #include "features/auth/auth_page_header.h"
+#include "features/auth/auth_password_field.h"
 #include "features/auth/auth_primary_button.h"
+#include "features/auth/auth_shell.h"
+#include "features/auth/auth_text_button.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
+#include "features/auth/register_screen.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
 #include "support/qstring_printer.h"
@@ -82,9 +88,41 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return finished.count() > 0; }, 15000));
     }
 
-    QString errorShown(LoginScreen *page) const {
+    // The message of the page's error banner; empty while the banner is hidden.
+    template <typename Page> static QString errorShown(Page *page) {
         return page->header()->errorBanner()->isVisibleTo(page) ? page->errorMessage().value_or(QString())
                                                                 : QString();
+    }
+
+    // Each shown control is drawn whole: no parent (a card too short for its form) cuts it off.
+    static void expectWhole(const QList<QWidget *> &controls) {
+        for (QWidget *control : controls) {
+            if (!control->isVisible())
+                continue;
+            const QRect shown = control->visibleRegion().boundingRect();
+            EXPECT_EQ(shown.size(), control->size())
+                << control->objectName().toStdString() << " shows " << shown.width() << "x" << shown.height()
+                << " of " << control->width() << "x" << control->height();
+        }
+    }
+
+    // The page on top once the navigator's transition has ended.
+    template <typename Page> Page *settledTop() const {
+        EXPECT_TRUE(test::waitUntil([&] { return !root->navigator()->animating(); }, 3000));
+        return qobject_cast<Page *>(root->navigator()->top());
+    }
+
+    // The sign-in page's "Sign up" link, as a user presses it.
+    RegisterScreen *openRegistration() {
+        QTest::mouseClick(login()->footer()->link(), Qt::LeftButton);
+        return settledTop<RegisterScreen>();
+    }
+
+    // "Forgot password?" with the identifier field holding the given text.
+    ForgotPasswordScreen *openPasswordReset(const QString &identifier = QString()) {
+        login()->identifierField()->setText(identifier);
+        QTest::mouseClick(login()->forgotPasswordButton(), Qt::LeftButton);
+        return settledTop<ForgotPasswordScreen>();
     }
 
     static QString dataFolder() { return qEnvironmentVariable("APPDATA") + QStringLiteral("/ZelmoVPN"); }

@@ -18,7 +18,6 @@
 #include "features/auth/auth_text_button.h"
 #include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
-#include "features/placeholder/auth_placeholder_page.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/auth_frame_texts.h"
 #include "l10n/gen/login_texts.h"
@@ -253,31 +252,39 @@ TEST_F(AuthViews, TheLinksOpenTheirPagesWithTheSignInTransition) {
     struct Case {
         const char *name;
         QString identifier;
-        QString page;
-        QString email;
+        bool registration;
+        QString email; // the reset page's e-mail field
     };
     const QList<Case> cases{
-        {"reset with an address", QStringLiteral("  someone@zelmo.test "), "forgot-password-placeholder",
+        {"reset with an address", QStringLiteral("  someone@zelmo.test "), false,
          QStringLiteral("someone@zelmo.test")},
-        {"reset with a username", QStringLiteral("demo"), "forgot-password-placeholder", QString()},
-        {"registration", QString(), "register-placeholder", QString()},
+        {"reset with a username", QStringLiteral("demo"), false, QString()},
+        {"registration", QStringLiteral("demo"), true, QString()},
     };
     LoginScreen *page = startApp();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         page->identifierField()->setText(c.identifier);
-        if (c.page == QLatin1String("register-placeholder"))
-            QTest::mouseClick(page->footer()->link(), Qt::LeftButton);
-        else
-            QTest::mouseClick(page->forgotPasswordButton(), Qt::LeftButton);
-        auto *opened = qobject_cast<AuthPlaceholderPage *>(root->navigator()->top());
-        ASSERT_NE(opened, nullptr);
-        EXPECT_EQ(opened->objectName(), c.page);
-        EXPECT_EQ(opened->initialEmail(), c.email);
+        QTest::mouseClick(c.registration ? static_cast<QWidget *>(page->footer()->link())
+                                         : page->forgotPasswordButton(),
+                          Qt::LeftButton);
+        QWidget *opened = root->navigator()->top();
+        ASSERT_NE(opened, page);
         EXPECT_TRUE(root->navigator()->animating()) << "both pages move";
         ASSERT_TRUE(test::waitUntil([&] { return !root->navigator()->animating(); }, 3000));
         EXPECT_EQ(opened->pos(), QPoint(0, 0));
-        QTest::mouseClick(opened->findChild<AuthFooterLink *>()->link(), Qt::LeftButton);
+        QAbstractButton *back = nullptr;
+        if (c.registration) {
+            auto *registration = qobject_cast<RegisterScreen *>(opened);
+            ASSERT_NE(registration, nullptr);
+            back = registration->footer()->link();
+        } else {
+            auto *reset = qobject_cast<ForgotPasswordScreen *>(opened);
+            ASSERT_NE(reset, nullptr);
+            EXPECT_EQ(reset->emailField()->text(), c.email);
+            back = reset->backLink();
+        }
+        QTest::mouseClick(back, Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return !root->navigator()->animating(); }, 3000));
         EXPECT_EQ(root->navigator()->top(), page);
         EXPECT_EQ(page->pos(), QPoint(0, 0));

@@ -276,6 +276,30 @@ TEST_F(LocalServiceBackend, PasswordResetWithTheMailedCode) {
         400);
 }
 
+TEST_F(LocalServiceBackend, AnExpiredCodeIsRefusedAndANewOneWorks) {
+    const Json request{{"email", "demo@zelmo.test"}};
+    ASSERT_EQ(call("POST", QStringLiteral("/api/auth/forgot-password"), request).status, 200);
+    const std::optional<QString> first = service.backend().resetCode(QStringLiteral("demo@zelmo.test"));
+    ASSERT_TRUE(first);
+    service.backend().expireAllResetCodes();
+    EXPECT_FALSE(service.backend().resetCode(QStringLiteral("demo@zelmo.test")));
+    expectError(call("POST", QStringLiteral("/api/auth/reset-password"),
+                     Json{{"email", "demo@zelmo.test"},
+                          {"code", first->toStdString()},
+                          {"newPassword", "brand-new-1"}}),
+                400, "Invalid or expired code");
+
+    ASSERT_EQ(call("POST", QStringLiteral("/api/auth/forgot-password"), request).status, 200);
+    const std::optional<QString> second = service.backend().resetCode(QStringLiteral("DEMO@zelmo.test"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/reset-password"),
+                   Json{{"email", "demo@zelmo.test"},
+                        {"code", second->toStdString()},
+                        {"newPassword", "brand-new-1"}})
+                  .status,
+              200);
+}
+
 TEST_F(LocalServiceBackend, ForgotPasswordRevealsNoAccounts) {
     const HttpsReply known =
         call("POST", QStringLiteral("/api/auth/forgot-password"), Json{{"email", "demo@zelmo.test"}});

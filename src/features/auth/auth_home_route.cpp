@@ -1,0 +1,15 @@
+#include "features/auth/auth_home_route.h"
+
+#include "app/app_pages.h"
+#include "core/widgets/app_navigator.h"
+
+void AuthHomeRoute::open(QWidget *page, LocaleController *locale) {
+    AppNavigator *navigator = AppNavigator::of(page);
+    if (navigator == nullptr)
+        return;
+    QWidget *home = createHomePage(locale);
+    if (navigator->top() == page)
+        navigator->replaceTop(home);
+    else
+        navigator->replace(home);
+}
