@@ -119,6 +119,8 @@ TEST(BundledAssets, TheIconsTheScreensNameAreThere) {
         "ip-network-outline",
         "dns-outline",
         "file-document-outline",
+        "check-circle",
+        "form-textbox-password",
         "sync",
         "search-web",
         "wifi",

@@ -41,7 +41,7 @@ TEST_F(HomeScreenTest, ConnectsDisconnectsAndSignsOutThroughTheUi) {
     ASSERT_TRUE(
         test::waitUntil([&] { return notificationTitles().contains("Zelmo VPN disconnected"); }, 5000));
     test::runFor(300);
-    EXPECT_EQ(notificationTitles().count("Zelmo VPN disconnected"), 1);
+    EXPECT_EQ(notificationTitles().count("Zelmo VPN disconnected"), 1) << shown.join(", ").toStdString();
     EXPECT_EQ(notificationTitles().count("Zelmo VPN connected"), 1);
     EXPECT_EQ(home->connectionClock(), "00:00:00");
     EXPECT_EQ(home->tunnelIp(), "—");
