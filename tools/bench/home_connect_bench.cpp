@@ -11,6 +11,8 @@
 // service's connect, and from "connected" to the card's paint. The tunnel service alone, given
 // the same endpoint in the same run, is measured too.
 //
+// Home/PulsePaints, on the same app, counts what the idle dashboard repaints while the pulse runs.
+//
 // Uses the tunnel's fixed ports: do not run while tunnel tests run.
 // Runs with its own application object: zelmo_home_bench [benchmark flags] (home_bench_main.cpp).
 #include "home_connect_bench.h"
@@ -36,10 +38,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QTest>
 #include <QThreadPool>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -277,5 +281,58 @@ BENCHMARK(BM_HomeConnect)
     ->Iterations(1)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
+
+// What the idle dashboard repaints while the pulse runs, over 3 s: paint events a second, by the
+// widget's class, and the share of the window repainted a second (the root's painted area). The
+// idle page's CPU (Home/IdleCpu) follows from it: every frame that reaches the screen costs the
+// painting of every widget under the dirty area and a transfer to the display.
+class PaintTally : public QObject {
+public:
+    std::map<QString, int> paints;
+    qint64 rootPixels = 0;
+    const QWidget *root = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        ++paints[QString::fromLatin1(watched->metaObject()->className())];
+        if (watched == root)
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                rootPixels += qint64(rect.width()) * rect.height();
+        return false;
+    }
+};
+
+void BM_HomePulsePaints(benchmark::State &state) {
+    constexpr int kWindowMs = 3000;
+    HomeRig &environment = rig();
+    if (!environment.ready) {
+        state.SkipWithError("the app did not reach its home page with the engines installed");
+        return;
+    }
+    for (auto _ : state) {
+        test::runFor(1000);
+        PaintTally tally;
+        tally.root = environment.root.get();
+        qApp->installEventFilter(&tally);
+        test::runFor(kWindowMs);
+        qApp->removeEventFilter(&tally);
+        const double seconds = kWindowMs / 1000.0;
+        const QSize window = environment.root->size();
+        const double share = double(tally.rootPixels) / seconds / (qint64(window.width()) * window.height());
+        int total = 0;
+        std::printf("\n  paint events a second on the idle dashboard:\n");
+        for (const auto &[name, count] : tally.paints) {
+            total += count;
+            std::printf("    %-28s %6.1f\n", qPrintable(name), count / seconds);
+        }
+        std::printf("  window repainted: %.2f windows a second\n\n", share);
+        state.counters["paints_per_s"] = total / seconds;
+        state.counters["windows_per_s"] = share;
+    }
+    releaseHomeConnectRig();
+}
+BENCHMARK(BM_HomePulsePaints)->Name("Home/PulsePaints")->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

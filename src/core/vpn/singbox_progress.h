@@ -11,6 +11,8 @@
 struct SingboxProgress {
     std::optional<double> fraction;
     QString stage;
+
+    friend bool operator==(const SingboxProgress &, const SingboxProgress &) = default;
 };
 
 // How engine preparation reports its steps; each call becomes one SingboxProgress.

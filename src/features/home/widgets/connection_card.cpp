@@ -150,11 +150,17 @@ ConnectionCard::ConnectionCard(ConnectionCardInput input, std::function<void()> 
     });
     _button->setObjectName(QStringLiteral("connect-button"));
     _menuButton = new MenuDots(this);
-    setInput(_input);
+    _apply();
 }
 
 void ConnectionCard::setInput(ConnectionCardInput input) {
+    if (input == _input)
+        return;
     _input = std::move(input);
+    _apply();
+}
+
+void ConnectionCard::_apply() {
     _flag->setCountryCode(_input.server ? _input.server->countryCode : QStringLiteral("xx"));
     _menuButton->setToolTip(_t(home_texts::kConnectionOptions.en, home_texts::kConnectionOptions.fa));
     static_cast<ConnectPill *>(_button)->sync();
@@ -265,7 +271,7 @@ void ConnectionCard::resizeEvent(QResizeEvent *) {
 
 void ConnectionCard::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange)
-        setInput(_input);
+        _apply();
     QWidget::changeEvent(event);
 }
 

@@ -21,6 +21,8 @@ struct ConnectionCardInput {
     QString publicIp = QStringLiteral("—");
     std::optional<QString> city;
     std::optional<SingboxProgress> progress;
+
+    friend bool operator==(const ConnectionCardInput &, const ConnectionCardInput &) = default;
 };
 
 // The dashboard's top row: the described server with its flag and protection status, the public
@@ -32,6 +34,8 @@ public:
     ConnectionCard(ConnectionCardInput input, std::function<void()> connect, std::function<void()> locations,
                    QWidget *parent = nullptr);
 
+    // The same input again changes nothing, so the home screen's rebuild on every frame of its
+    // pulse repaints no card.
     void setInput(ConnectionCardInput input);
     const ConnectionCardInput &input() const { return _input; }
 
@@ -60,6 +64,8 @@ protected:
 
 private:
     QString _t(const char16_t *en, const char16_t *fa) const;
+    // Brings the flag, the button, the texts and the picture to the input.
+    void _apply();
 
     ConnectionCardInput _input;
     std::function<void()> _connect;

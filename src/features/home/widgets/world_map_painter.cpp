@@ -255,3 +255,44 @@ bool WorldMapPainter::shouldRepaint(const WorldMapPainter &previous) const {
            userPoint != previous.userPoint || centre != previous.centre || zoom != previous.zoom ||
            !_sameMarkers(markers, previous.markers);
 }
+
+bool WorldMapPainter::onlyPulseMoved(const WorldMapPainter &previous) const {
+    WorldMapPainter unmoved = *this;
+    unmoved.pulse = previous.pulse;
+    return pulse != previous.pulse && !unmoved.shouldRepaint(previous);
+}
+
+bool WorldMapPainter::drawsArc() const {
+    return userKnown && (status == VpnStatus::connected || status == VpnStatus::connecting);
+}
+
+bool WorldMapPainter::pulseStepShows(const WorldMapPainter &previous) const {
+    if (drawsArc())
+        return true;
+    // The pulse runs from 0 to 1 and starts again: the way forward from the previous value (with
+    // room for the rounding of the subtraction).
+    const double moved = std::fmod(pulse - previous.pulse + 1.0, 1.0);
+    return moved >= kDotPulseStep - 1e-9;
+}
+
+QRectF WorldMapPainter::pulseArea(const QSizeF &size) const {
+    // A dot's largest ring has a radius of 26 and its glow sprite half a side of 31; the arc's
+    // spark reaches 15 beyond the path. One more for the antialiased edge.
+    constexpr double dotReach = 32;
+    constexpr double arcReach = 16;
+    QRectF area;
+    const auto addDot = [&area](const QPointF &at) {
+        area |= QRectF(at.x() - dotReach, at.y() - dotReach, 2 * dotReach, 2 * dotReach);
+    };
+    const QPointF user = toCanvas(userPoint, size);
+    if (userKnown)
+        addDot(user);
+    if (status == VpnStatus::connected || status == VpnStatus::connecting) {
+        const QPointF server = toCanvas(serverPoint(), size);
+        if (drawsArc())
+            area |=
+                _buildArcPath(user, server).boundingRect().adjusted(-arcReach, -arcReach, arcReach, arcReach);
+        addDot(server);
+    }
+    return area;
+}

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -44,6 +45,20 @@ struct WorldMapPainter {
 
     // Whether a frame with this painter differs from one with the previous painter.
     bool shouldRepaint(const WorldMapPainter &previous) const;
+    // Whether it differs in the pulse alone: then only pulseArea changes.
+    bool onlyPulseMoved(const WorldMapPainter &previous) const;
+    // Whether the pulse has moved far enough since the previous frame to show. While only the dots
+    // pulse, their rings grow by 20 pixels in a cycle, so a step below kDotPulseStep (a quarter of
+    // a pixel; at the animation's 60 ticks a second every third tick passes it, 20 frames a
+    // second) shows nothing a person could see. The arc's spark and dashes move faster: while the
+    // arc is drawn, every step shows.
+    bool pulseStepShows(const WorldMapPainter &previous) const;
+    static constexpr double kDotPulseStep = 1.0 / 72;
+    // Whether the arc to the server is drawn (a tunnel is up or coming up, the user's place known).
+    bool drawsArc() const;
+    // What the pulse moves on a canvas of this size: the pulsing dots with their rings and glow
+    // and, while a tunnel is up or coming up, the arc with its spark or dashes.
+    QRectF pulseArea(const QSizeF &size) const;
     static bool _sameMarkers(const std::vector<ServerMarker> &a, const std::vector<ServerMarker> &b);
 
     // Where a normalised point lands on a canvas of this size.

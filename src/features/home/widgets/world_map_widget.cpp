@@ -85,8 +85,15 @@ void WorldMapWidget::setInputs(WorldMapInputs inputs) {
     _inputs = std::move(inputs);
     _refreshCamera();
     const WorldMapPainter next = painter();
-    if (next.shouldRepaint(_previous))
+    // A frame of the pulse alone (the home screen sends one about 60 times a second) repaints only
+    // what the pulse moves, and with it only that part of the cards and buttons over the map, and
+    // only once the step shows: the idle home page would otherwise spend a tenth of a core on it.
+    if (next.onlyPulseMoved(_previous)) {
+        if (next.pulseStepShows(_previous))
+            update(next.pulseArea(QSizeF(size())).toAlignedRect());
+    } else if (next.shouldRepaint(_previous)) {
         update();
+    }
 }
 
 void WorldMapWidget::resizeEvent(QResizeEvent *event) {

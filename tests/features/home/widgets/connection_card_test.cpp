@@ -1,6 +1,7 @@
 #include "features/home/widgets/connection_card.h"
 
 #include "support/qstring_printer.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,4 +126,68 @@ TEST(ConnectionCard, CopyIsOfferedOnlyForAKnownAddressAndCopiesItUnchanged) {
     EXPECT_EQ(QApplication::clipboard()->text(), "not an address");
     entry(menu.get(), "locations")->trigger();
     EXPECT_EQ(locations, 1);
+}
+
+namespace {
+
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+void paintNow() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// The home screen hands the card its input on every frame of its pulse: the same input again
+// repaints nothing, a changed one repaints the card and tells its accessible texts.
+TEST(ConnectionCard, TheSameInputAgainRepaintsNothing) {
+    ConnectionCard card({}, {}, {});
+    card.resize(960, 84);
+    card.show();
+    paintNow();
+    EXPECT_EQ(card.objectName(), "connection-card");
+    EXPECT_EQ(card.connectButton()->objectName(), "connect-button");
+    EXPECT_EQ(card.accessibleDescription(), "Not secure");
+    EXPECT_EQ(card.connectButton()->accessibleName(), "Connect");
+
+    PaintCount count;
+    card.installEventFilter(&count);
+    card.connectButton()->installEventFilter(&count);
+    const ConnectionCardInput connected{
+        VpnStatus::connected, server(QStringLiteral("Berlin")), QStringLiteral("10.0.0.9"), {}, {}};
+    card.setInput(connected);
+    paintNow();
+    EXPECT_GE(count.paints, 2) << "the card and its button";
+    EXPECT_EQ(card.accessibleName(), "Germany");
+    EXPECT_EQ(card.accessibleDescription(), "Protected");
+    EXPECT_EQ(card.connectButton()->accessibleName(), "Disconnect");
+    EXPECT_EQ(card.connectButton()->accessibleDescription(), "Protected");
+
+    // The flag's picture arrives by itself (here: its fallback, without a flag service).
+    test::runFor(300);
+    paintNow();
+    count.paints = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        card.setInput(connected);
+        paintNow();
+    }
+    EXPECT_EQ(count.paints, 0);
+
+    ConnectionCardInput otherAddress = connected;
+    otherAddress.publicIp = QStringLiteral("10.0.0.10");
+    card.setInput(otherAddress);
+    paintNow();
+    EXPECT_GE(count.paints, 1);
+    EXPECT_EQ(card.ipText(), "10.0.0.10");
 }

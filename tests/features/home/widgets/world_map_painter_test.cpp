@@ -164,3 +164,114 @@ TEST_F(WorldMapPainterTest, HealthColoursAreThePalettes) {
 }
 
 } // namespace
+
+namespace {
+
+// The overlay of one frame over a plain background.
+QImage overlayOf(const WorldMapPainter &frame, const QSize &size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    frame.paintOverlay(painter, QSizeF(size));
+    return image;
+}
+
+// The smallest rectangle around the pixels that differ; empty when none do.
+QRect changedPixels(const QImage &a, const QImage &b) {
+    QRect changed;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (lineA[x] != lineB[x])
+                changed |= QRect(x, y, 1, 1);
+    }
+    return changed;
+}
+
+} // namespace
+
+TEST_F(WorldMapPainterTest, ThePulseChangesNothingOutsideItsArea) {
+    const LandShapes land;
+    const QSize size(900, 360);
+    const struct {
+        VpnStatus status;
+        bool userKnown;
+        bool anyChange;
+    } cases[] = {{VpnStatus::disconnected, true, true}, {VpnStatus::connecting, true, true},
+                 {VpnStatus::connected, true, true},    {VpnStatus::connected, false, true},
+                 {VpnStatus::error, true, true},        {VpnStatus::disconnected, false, false}};
+    const std::pair<double, double> steps[] = {{0.0, 0.3}, {0.7, 0.95}, {0.98, 0.02}, {0.5, 0.51}};
+    for (const auto &c : cases) {
+        WorldMapPainter frame{
+            .land = &land,
+            .loaded = true,
+            .status = c.status,
+            .countryCode = QStringLiteral("de"),
+            .serverLatitude = 50.1,
+            .serverLongitude = 8.7,
+            .userKnown = c.userKnown,
+            .userPoint = WorldMapGeometry::_mercatorOffset(35.7, 51.4),
+            .markers = {{QStringLiteral("de"), ServerHealth::healthy, 50.1, 8.7},
+                        {QStringLiteral("jp"), ServerHealth::busy, std::nullopt, std::nullopt}}};
+        const QRect area = frame.pulseArea(QSizeF(size)).toAlignedRect();
+        for (const auto &[from, to] : steps) {
+            WorldMapPainter before = frame;
+            before.pulse = from;
+            WorldMapPainter after = frame;
+            after.pulse = to;
+            ASSERT_TRUE(after.onlyPulseMoved(before));
+            const QRect changed = changedPixels(overlayOf(before, size), overlayOf(after, size));
+            EXPECT_EQ(!changed.isEmpty(), c.anyChange) << int(c.status) << " " << from;
+            EXPECT_TRUE(changed.isEmpty() || area.contains(changed))
+                << int(c.status) << " " << from << ": changed " << changed.x() << "," << changed.y() << " "
+                << changed.width() << "x" << changed.height() << " outside " << area.x() << "," << area.y()
+                << " " << area.width() << "x" << area.height();
+        }
+        // The area is the dots' and the arc's, not the whole map.
+        EXPECT_LT(qint64(area.width()) * area.height(), qint64(size.width()) * size.height() / 4)
+            << int(c.status);
+    }
+}
+
+TEST_F(WorldMapPainterTest, OnlyAPulseStepThatShowsIsPaintedWhileOnlyTheDotsPulse) {
+    const LandShapes land;
+    const WorldMapPainter base{.land = &land, .loaded = true, .pulse = 0.5, .userKnown = true};
+    const auto at = [&base](double pulse, VpnStatus status = VpnStatus::disconnected) {
+        WorldMapPainter frame = base;
+        frame.pulse = pulse;
+        frame.status = status;
+        return frame;
+    };
+    EXPECT_FALSE(at(0.5).onlyPulseMoved(base));
+    EXPECT_FALSE(at(0.6, VpnStatus::connected).onlyPulseMoved(base));
+    const struct {
+        double pulse;
+        VpnStatus status;
+        bool shows;
+    } cases[] = {
+        {0.5 + WorldMapPainter::kDotPulseStep / 2, VpnStatus::disconnected, false},
+        {0.5 + WorldMapPainter::kDotPulseStep, VpnStatus::disconnected, true},
+        {0.5 + 3.0 / 180, VpnStatus::disconnected, true}, // three ticks of the 3 s animation
+        {0.5 + 2.0 / 180, VpnStatus::disconnected, false},
+        {0.49, VpnStatus::disconnected, true}, // backwards: a new cycle, far from the last frame
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(at(c.pulse, c.status).pulseStepShows(base), c.shows) << c.pulse;
+
+    // Across the cycle's end the step counts forward.
+    WorldMapPainter late = base;
+    late.pulse = 0.995;
+    EXPECT_FALSE(at(0.998).pulseStepShows(late));
+    EXPECT_TRUE(at(0.02).pulseStepShows(late));
+
+    // While the arc is drawn every step shows; without the user's place there is no arc.
+    WorldMapPainter connected = at(0.5, VpnStatus::connected);
+    EXPECT_TRUE(at(0.5001, VpnStatus::connected).pulseStepShows(connected));
+    EXPECT_TRUE(at(0.5001, VpnStatus::connecting).pulseStepShows(at(0.5, VpnStatus::connecting)));
+    WorldMapPainter placeless = connected;
+    placeless.userKnown = false;
+    WorldMapPainter placelessNext = placeless;
+    placelessNext.pulse = 0.5001;
+    EXPECT_FALSE(placelessNext.pulseStepShows(placeless));
+}
