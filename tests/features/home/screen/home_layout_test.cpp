@@ -325,4 +325,6 @@ TEST_F(HomeLayoutTest, AnEditWhileConnectedReachesTheTunnelThroughTheReconnect) 
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     EXPECT_TRUE(file.readAll().contains("\"game.exe\"")) << "the tunnel's rules name the chosen program";
     test::waitFor(home->vpn().disconnect());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return notificationTitles().contains("Zelmo VPN disconnected"); }, 5000));
 }

@@ -53,6 +53,9 @@ protected:
     }
     void TearDown() override {
         root.reset();
+        // Requests and notifications the page left in flight end here, against this test's
+        // service and host, and never reach the next test's.
+        test::runFor(500);
         setWindowChromeActive(false);
         TunnelTest::TearDown();
     }
