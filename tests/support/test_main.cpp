@@ -1,10 +1,5 @@
 // Every test process runs with its own home, data and temporary folders, never the real ones.
-#include "core/device/device_id.h"
-#include "core/storage/app_paths.h"
-#include "core/storage/preferences.h"
-#include "core/storage/token_storage.h"
-#include "core/system/windows_app_catalog.h"
-#include "core/vpn/ad_block.h"
+#include "support/process_wide_state.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +41,6 @@ void useFreshFolders(const QString &root) {
     qputenv("TMPDIR", temp);
 }
 
-// What a process keeps about its folders and settings once it has looked: a new process starts
-// without it.
-void forgetProcessWideState() {
-    AppPaths::resetMigrationForTesting();
-    Preferences::forgetFileForTesting();
-    TokenStorage::forgetForTesting();
-    DeviceId::resetCachesForTesting();
-    AdBlockList::resetForTesting();
-    WindowsAppCatalog::resetCacheForTesting();
-}
-
 // Each test of a binary run as a whole starts as if it ran alone: folders of its own, and the
 // environment and working folder given back afterwards as they were, whatever the test changed.
 class IsolatedTests : public ::testing::EmptyTestEventListener {
@@ -67,7 +51,7 @@ public:
         _environment = QProcessEnvironment::systemEnvironment();
         _workingFolder = QDir::currentPath();
         useFreshFolders(QDir(_root).filePath(QStringLiteral("test-%1").arg(++_count)));
-        forgetProcessWideState();
+        test::forgetProcessWideState();
     }
 
     void OnTestEnd(const ::testing::TestInfo &) override {

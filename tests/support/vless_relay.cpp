@@ -53,9 +53,19 @@ int parseHeader(const QByteArray &buffer, const QByteArray &userId, QString *hos
 
 } // namespace
 
-VlessRelay::VlessRelay(const QString &userId) : _userId(QUuid(userId).toRfc4122()) {
+VlessRelay::VlessRelay(const QString &userId) : _user(userId), _userId(QUuid(userId).toRfc4122()) {
     _server.listen(QHostAddress::LocalHost, 0);
     connect(&_server, &QTcpServer::newConnection, this, &VlessRelay::accept);
+}
+
+VlessConfig VlessRelay::endpoint() const {
+    VlessConfig config;
+    config.id = _user;
+    config.address = QStringLiteral("127.0.0.1");
+    config.port = port();
+    config.network = QStringLiteral("tcp");
+    config.security = QStringLiteral("none");
+    return config;
 }
 
 VlessRelay::~VlessRelay() {

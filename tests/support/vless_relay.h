@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/vpn/vless_config.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -18,6 +20,8 @@ public:
     ~VlessRelay() override;
 
     quint16 port() const { return _server.serverPort(); }
+    // How a client reaches it: its user, 127.0.0.1, its port, plain TCP without security.
+    VlessConfig endpoint() const;
     // Connections accepted, and those among them that reached their destination.
     int connections() const { return _connections; }
     int relayed() const { return _relayed; }
@@ -27,6 +31,7 @@ private:
     void accept();
     void onClientData(Session &session);
 
+    QString _user;
     QByteArray _userId;
     QTcpServer _server;
     std::vector<std::unique_ptr<Session>> _sessions;

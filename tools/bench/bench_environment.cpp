@@ -1,12 +1,8 @@
 #include "bench_environment.h"
 
-#include "core/device/device_id.h"
-#include "core/storage/app_paths.h"
-#include "core/storage/preferences.h"
-#include "core/storage/token_storage.h"
-#include "core/vpn/ad_block.h"
 #include "local_service/ip_echo_routes.h"
 #include "local_service/local_service.h"
+#include "support/process_wide_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +11,14 @@
 
 namespace {
 
-// The addresses that take the service's root; the IP-echo ones take its own path.
+// The addresses that take the service's root; the IP-echo and flag services have paths of their
+// own.
 constexpr const char *kRootAddresses[] = {
-    "ZELMO_BACKEND_URL",     "ZELMO_GEO_IPWHOIS_URL",     "ZELMO_GEO_IPAPI_URL",     "ZELMO_GEO_GEOJS_URL",
-    "ZELMO_HTTP_204_URL",    "ZELMO_SPEED_TEST_URL",      "ZELMO_DNS_LEAK_TEST_URL", "ZELMO_FLAG_IMAGES_URL",
-    "ZELMO_RELEASE_API_URL", "ZELMO_RELEASE_DOWNLOAD_URL"};
+    "ZELMO_BACKEND_URL",       "ZELMO_GEO_IPWHOIS_URL", "ZELMO_GEO_IPAPI_URL",
+    "ZELMO_GEO_GEOJS_URL",     "ZELMO_HTTP_204_URL",    "ZELMO_SPEED_TEST_URL",
+    "ZELMO_DNS_LEAK_TEST_URL", "ZELMO_RELEASE_API_URL", "ZELMO_RELEASE_DOWNLOAD_URL"};
 constexpr const char *kIpEchoAddresses[] = {"ZELMO_IP_ECHO_URL", "ZELMO_IP_ECHO_IPV4_URL",
                                             "ZELMO_IP_ECHO_IPV4_PLAIN_URL"};
-
-void forgetProcessWideState() {
-    AppPaths::resetMigrationForTesting();
-    Preferences::forgetFileForTesting();
-    TokenStorage::forgetForTesting();
-    DeviceId::resetCachesForTesting();
-    AdBlockList::resetForTesting();
-}
 
 } // namespace
 
@@ -50,7 +39,7 @@ BenchEnvironment::BenchEnvironment() {
     folder("TEMP", "temp");
     folder("TMP", "temp");
     folder("TMPDIR", "temp");
-    forgetProcessWideState();
+    test::forgetProcessWideState();
 }
 
 BenchEnvironment::~BenchEnvironment() {
@@ -60,7 +49,7 @@ BenchEnvironment::~BenchEnvironment() {
         else
             qunsetenv(saved->first.constData());
     }
-    forgetProcessWideState();
+    test::forgetProcessWideState();
 }
 
 void BenchEnvironment::set(const char *name, const QByteArray &value) {
@@ -76,6 +65,7 @@ void BenchEnvironment::pointAt(const LocalService &service) {
         set(name, service.baseUrl().toString().toUtf8());
     for (const char *name : kIpEchoAddresses)
         set(name, service.url(kIpEchoPath).toString().toUtf8());
+    set("ZELMO_FLAG_IMAGES_URL", service.url(QStringLiteral("/flags")).toString().toUtf8());
     set("ZELMO_BACKEND_HOST_URL", "127.0.0.1");
 }
 

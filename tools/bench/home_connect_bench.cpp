@@ -17,7 +17,6 @@
 // Runs with its own application object: zelmo_home_bench [benchmark flags] (home_bench_main.cpp).
 #include "home_connect_bench.h"
 #include "app/zelmo_vpn_app.h"
-#include "bench_environment.h"
 #include "core/storage/token_storage.h"
 #include "core/vpn/windows_vpn_service.h"
 #include "engine_floor.h"
@@ -25,12 +24,9 @@
 #include "features/home/server_ping_controller.h"
 #include "features/home/vpn_notifier.h"
 #include "features/home/widgets/connection_card.h"
-#include "local_service/local_service.h"
-#include "local_service/vless_subscription.h"
+#include "home_bench_world.h"
 #include "support/app/fake_host.h"
 #include "support/installed_engines.h"
-#include "support/stand_in_commands.h"
-#include "support/vless_relay.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
 
@@ -43,13 +39,13 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
 constexpr double kGoalRatio = 1.05;
 constexpr int kRepetitions = 20;
 constexpr int kLimitMs = 30000;
@@ -57,15 +53,9 @@ constexpr int kLimitMs = 30000;
 // The app signed in and on its home page, with everything it talks to; made once.
 struct HomeRig {
     HomeRig() {
-        ready = installed_engines::install();
-        local.start();
-        environment.pointAt(local);
-        installVlessSubscription(local, QString::fromLatin1(kUserId), vless.port());
-        commands.add(StandInRule::forProgram(QStringLiteral("powershell"))
-                         .scriptContains(QStringLiteral("IsInRole"))
-                         .output(QStringLiteral("True")));
-        commands.add(StandInRule::anyProgram().exitCode(0));
-        const BackendState::TokenPair tokens = local.backend().issueTokens(local.backend().demoAccount());
+        ready = world.enginesInstalled;
+        const BackendState::TokenPair tokens =
+            world.local.backend().issueTokens(world.local.backend().demoAccount());
         test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
 
         root = std::make_unique<ZelmoVpnApp>();
@@ -96,20 +86,9 @@ struct HomeRig {
         return test::waitUntil([this] { return !home()->pingController().checking(); }, 120000);
     }
 
-    VlessConfig endpoint() const {
-        VlessConfig config;
-        config.id = QString::fromLatin1(kUserId);
-        config.address = QStringLiteral("127.0.0.1");
-        config.port = vless.port();
-        config.network = QStringLiteral("tcp");
-        config.security = QStringLiteral("none");
-        return config;
-    }
+    VlessConfig endpoint() const { return world.vless.endpoint(); }
 
-    BenchEnvironment environment;
-    LocalService local;
-    VlessRelay vless{QString::fromLatin1(kUserId)};
-    StandInCommands commands;
+    HomeBenchWorld world;
     FakeHost host;
     std::unique_ptr<ZelmoVpnApp> root;
     bool ready = false;
@@ -188,12 +167,70 @@ std::optional<double> serviceConnectMs(const VlessConfig &endpoint) {
     QElapsedTimer clock;
     clock.start();
     StatusTimes times(service, clock);
-    test::waitFor(service.connect(endpoint, SplitTunnelConfig()));
-    const bool up = test::waitUntil([&] { return times.connectedNs >= 0; }, kLimitMs);
-    test::waitFor(service.disconnect());
+    bool up = false;
+    try {
+        test::waitFor(service.connect(endpoint, SplitTunnelConfig()));
+        up = test::waitUntil([&] { return times.connectedNs >= 0; }, kLimitMs);
+        test::waitFor(service.disconnect());
+    } catch (const std::exception &) {
+        up = false;
+    }
     service.dispose();
     return up ? std::optional<double>(msOf(times.connectedNs)) : std::nullopt;
 }
+
+// What the idle dashboard repaints while the pulse runs, over 3 s: paint events a second, by the
+// widget's class, and the share of the window repainted a second (the root's painted area). The
+// idle page's CPU (Home/IdleCpu) follows from it: every frame that reaches the screen costs the
+// painting of every widget under the dirty area and a transfer to the display. It runs first, on
+// the app as it comes up, so no connect has moved the map.
+class PaintTally : public QObject {
+public:
+    std::map<QString, int> paints;
+    qint64 rootPixels = 0;
+    const QWidget *root = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        ++paints[QString::fromLatin1(watched->metaObject()->className())];
+        if (watched == root)
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                rootPixels += qint64(rect.width()) * rect.height();
+        return false;
+    }
+};
+
+void BM_HomePulsePaints(benchmark::State &state) {
+    constexpr int kWindowMs = 3000;
+    HomeRig &environment = rig();
+    if (!environment.ready) {
+        state.SkipWithError("the app did not reach its home page with the engines installed");
+        return;
+    }
+    for (auto _ : state) {
+        test::runFor(1000);
+        PaintTally tally;
+        tally.root = environment.root.get();
+        qApp->installEventFilter(&tally);
+        test::runFor(kWindowMs);
+        qApp->removeEventFilter(&tally);
+        const double seconds = kWindowMs / 1000.0;
+        const QSize window = environment.root->size();
+        const double share = double(tally.rootPixels) / seconds / (qint64(window.width()) * window.height());
+        int total = 0;
+        std::printf("\n  paint events a second on the idle dashboard:\n");
+        for (const auto &[name, count] : tally.paints) {
+            total += count;
+            std::printf("    %-28s %6.1f\n", qPrintable(name), count / seconds);
+        }
+        std::printf("  window repainted: %.2f windows a second\n\n", share);
+        state.counters["paints_per_s"] = total / seconds;
+        state.counters["windows_per_s"] = share;
+    }
+}
+BENCHMARK(BM_HomePulsePaints)->Name("Home/PulsePaints")->Unit(benchmark::kSecond)->Iterations(1);
 
 struct Runs {
     std::vector<double> uiMs, floorMs, ratio, serviceMs, beforeMs, tunnelMs, paintMs;
@@ -281,58 +318,5 @@ BENCHMARK(BM_HomeConnect)
     ->Iterations(1)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
-
-// What the idle dashboard repaints while the pulse runs, over 3 s: paint events a second, by the
-// widget's class, and the share of the window repainted a second (the root's painted area). The
-// idle page's CPU (Home/IdleCpu) follows from it: every frame that reaches the screen costs the
-// painting of every widget under the dirty area and a transfer to the display.
-class PaintTally : public QObject {
-public:
-    std::map<QString, int> paints;
-    qint64 rootPixels = 0;
-    const QWidget *root = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::Paint)
-            return false;
-        ++paints[QString::fromLatin1(watched->metaObject()->className())];
-        if (watched == root)
-            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
-                rootPixels += qint64(rect.width()) * rect.height();
-        return false;
-    }
-};
-
-void BM_HomePulsePaints(benchmark::State &state) {
-    constexpr int kWindowMs = 3000;
-    HomeRig &environment = rig();
-    if (!environment.ready) {
-        state.SkipWithError("the app did not reach its home page with the engines installed");
-        return;
-    }
-    for (auto _ : state) {
-        test::runFor(1000);
-        PaintTally tally;
-        tally.root = environment.root.get();
-        qApp->installEventFilter(&tally);
-        test::runFor(kWindowMs);
-        qApp->removeEventFilter(&tally);
-        const double seconds = kWindowMs / 1000.0;
-        const QSize window = environment.root->size();
-        const double share = double(tally.rootPixels) / seconds / (qint64(window.width()) * window.height());
-        int total = 0;
-        std::printf("\n  paint events a second on the idle dashboard:\n");
-        for (const auto &[name, count] : tally.paints) {
-            total += count;
-            std::printf("    %-28s %6.1f\n", qPrintable(name), count / seconds);
-        }
-        std::printf("  window repainted: %.2f windows a second\n\n", share);
-        state.counters["paints_per_s"] = total / seconds;
-        state.counters["windows_per_s"] = share;
-    }
-    releaseHomeConnectRig();
-}
-BENCHMARK(BM_HomePulsePaints)->Name("Home/PulsePaints")->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

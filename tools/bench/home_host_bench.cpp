@@ -11,19 +11,14 @@
 //   most 5 % of one core). The engines it started and the X server are reported beside it.
 // The program's clean-up ends every engine of this user whose command line names "zelmovpn", and
 // a connect holds the tunnel's fixed ports: run alone.
-#include "bench_environment.h"
 #include "bridge/local_messenger.h"
 #include "bridge/windows_channel.h"
 #include "core/common/method_channel_client.h"
 #include "core/storage/token_storage.h"
+#include "home_bench_world.h"
 #include "host/common/windows_channel_handler.h"
 #include "host/linux/sodium_secret_protector.h"
 #include "host_process.h"
-#include "local_service/local_service.h"
-#include "local_service/vless_subscription.h"
-#include "support/installed_engines.h"
-#include "support/stand_in_commands.h"
-#include "support/vless_relay.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
 #include "virtual_display.h"
@@ -43,7 +38,6 @@
 
 namespace {
 
-constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
 constexpr int kLimitMs = 60000;
 constexpr double kMemoryGoalMb = 80;
 constexpr double kCpuGoalPercent = 5;
@@ -108,15 +102,9 @@ double childrenResidentKb(qint64 pid) {
 class HostRig {
 public:
     HostRig() {
-        _ready = installed_engines::install();
-        _local.start();
-        _environment.pointAt(_local);
-        installVlessSubscription(_local, QString::fromLatin1(kUserId), _vless.port());
-        _commands.add(StandInRule::forProgram(QStringLiteral("powershell"))
-                          .scriptContains(QStringLiteral("IsInRole"))
-                          .output(QStringLiteral("True")));
-        _commands.add(StandInRule::anyProgram().exitCode(0));
-        QObject::connect(&_local, &LocalService::requestReceived, &_local, [this] { _sinceRequest.start(); });
+        _ready = _world.enginesInstalled;
+        LocalService &local = _world.local;
+        QObject::connect(&local, &LocalService::requestReceived, &local, [this] { _sinceRequest.start(); });
         _sinceRequest.start();
         signIn();
         if (!_ready || !_display.ready())
@@ -183,16 +171,14 @@ private:
             handleWindowsChannelCall(protector, call, result);
         });
         MethodChannelClient::setProcessMessenger(&messenger);
-        const BackendState::TokenPair tokens = _local.backend().issueTokens(_local.backend().demoAccount());
+        const BackendState::TokenPair tokens =
+            _world.local.backend().issueTokens(_world.local.backend().demoAccount());
         test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
         MethodChannelClient::setProcessMessenger(nullptr);
         TokenStorage::forgetForTesting();
     }
 
-    BenchEnvironment _environment;
-    LocalService _local;
-    VlessRelay _vless{QString::fromLatin1(kUserId)};
-    StandInCommands _commands;
+    HomeBenchWorld _world;
     VirtualDisplay _display;
     std::unique_ptr<HostProcess> _host;
     QElapsedTimer _sinceRequest;

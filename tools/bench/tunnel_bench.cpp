@@ -55,15 +55,7 @@ struct TunnelBench {
         qputenv("ZELMO_BACKEND_URL", local.baseUrl().toString().toUtf8());
     }
 
-    VlessConfig endpoint() const {
-        VlessConfig config;
-        config.id = QString::fromLatin1(kUserId);
-        config.address = QStringLiteral("127.0.0.1");
-        config.port = vless.port();
-        config.network = QStringLiteral("tcp");
-        config.security = QStringLiteral("none");
-        return config;
-    }
+    VlessConfig endpoint() const { return vless.endpoint(); }
 
     QTemporaryDir root;
     bool ready = false;

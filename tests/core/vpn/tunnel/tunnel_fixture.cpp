@@ -74,12 +74,7 @@ void TunnelTest::recreateService() {
 }
 
 VlessConfig TunnelTest::endpoint() const {
-    VlessConfig config;
-    config.id = QString::fromLatin1(kUserId);
-    config.address = QStringLiteral("127.0.0.1");
-    config.port = vless.port();
-    config.network = QStringLiteral("tcp");
-    config.security = QStringLiteral("none");
+    VlessConfig config = vless.endpoint();
     config.remark = QStringLiteral("Loopback test server");
     return config;
 }
