@@ -5,7 +5,6 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
 #include "core/widgets/spinner.h"
-#include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/text_run.h"
 
 #include <QFontMetricsF>
@@ -19,35 +18,8 @@ QColor raisedSurface() {
 }
 } // namespace
 
-ToolTile::ToolTile(QWidget *parent) : QWidget(parent), _hover(new HoverAnimation(this, 130)) {
-    setCursor(Qt::PointingHandCursor);
+ToolTile::ToolTile(QWidget *parent) : QuickActionWidget(130, parent) {
     setMinimumHeight(sizeHint().height());
-    _spin.setStartValue(0.0);
-    _spin.setEndValue(1.0);
-    _spin.setDuration(1100);
-    _spin.setLoopCount(-1);
-    connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
-}
-
-double ToolTile::hoverValue() const {
-    return _action.busy ? 0.0 : _hover->value();
-}
-
-void ToolTile::setAction(QuickAction action) {
-    const bool changed =
-        action.icon != _action.icon || action.label != _action.label || action.busy != _action.busy;
-    const bool busyChanged = action.busy != _action.busy;
-    _action = std::move(action);
-    if (busyChanged) {
-        _hover->setEnabled(!_action.busy);
-        setCursor(_action.busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        if (_action.busy)
-            _spin.start();
-        else
-            _spin.stop();
-    }
-    if (changed)
-        update();
 }
 
 void ToolTile::paintEvent(QPaintEvent *) {
@@ -65,11 +37,10 @@ void ToolTile::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(accentSoft());
     painter.drawRoundedRect(iconBox, 11, 11);
-    if (_action.busy)
-        paintSpinnerArc(painter, iconBox.adjusted(11, 11, -11, -11), accentRed(), 2.2,
-                        _spin.currentValue().toDouble());
+    if (action().busy)
+        paintSpinnerArc(painter, iconBox.adjusted(11, 11, -11, -11), accentRed(), 2.2, spinValue());
     else
-        AppIcon::paint(painter, iconBox.adjusted(10, 10, -10, -10), _action.icon, accentRed());
+        AppIcon::paint(painter, iconBox.adjusted(10, 10, -10, -10), action().icon, accentRed());
 
     // The chevron points toward the end of the line of the surrounding text direction.
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
@@ -81,14 +52,5 @@ void ToolTile::paintEvent(QPaintEvent *) {
     const QFont font = AppFonts::font(13.5, QFont::DemiBold);
     const double left = iconBox.right() + 14;
     const double room = std::max(0.0, chevron.left() - 10 - left);
-    drawTextRun(painter, QRectF(left, 0, room, height()), _action.label, font, palette.primaryText);
-}
-
-void ToolTile::mousePressEvent(QMouseEvent *event) {
-    event->accept();
-}
-
-void ToolTile::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        runQuickAction(_action);
+    drawTextRun(painter, QRectF(left, 0, room, height()), action().label, font, palette.primaryText);
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "features/home/widgets/quick_action.h"
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+class HoverAnimation;
+
+// What the dashboard's chip and the Tools page's tile share: the action they show, its hover
+// (none while busy), the busy spinner's turn, and a tap that starts the action unless it is busy.
+class QuickActionWidget : public QWidget {
+    Q_OBJECT
+public:
+    void setAction(QuickAction action);
+    const QuickAction &action() const { return _action; }
+    // 0 to 1; always 0 while the action is busy.
+    double hoverValue() const;
+
+protected:
+    QuickActionWidget(int hoverMs, QWidget *parent);
+    double spinValue() const { return _spin.currentValue().toDouble(); }
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QuickAction _action;
+    HoverAnimation *_hover;
+    QVariantAnimation _spin;
+};
+
+// Starts a quick action's tap without waiting for it; its failure reaches the uncaught-error hook.
+void runQuickAction(const QuickAction &action);
