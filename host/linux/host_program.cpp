@@ -43,6 +43,8 @@ int HostProgram::run() {
     _instance = std::make_unique<SingleInstance>();
     if (!_instance->claim())
         return 0;
+    if (!_instance->problem().isEmpty())
+        tell(_instance->problem());
 
     const QString engineFolder = engineTempFolder();
     cleanUpEngineProcesses(engineFolder);

@@ -1,9 +1,15 @@
 #include "host/linux/single_instance.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -12,6 +18,29 @@ constexpr char kLockFileName[] = "ZelmoVPN.SingleInstance.lock";
 constexpr char kSocketName[] = "ZelmoVPN.SingleInstance";
 const QByteArray kWakeUpMessage = QByteArrayLiteral("activate\n");
 constexpr int kSocketTimeoutMs = 2000;
+
+// Makes the folder (this user's alone) when it is missing, and says what is wrong with it when
+// it is not fit to hold the lock and the socket: another user's folder, or one that others may
+// enter, could have been planted to block or answer every start. Empty when it is fine.
+QString folderProblem(const QString &folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot create %1: %2")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return QStringLiteral("cannot read %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user (uid %2)").arg(folder).arg(status.st_uid);
+    if ((status.st_mode & 077) != 0)
+        return QStringLiteral("%1 is open to other users (mode %2, expected 700)")
+            .arg(folder)
+            .arg(status.st_mode & 07777, 3, 8, QLatin1Char('0'));
+    return {};
+}
 
 } // namespace
 
@@ -42,7 +71,13 @@ QString SingleInstance::defaultFolder() {
 }
 
 bool SingleInstance::claim(int waitMs) {
-    QDir().mkpath(_folder);
+    _problem = folderProblem(_folder);
+    // Nothing of this run goes into such a folder; the start is not lost for it either, but this
+    // run has no single-instance protection.
+    if (!_problem.isEmpty()) {
+        _problem = QStringLiteral("not using the single-instance folder: ") + _problem;
+        return true;
+    }
     _lock = std::make_unique<QLockFile>(QDir(_folder).filePath(QString::fromLatin1(kLockFileName)));
     // Only a lock whose holder is gone is stale, however old it is.
     _lock->setStaleLockTime(0);

@@ -26,7 +26,13 @@ public:
 
     // True: this process is the first instance (it holds the lock and listens for wake-ups).
     // False: another instance holds it; it has been woken.
+    // The folder is made (mode 0700) when missing. One that is not this user's, or that others
+    // may enter, is refused: nothing goes into it, this run goes on without the protection, and
+    // problem() says why.
     bool claim(int waitMs = 10000);
+
+    // Why the folder was refused; empty when it was not.
+    const QString &problem() const { return _problem; }
 
 signals:
     // A later start asked for the window.
@@ -37,6 +43,7 @@ private:
     static void wakeHolder(const QString &socketPath);
 
     QString _folder;
+    QString _problem;
     std::unique_ptr<QLockFile> _lock;
     QLocalServer _server;
 };

@@ -13,6 +13,7 @@ struct AdBlockState {
     QStringList domains;
     QString version;
     bool loaded = false;
+    quint64 enabledChanges = 0;
 };
 
 AdBlockState &state() {
@@ -60,8 +61,19 @@ QCoro::Task<void> AdBlockList::refresh() {
 }
 
 QCoro::Task<void> AdBlockList::setEnabled(bool enabled) {
-    state().enabled = enabled;
-    co_await Preferences::setAdBlockEnabled(enabled);
+    AdBlockState &current = state();
+    const bool before = current.enabled;
+    const quint64 change = ++current.enabledChanges;
+    current.enabled = enabled;
+    try {
+        co_await Preferences::setAdBlockEnabled(enabled);
+    } catch (...) {
+        // Not stored, so not in force either: the next connect uses what the switch shows again.
+        // A later switch that has moved on since keeps its own value.
+        if (current.enabledChanges == change)
+            current.enabled = before;
+        throw;
+    }
     if (enabled && state().domains.isEmpty())
         co_await refresh();
 }

@@ -27,7 +27,7 @@ public:
     static QCoro::Task<void> refresh();
 
     // Stores the switch; switching on with no list waits for one refresh. Fails as the preference
-    // write fails.
+    // write fails, and then the switch is back to what it was.
     static QCoro::Task<void> setEnabled(bool enabled);
 
     // The list while the blocker is on, else empty.

@@ -58,6 +58,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kReloadInterval = 60s;
 constexpr auto kIpRetryInterval = 4s;
+// The whole of one IP lookup (one source of the tunnel IP), from the call to the body's end.
+constexpr auto kIpLookupLimit = 12s;
+constexpr auto kTunnelIpLookupLimit = 10s;
 constexpr qint64 kReRegisterAfterSeconds = 300;
 constexpr int kHistoryLength = 20;
 const QString kDash = QStringLiteral("—");
@@ -249,6 +252,8 @@ QCoro::Task<bool> HomeScreen::_loadRealIp() {
         url.setQuery(QStringLiteral("format=json"));
         request.url = url;
         request.connectTimeout = 8s;
+        // A service that accepts and never answers must not hold the quick actions for ever.
+        request.totalTimeout = kIpLookupLimit;
         auto sending = HttpClient::send(request);
         const HttpResponse response = co_await std::move(sending);
         const Json body = json::parse(response.body);
@@ -368,13 +373,19 @@ void HomeScreen::_onVpnChanged() {
             _rebuild();
         });
         _clockTimer->start(1s);
-        detached::start(_fetchVpnIp());
+        ++_tunnelRound;
+        _vpnIpChainBusy = false;
+        detached::start(_chainVpnIp());
         _startVpnIpRetry();
     } else if (current == VpnStatus::disconnected || current == VpnStatus::error) {
         _quality->stop();
         _connectedServer.reset();
         delete _ipRetryTimer;
         _ipRetryTimer = nullptr;
+        if (_connectedSince) {
+            ++_tunnelRound;
+            _vpnIpChainBusy = false;
+        }
         delete _clockTimer;
         _clockTimer = nullptr;
         _connectedSince.reset();
@@ -446,11 +457,16 @@ QCoro::Task<bool> HomeScreen::_fetchVpnIp() {
         geo.setPath(QStringLiteral("/"));
     const QList<QUrl> sources = {withJson(ServiceHosts::ipEchoUrl()), withJson(ServiceHosts::ipEchoIpv4Url()),
                                  geo, withJson(ServiceHosts::ipEchoIpv4PlainUrl())};
+    const quint64 round = _tunnelRound;
     for (const QUrl &source : sources) {
+        // The tunnel this lookup was for has gone (or the page): nothing more to learn.
+        if (!self || _tunnelRound != round)
+            co_return false;
         try {
             HttpRequest request;
             request.url = source;
             request.connectTimeout = 6s;
+            request.totalTimeout = kTunnelIpLookupLimit;
             auto sending = HttpClient::send(request);
             const HttpResponse response = co_await std::move(sending);
             const QString body = QString::fromUtf8(response.body).trimmed();
@@ -462,17 +478,26 @@ QCoro::Task<bool> HomeScreen::_fetchVpnIp() {
             }
             if (!ipv4.match(value).hasMatch())
                 continue;
-            if (self) {
-                _tunnelIp = value;
-                _rebuild();
-            }
+            // An answer that arrives after the disconnect belongs to no connection shown.
+            if (!self || _tunnelRound != round)
+                co_return false;
+            _tunnelIp = value;
+            _rebuild();
             co_return true;
         } catch (...) {
         }
-        if (!self)
-            co_return false;
     }
     co_return false;
+}
+
+QCoro::Task<> HomeScreen::_chainVpnIp() {
+    QPointer<HomeScreen> self(this);
+    const quint64 round = _tunnelRound;
+    _vpnIpChainBusy = true;
+    auto fetching = _fetchVpnIp();
+    co_await std::move(fetching);
+    if (self && _tunnelRound == round)
+        _vpnIpChainBusy = false;
 }
 
 void HomeScreen::_startVpnIpRetry() {
@@ -482,7 +507,9 @@ void HomeScreen::_startVpnIpRetry() {
         if (_vpn->status() != VpnStatus::connected)
             return;
         if (_tunnelIp == kDash) {
-            detached::start(_fetchVpnIp());
+            // A lookup still under way (at most its limit per source) is not joined by another.
+            if (!_vpnIpChainBusy)
+                detached::start(_chainVpnIp());
             return;
         }
         _ipRetryTimer->deleteLater();

@@ -136,6 +136,8 @@ private:
     // Both give whether a lookup gave an address.
     QCoro::Task<bool> _loadRealIp();
     QCoro::Task<bool> _fetchVpnIp();
+    // One lookup of the tunnel-IP retry chain; the chain starts no other while it runs.
+    QCoro::Task<> _chainVpnIp();
     QCoro::Task<> _storeFavourites(QSet<qint64> before, QSet<qint64> after);
     QCoro::Task<> _showError(QString text);
     QCoro::Task<bool> _showAdminDialog();
@@ -171,6 +173,10 @@ private:
     SplitTunnelConfig _splitTunnel;
     QTimer *_clockTimer = nullptr;
     QTimer *_ipRetryTimer = nullptr;
+    // Moves on whenever the tunnel comes up or goes down: a tunnel-IP lookup begun in an earlier
+    // round is dropped, whenever it ends.
+    quint64 _tunnelRound = 0;
+    bool _vpnIpChainBusy = false;
     QTimer *_reloadTimer;
     std::optional<DateTime> _connectedSince;
     QString _clock = QStringLiteral("00:00:00");

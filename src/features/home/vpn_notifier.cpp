@@ -4,6 +4,7 @@
 #include "core/common/app_error.h"
 #include "core/common/detached_task.h"
 #include "core/storage/preferences.h"
+#include "core/vpn/kill_switch.h"
 #include "core/vpn/ping_service.h"
 #include "core/vpn/singbox_download_exception.h"
 #include "core/vpn/subscription_service.h"
@@ -139,14 +140,24 @@ QCoro::Task<> VpnNotifier::setKillSwitch(bool value) {
     _killSwitch = value;
     _killSwitchChosen = true;
     _notify();
+    // Stored first: the choice must outlive this notifier (a sign-out may dispose of it while
+    // the firewall is being restored).
+    std::exception_ptr failure;
+    try {
+        co_await Preferences::setKillSwitch(value);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!value) {
         // The setting off means no block: one in force is lifted at once rather than at the next
-        // connect.
-        co_await _service->deactivateKillSwitch();
-        if (!self)
-            co_return;
+        // connect, also when this notifier has gone meanwhile or the setting was not stored.
+        if (self)
+            co_await _service->deactivateKillSwitch();
+        else
+            co_await KillSwitch::deactivateKillSwitch();
     }
-    co_await Preferences::setKillSwitch(value);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<bool> VpnNotifier::checkAdmin() {

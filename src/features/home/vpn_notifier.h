@@ -44,7 +44,8 @@ public:
     QCoro::Task<> connect(Server server);
     // The user's disconnect; a failure of the service passes on.
     QCoro::Task<> disconnect();
-    // Stores the setting; turning it off also lifts a block in force.
+    // Stores the setting, then (turning it off) lifts a block in force; the lift happens also when
+    // the notifier goes meanwhile or the store fails, whose failure then passes on.
     QCoro::Task<> setKillSwitch(bool value);
     QCoro::Task<bool> checkAdmin();
     QCoro::Task<> relaunchAsAdmin();

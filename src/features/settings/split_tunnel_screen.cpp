@@ -5,7 +5,6 @@
 #include "app/theme_scope.h"
 #include "bridge/file_selector_channel.h"
 #include "bridge/plugin_channels.h"
-#include "core/common/async_mutex.h"
 #include "core/common/detached_task.h"
 #include "core/common/method_channel_client.h"
 #include "core/storage/preferences.h"
@@ -80,8 +79,7 @@ bridge::ChannelValue exeFileArgument(const QString &label) {
 } // namespace
 
 SplitTunnelScreen::SplitTunnelScreen(bool isConnected, Reconnect onReconnect, QWidget *parent)
-    : QWidget(parent), _isConnected(isConnected), _onReconnect(std::move(onReconnect)),
-      _writes(std::make_shared<AsyncMutex>()) {
+    : QWidget(parent), _isConnected(isConnected), _onReconnect(std::move(onReconnect)) {
     _build();
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         _query = text.trimmed();
@@ -138,14 +136,13 @@ QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
     ++_inFlight;
     _error.reset();
     _refresh();
-    // One write at a time, in the order of the edits: the file always ends up with the last one.
-    const std::shared_ptr<AsyncMutex> writes = _writes;
-    AsyncMutex::Guard guard = co_await writes->lock();
-    if (!self)
-        co_return;
+    // The write joins the preferences' own queue right here, before anything is awaited: writes
+    // land in the order of the edits, and every edit that was shown is written even when the page
+    // closes before its turn. A read queued after leaving the page (the home screen's) sees them.
+    QCoro::Task<void> writing = Preferences::setSplitTunnel(next);
     bool written = true;
     try {
-        co_await Preferences::setSplitTunnel(next);
+        co_await std::move(writing);
     } catch (const std::exception &) {
         written = false;
     }

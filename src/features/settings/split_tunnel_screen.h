@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/system/windows_app_entry.h"
 #include "core/models/split_tunnel_config.h"
+#include "core/system/windows_app_entry.h"
 #include "core/widgets/action_button.h"
 
 #include <QPointer>
@@ -10,11 +10,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class ActionButton;
-class AsyncMutex;
 class AppRow;
 class HostChip;
 class ModeCard;
@@ -105,7 +103,6 @@ private:
     bool _loadingCatalog = true;
     int _inFlight = 0;
     int _saveCount = 0;
-    std::shared_ptr<AsyncMutex> _writes; // shared with the saves still queued when the page goes
     bool _pendingReconnect = false;
     bool _reconnecting = false;
     std::optional<QString> _error;

@@ -4,11 +4,14 @@
 #include "core/storage/token_storage.h"
 #include "local_service/local_service.h"
 #include "support/qstring_printer.h"
+#include "support/task_failure.h"
 #include "support/test_dpapi_channel.h"
+#include "support/undeletable_entries.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTest>
 
 #include <functional>
@@ -183,6 +186,28 @@ TEST_F(AdBlockListTest, EnablingWithAListTouchesNoNetworkAndOffHidesTheList) {
     EXPECT_TRUE(AdBlockList::activeDomains().isEmpty());
     EXPECT_FALSE(test::waitFor(Preferences::getAdBlockEnabled()));
     EXPECT_EQ(service.requestCount(kBlocklist), 0);
+}
+
+TEST_F(AdBlockListTest, ASwitchThatWasNotStoredIsNotInForceEither) {
+    const QStringList held{QStringLiteral("held.example")};
+    const struct {
+        bool stored;
+        bool asked;
+        QStringList active;
+    } cases[] = {{false, true, {}}, {true, false, held}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked ? "switching on" : "switching off");
+        loadStored(c.stored, held, QStringLiteral("v1"));
+        const QString folder = qEnvironmentVariable("APPDATA") + QStringLiteral("/ZelmoVPN");
+        QDir().mkpath(folder);
+        UndeletableEntries locked(folder);
+        if (!locked.isEffective())
+            GTEST_SKIP() << "this file system lets the folder change anyway";
+        EXPECT_TRUE(test::failureOf(AdBlockList::setEnabled(c.asked)));
+        // The next connect uses what the settings panel shows again: the stored value.
+        EXPECT_EQ(AdBlockList::activeDomains(), c.active);
+        EXPECT_EQ(test::waitFor(Preferences::getAdBlockEnabled()), c.stored);
+    }
 }
 
 TEST_F(AdBlockListTest, BlankStoredEntriesNeverReachTheTunnel) {

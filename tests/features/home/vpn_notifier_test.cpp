@@ -318,6 +318,20 @@ TEST_F(VpnNotifierTest, TurningTheSettingOffLiftsAnEngagedBlock) {
     other.dispose();
 }
 
+TEST_F(VpnNotifierTest, TurningTheSettingOffIsStoredAndLiftsTheBlockWhenTheNotifierGoesMeanwhile) {
+    test::waitFor(notifier->setKillSwitch(true));
+    ASSERT_TRUE(test::waitFor(notifier->service().activateKillSwitch()));
+    ASSERT_TRUE(markerExists());
+    // The setting goes off and the notifier goes at once, as a sign-out right after it would.
+    QCoro::Task<> turningOff = notifier->setKillSwitch(false);
+    notifier->dispose();
+    notifier.reset();
+    test::waitFor(std::move(turningOff));
+    EXPECT_FALSE(test::waitFor(Preferences::getKillSwitch())) << "the choice is stored";
+    EXPECT_EQ(restores(), 1) << "and the block lifted";
+    EXPECT_FALSE(markerExists());
+}
+
 TEST_F(VpnNotifierTest, ASecondConnectWhileConnectingIsIgnored) {
     auto first = notifier->connect(loopbackServer());
     EXPECT_EQ(notifier->status(), VpnStatus::connecting);

@@ -12,6 +12,7 @@
 #include "support/wait_for.h"
 #include "support/wait_until.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTest>
@@ -244,4 +245,92 @@ TEST_F(Drawer, FlagsDownloadFromTheServiceAndFallBack) {
     FlagImage again(QStringLiteral("de"), 34);
     EXPECT_EQ(again.shown(), FlagImage::Shown::picture) << "one download serves every flag of the code";
     EXPECT_EQ(service.requestsTo(QStringLiteral("/flags/w80/de.png")).size(), 1);
+}
+
+namespace {
+
+QByteArray png(const QImage &image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage filled(QSize size, QImage::Format format) {
+    QImage image(size, format);
+    image.fill(Qt::red);
+    return image;
+}
+
+// A clock the test moves; the flags' retry delay runs on it.
+struct FlagClock {
+    FlagClock() {
+        FlagImage::setClockForTesting([this] { return at; });
+    }
+    ~FlagClock() { FlagImage::setClockForTesting({}); }
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+TEST_F(Drawer, AFlagThatFailedIsAskedForAgainByAWidgetThatComesLater) {
+    FlagClock clock;
+    const QString path = QStringLiteral("/flags/w80/fr.png");
+    service.injectFault(path, Fault::withStatus(503), 1);
+    FlagImage first(QStringLiteral("fr"), 32);
+    ASSERT_TRUE(test::waitUntil([&] { return FlagImage::waitingForTesting("fr") == 0; }, 10000));
+    EXPECT_EQ(first.shown(), FlagImage::Shown::fallback);
+
+    // Right after the failure another widget shows the fallback without asking again.
+    clock.at += std::chrono::seconds(5);
+    FlagImage soon(QStringLiteral("fr"), 32);
+    test::runFor(300);
+    EXPECT_EQ(service.requestsTo(path).size(), 1);
+    EXPECT_EQ(soon.shown(), FlagImage::Shown::fallback);
+
+    // Later on, the next widget asks again, and every widget of the code gets the picture.
+    clock.at += std::chrono::seconds(30);
+    FlagImage later(QStringLiteral("fr"), 32);
+    EXPECT_TRUE(test::waitUntil([&] { return later.shown() == FlagImage::Shown::picture; }, 10000));
+    EXPECT_EQ(service.requestsTo(path).size(), 2);
+    EXPECT_EQ(first.shown(), FlagImage::Shown::picture);
+}
+
+TEST_F(Drawer, ALoadingFlagHasOneWaiterPerWidget) {
+    service.injectFault(QStringLiteral("/flags/w80/nl.png"), Fault::delay(1500), 1);
+    FlagImage kept(QStringLiteral("nl"), 32);
+    // Rebuilds make new widgets for the same flag and let the old ones go; codes come and go.
+    for (int i = 0; i < 50; ++i) {
+        FlagImage passing(QStringLiteral("nl"), 32);
+        kept.setCountryCode(i % 2 ? QStringLiteral("nl") : QStringLiteral("be"));
+    }
+    kept.setCountryCode(QStringLiteral("nl"));
+    EXPECT_EQ(FlagImage::waitingForTesting("nl"), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return kept.shown() == FlagImage::Shown::picture; }, 10000));
+    EXPECT_EQ(service.requestsTo(QStringLiteral("/flags/w80/nl.png")).size(), 1);
+}
+
+TEST_F(Drawer, APictureLargerThanAFlagNeedsIsRefused) {
+    const QByteArray small = png(filled(QSize(80, 60), QImage::Format_RGB32));
+    const struct {
+        const char *code;
+        QByteArray body;
+        FlagImage::Shown shown;
+    } cases[] = {
+        {"qa", small, FlagImage::Shown::picture},
+        // A few kilobytes that decode to sixteen million pixels.
+        {"qb", png(filled(QSize(4000, 4000), QImage::Format_Grayscale8)), FlagImage::Shown::fallback},
+        {"qc", small + QByteArray(512 * 1024, '\0'), FlagImage::Shown::fallback},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QByteArray body = c.body;
+        service.addRoute("GET", QStringLiteral("/flags/w80/%1.png").arg(QLatin1String(c.code)),
+                         [body](const LocalRequest &) { return LocalResponse::raw(200, body, "image/png"); });
+        FlagImage flag(QString::fromLatin1(c.code), 32);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return FlagImage::waitingForTesting(flag.countryCode()) == 0; }, 10000));
+        EXPECT_EQ(flag.shown(), c.shown);
+    }
 }

@@ -189,6 +189,27 @@ TEST_F(SplitTunnelEditor, AFailedWriteGoesBackToWhatWasLastWritten) {
     EXPECT_TRUE(page->shownTexts().contains("Could not save split tunnel settings."));
 }
 
+TEST_F(SplitTunnelEditor, EveryShownEditIsWrittenWhenThePageClosesBeforeItsTurn) {
+    catalogue(QString(), QString());
+    open();
+    // Two quick edits, then the page goes while the first is still being written.
+    page->_add(QStringLiteral("notepad"));
+    page->_setMode(SplitTunnelMode::onlySelected);
+    ASSERT_TRUE(page->saving());
+    root->navigator()->pop();
+    delete page;
+    page = nullptr;
+    const Json expected{{"excludedApps", Json::array({"notepad.exe"})}, {"splitTunnelMode", "onlySelected"}};
+    const auto written = [&] {
+        const Json stored = prefs();
+        return stored.value("excludedApps", Json()) == expected["excludedApps"] &&
+               stored.value("splitTunnelMode", Json()) == expected["splitTunnelMode"];
+    };
+    EXPECT_TRUE(test::waitUntil(written, 5000)) << prefs().dump();
+    const SplitTunnelConfig read = test::waitFor(Preferences::getSplitTunnel());
+    EXPECT_EQ(read, SplitTunnelConfig(SplitTunnelMode::onlySelected, {"notepad.exe"}, {}, {}));
+}
+
 TEST_F(SplitTunnelEditor, HostRulesAreNormalisedAndStandOnOneListOnly) {
     catalogue(QString(), QString());
     open();

@@ -6,16 +6,38 @@
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An 80-pixel-wide flag is a few kilobytes; anything much larger is not a flag.
+constexpr qsizetype kMaxPictureBytes = 256 * 1024;
+constexpr int kMaxPictureSide = 256;
+// A flag that could not be had is asked for again by the next widget after this long (a start
+// without a network, a tunnel that came up meanwhile).
+constexpr auto kRetryAfter = std::chrono::seconds(30);
+
+std::function<Clock::time_point()> &flagClock() {
+    static std::function<Clock::time_point()> now;
+    return now;
+}
+
+Clock::time_point now() {
+    return flagClock() ? flagClock()() : Clock::now();
+}
 
 // Every flag on screen shares one download per address and one decoded picture.
 struct FlagCache {
@@ -23,7 +45,14 @@ struct FlagCache {
     struct Entry {
         State state = State::loading;
         QImage picture;
+        Clock::time_point failedAt;
+        // Each widget at most once; widgets gone since are dropped whenever one is added.
         std::vector<QPointer<QWidget>> waiting;
+
+        void wait(QWidget *widget) {
+            std::erase_if(waiting, [widget](const QPointer<QWidget> &w) { return !w || w == widget; });
+            waiting.emplace_back(widget);
+        }
     };
     QHash<QString, Entry> entries;
 
@@ -43,6 +72,22 @@ struct FlagCache {
     }
 };
 
+// The picture, or a null one when it is not a picture of a flag's size: the size is read from the
+// header before anything is decoded.
+QImage decodeFlag(const QByteArray &body) {
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+        return {};
+    QImage picture = reader.read();
+    if (picture.size() != size)
+        return {};
+    return picture;
+}
+
 QCoro::Task<void> download(QString address) {
     FlagCache &cache = FlagCache::instance();
     QByteArray body;
@@ -54,7 +99,7 @@ QCoro::Task<void> download(QString address) {
     // Named before the wait: this compiler destroys some temporaries of an awaited call twice.
     const HttpClient::ChunkHandler onChunk = [&body](const QByteArray &chunk) {
         body += chunk;
-        return body.size() < 2 * 1024 * 1024;
+        return body.size() <= kMaxPictureBytes;
     };
     const HttpClient::HeadHandler onHead = [&cache, address](const HttpHead &) {
         cache.entries[address].state = FlagCache::State::downloading;
@@ -71,9 +116,10 @@ QCoro::Task<void> download(QString address) {
     FlagCache::Entry &entry = cache.entries[address];
     QImage picture;
     if (ok)
-        picture = QImage::fromData(body);
+        picture = decodeFlag(body);
     entry.state = picture.isNull() ? FlagCache::State::failed : FlagCache::State::loaded;
     entry.picture = picture;
+    entry.failedAt = now();
     cache.notify(address);
 }
 
@@ -125,13 +171,31 @@ void FlagImage::_request() {
     if (address.isEmpty())
         return;
     FlagCache &cache = FlagCache::instance();
-    const bool known = cache.entries.contains(address);
+    bool start = !cache.entries.contains(address);
     FlagCache::Entry &entry = cache.entries[address];
+    if (entry.state == FlagCache::State::failed && now() - entry.failedAt >= kRetryAfter) {
+        entry.state = FlagCache::State::loading;
+        start = true;
+    }
     if (entry.state == FlagCache::State::loading || entry.state == FlagCache::State::downloading)
-        entry.waiting.emplace_back(this);
-    if (!known)
+        entry.wait(this);
+    if (start)
         detached::start(download(address));
 }
+
+#ifndef ZELMO_PRODUCTION
+void FlagImage::setClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) {
+    flagClock() = std::move(clock);
+}
+
+qsizetype FlagImage::waitingForTesting(const QString &countryCode) {
+    const auto it = FlagCache::instance().entries.constFind(pictureAddress(countryCode));
+    if (it == FlagCache::instance().entries.constEnd())
+        return 0;
+    return std::count_if(it->waiting.begin(), it->waiting.end(),
+                         [](const QPointer<QWidget> &w) { return !w.isNull(); });
+}
+#endif
 
 FlagImage::Shown FlagImage::shown() const {
     const QString address = pictureAddress(_code);

@@ -4,8 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
+
 // A country's flag from the flag-image service, 1.4 × its height wide, with rounded corners and a
 // thin border; the flag emoji stands in while the picture downloads and when it cannot be had.
+// A picture that could not be had is asked for again by a widget that comes some time later; a
+// picture larger than a flag needs is refused before it is decoded.
 // Only two-letter codes are ever requested: the code comes from the backend and must not shape
 // the request's path.
 class FlagImage : public QWidget {
@@ -23,6 +28,13 @@ public:
     // The address of a code's picture, or empty when it is not requested ("xx", empty, not two
     // letters after lower-casing).
     static QString pictureAddress(const QString &countryCode);
+
+#ifndef ZELMO_PRODUCTION
+    // Test seams: the clock of the retry delay (none: the steady clock), and how many widgets (that
+    // still exist) wait for a code's picture.
+    static void setClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);
+    static qsizetype waitingForTesting(const QString &countryCode);
+#endif
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -110,6 +110,23 @@ TEST_F(HomeLayoutTest, LeavingTheSplitTunnelPageReloadsItsSettingsAndOtherMovesD
     EXPECT_EQ(home->destination(), NavDestination::splitTunnel);
 }
 
+TEST_F(HomeLayoutTest, EditsShownOnTheSplitTunnelPageReachTheHomeScreenWhenItIsLeftAtOnce) {
+    startApp();
+    home->_onNavigate(NavDestination::splitTunnel);
+    auto *page = qobject_cast<SplitTunnelScreen *>(home->content());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !page->loadingCatalog(); }, 10000));
+    // Two quick edits, and the page is left before the second has had its turn.
+    page->_add(QStringLiteral("game"));
+    page->_setMode(SplitTunnelMode::onlySelected);
+    home->_onNavigate(NavDestination::dashboard);
+    const SplitTunnelConfig shown(SplitTunnelMode::onlySelected, {QStringLiteral("game.exe")}, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return home->splitTunnel() == shown; }, 5000));
+    test::runFor(300);
+    EXPECT_EQ(home->splitTunnel(), shown);
+    EXPECT_EQ(test::waitFor(Preferences::getSplitTunnel()), shown);
+}
+
 TEST_F(HomeLayoutTest, TheStatusBarShowsTheStateInItsColourAndMovesTheWindow) {
     startApp();
     DesktopStatusBar *bar = home->statusBar();
@@ -236,6 +253,83 @@ TEST_F(HomeLayoutTest, RefreshIpAndTheDnsLeakPageReportWhatReallyHappened) {
     ASSERT_TRUE(test::waitUntil([&] { return idle() && message().startsWith("Opened"); }, 5000))
         << message().toStdString();
     EXPECT_EQ(message(), "Opened the DNS leak test in your browser");
+}
+
+TEST_F(HomeLayoutTest, AnIpServiceThatNeverAnswersEndsRefreshIpAtItsLimit) {
+    startApp();
+    // The service accepts the request and never answers.
+    local.injectFault(kIpEchoPath, Fault::delay(10 * 60 * 1000), 0);
+    tapTool(refreshIp);
+    EXPECT_FALSE(idle());
+    ASSERT_TRUE(test::waitUntil([&] { return idle(); }, 20000)) << "the actions are free again";
+    EXPECT_EQ(message(), "Couldn't refresh your public IP. Check your connection and try again.");
+}
+
+namespace {
+
+// The tunnel-IP sources after the first: the IPv4 service answers an address, the plain one is
+// never reached in these tests.
+class TunnelIpTest : public HomeLayoutTest {
+protected:
+    void SetUp() override {
+        HomeLayoutTest::SetUp();
+        setEnv("ZELMO_IP_ECHO_IPV4_URL", local.url(kIpv4Path).toString().toUtf8());
+        setEnv("ZELMO_IP_ECHO_IPV4_PLAIN_URL",
+               local.url(QStringLiteral("/ip-echo-plain")).toString().toUtf8());
+        local.addRoute("GET", kIpv4Path, [](const LocalRequest &) {
+            return LocalResponse::json(200, Json{{"ip", "10.1.2.3"}});
+        });
+    }
+    // The tunnel's status as the service reports it; the engines are not needed here.
+    void report(std::initializer_list<VpnStatus> statuses) {
+        for (VpnStatus status : statuses)
+            emit home->vpn().service().statusStream(status);
+        const VpnStatus last = *(statuses.end() - 1);
+        ASSERT_TRUE(test::waitUntil([&] { return home->vpn().status() == last; }, 3000));
+    }
+    int echoRequests() const {
+        return local.requestCount(kIpEchoPath) + local.requestCount(kIpEchoPath + QLatin1Char('/'));
+    }
+    const QString kIpv4Path = QStringLiteral("/ip-echo-v4");
+};
+
+} // namespace
+
+TEST_F(TunnelIpTest, AStalledLookupEndsAtItsLimitAndRetriesDoNotPileUp) {
+    startApp();
+    local.injectFault(kIpEchoPath, Fault::delay(10 * 60 * 1000), 0);
+    local.clearRequests();
+    report({VpnStatus::connecting, VpnStatus::connected});
+    // The retries at 4 s and 8 s find the first lookup still under way and start no other.
+    test::runFor(9000);
+    EXPECT_EQ(echoRequests(), 1);
+    EXPECT_EQ(home->tunnelIp(), "—");
+    // At its limit the lookup moves on to the next source.
+    ASSERT_TRUE(test::waitUntil([&] { return home->tunnelIp() == "10.1.2.3"; }, 6000));
+    EXPECT_EQ(local.requestCount(kIpv4Path), 1);
+    EXPECT_EQ(echoRequests(), 1);
+    report({VpnStatus::disconnected});
+}
+
+TEST_F(TunnelIpTest, ALookupThatEndsAfterTheDisconnectChangesNothing) {
+    startApp();
+    Fault lateFailure = Fault::withStatus(503);
+    lateFailure.delayMs = 1500;
+    const struct {
+        const char *what;
+        Fault fault;
+    } cases[] = {{"a late address", Fault::delay(1500)}, {"a late failure", lateFailure}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        local.clearRequests();
+        local.injectFault(kIpEchoPath, c.fault, 1);
+        report({VpnStatus::connecting, VpnStatus::connected});
+        report({VpnStatus::disconnected});
+        test::runFor(2500);
+        EXPECT_EQ(echoRequests(), 1);
+        EXPECT_EQ(home->tunnelIp(), "—") << "nothing to show on the next connection";
+        EXPECT_EQ(local.requestCount(kIpv4Path), 0) << "the lookup ended with its tunnel";
+    }
 }
 
 TEST_F(HomeLayoutTest, ReconnectNeedsATunnelAndExportLogsRevealsTheWrittenFile) {

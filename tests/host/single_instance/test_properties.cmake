@@ -1,0 +1,2 @@
+# The Linux host's single-instance guard against folders made or planted by the tests.
+set(ZELMO_TEST_LIBRARIES zelmo_host)
