@@ -295,6 +295,19 @@ TEST_F(Drawer, AFlagThatFailedIsAskedForAgainByAWidgetThatComesLater) {
     EXPECT_TRUE(test::waitUntil([&] { return later.shown() == FlagImage::Shown::picture; }, 10000));
     EXPECT_EQ(service.requestsTo(path).size(), 2);
     EXPECT_EQ(first.shown(), FlagImage::Shown::picture);
+
+    // A widget that stays (the connection card's) asks again when it is given its code again.
+    const QString other = QStringLiteral("/flags/w80/it.png");
+    service.injectFault(other, Fault::withStatus(503), 1);
+    FlagImage card(QStringLiteral("it"), 34);
+    ASSERT_TRUE(test::waitUntil([&] { return FlagImage::waitingForTesting("it") == 0; }, 10000));
+    card.setCountryCode(QStringLiteral("it"));
+    test::runFor(300);
+    EXPECT_EQ(service.requestsTo(other).size(), 1) << "not before the delay";
+    clock.at += std::chrono::seconds(31);
+    card.setCountryCode(QStringLiteral("it"));
+    EXPECT_TRUE(test::waitUntil([&] { return card.shown() == FlagImage::Shown::picture; }, 10000));
+    EXPECT_EQ(service.requestsTo(other).size(), 2);
 }
 
 TEST_F(Drawer, ALoadingFlagHasOneWaiterPerWidget) {

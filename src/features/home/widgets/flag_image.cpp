@@ -155,11 +155,13 @@ FlagImage::FlagImage(QString countryCode, double height, double radius, QWidget 
 }
 
 void FlagImage::setCountryCode(QString code) {
-    if (code == _code)
-        return;
-    _code = std::move(code);
+    // Asking again for the same code costs a look-up, and lets a flag that could not be had
+    // earlier be tried again once its delay has passed.
+    if (code != _code) {
+        _code = std::move(code);
+        update();
+    }
     _request();
-    update();
 }
 
 QSize FlagImage::sizeHint() const {
