@@ -903,8 +903,15 @@ void HomeScreen::_rebuildMainView() {
     }
 }
 
-std::vector<ServerMarker> HomeScreen::_markers() const {
-    return serverMarkers(_servers, _pingCtrl->geos());
+const std::vector<ServerMarker> &HomeScreen::_markers() const {
+    const quint64 geos = _pingCtrl->geosRevision();
+    const bool sameServers = _markerServers.isSharedWith(_servers) || _markerServers == _servers;
+    if (!sameServers || _markerGeosRevision != geos) {
+        _markerCache = serverMarkers(_servers, _pingCtrl->geos());
+        _markerServers = _servers;
+        _markerGeosRevision = geos;
+    }
+    return _markerCache;
 }
 
 void HomeScreen::_layoutColumns() {

@@ -408,8 +408,10 @@ QCoro::Task<> ServerPingController::_resolveGeos(QList<Pair> pairs) {
         _geos[id] = *geo;
         changedAny = true;
     }
-    if (changedAny)
+    if (changedAny) {
+        ++_geosRevision;
         _notify();
+    }
 }
 
 void ServerPingController::dispose() {

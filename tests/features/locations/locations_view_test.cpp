@@ -2,6 +2,7 @@
 #include "core/widgets/action_button.h"
 #include "core/widgets/overlay_host.h"
 #include "core/widgets/square_close_button.h"
+#include "core/widgets/virtual_list.h"
 #include "core/widgets/window_chrome.h"
 #include "features/home/widgets/flag_image.h"
 #include "features/home/widgets/locations_view.h"
@@ -169,10 +170,10 @@ TEST_F(Drawer, RowsSelectAndStarAndTheDrawerStaysOpen) {
     const int depth = WindowChrome::suppressCaptionDepth();
     LocationsView *view = open(sample());
     EXPECT_EQ(WindowChrome::suppressCaptionDepth(), depth + 1);
-    ASSERT_EQ(view->rows().size(), 5);
-    ServerListItem *row = view->rows()[1];
-    tap(row, row->starRect().center());
-    tap(row);
+    ASSERT_EQ(view->rowCount(), 5);
+    const QRect row = view->list()->itemRect(1);
+    tap(view->list()->viewport(), ServerListItem::starRect(row).center());
+    tap(view->list()->viewport(), row.center());
     tap(view->quickConnectButton());
     EXPECT_EQ(toggled, QList<qint64>{2});
     EXPECT_EQ(selected, QList<qint64>{2});
@@ -187,10 +188,10 @@ TEST_F(Drawer, RowsSelectAndStarAndTheDrawerStaysOpen) {
 TEST_F(Drawer, SearchTabsAndEmptyTexts) {
     LocationsView *view = open(sample());
     QTest::keyClicks(view->searchField(), QStringLiteral("fin"));
-    ASSERT_EQ(view->rows().size(), 1);
-    EXPECT_EQ(view->rows()[0]->input().server.id, 3);
+    ASSERT_EQ(view->rowCount(), 1);
+    EXPECT_EQ(view->rowInput(0).server.id, 3);
     QTest::keyClicks(view->searchField(), QStringLiteral("zz"));
-    EXPECT_TRUE(view->rows().isEmpty());
+    EXPECT_EQ(view->rowCount(), 0);
     EXPECT_EQ(view->emptyText(), "No servers found");
     view->searchField()->clear();
     LocationsInput noFavourites = sample();

@@ -23,12 +23,18 @@ public:
     // The address of a code's picture, or empty when it is not requested ("xx", empty, not two
     // letters after lower-casing).
     static QString pictureAddress(const QString &countryCode);
+    // A code's flag painted into a box of a view that has no flag widget of its own (a list row);
+    // `waiter` repaints when the picture arrives.
+    static void paintFlag(QPainter &painter, const QRectF &box, const QString &countryCode, double radius,
+                          QWidget *waiter);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void _request();
+    static void _requestFor(const QString &countryCode, QWidget *waiter);
+    static Shown _shownFor(const QString &countryCode);
 
     QString _code;
     double _height;

@@ -3,7 +3,9 @@
 #include "core/common/date_time.h"
 #include "core/models/server.h"
 #include "core/widgets/slide_over_layer.h"
+#include "features/home/widgets/server_list_item.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QVariantAnimation>
@@ -12,14 +14,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class ActionButton;
 class DrawerAction;
 class QLineEdit;
-class QScrollArea;
-class ServerListItem;
 class Spinner;
 class SquareCloseButton;
+class VirtualList;
 
 // What the home screen hands the drawer on every change.
 struct LocationsInput {
@@ -68,6 +70,9 @@ public:
     // (case-insensitively, as typed), fastest first when asked (servers without a latency last).
     static QList<Server> filtered(const LocationsInput &input, const QString &query, bool favouritesOnly,
                                   bool fastestFirst);
+    // The same as positions in the servers input.
+    static std::vector<int> filteredPositions(const LocationsInput &input, const QString &query,
+                                              bool favouritesOnly, bool fastestFirst);
     // "Never"; "HH:mm" today; "yyyy/MM/dd HH:mm" on another day; in the language's digits.
     static QString formatActivityTime(const std::optional<DateTime> &time, const QString &languageCode,
                                       const QDateTime &now);
@@ -76,7 +81,14 @@ public:
 
     QWidget *drawer() const { return panel(); }
     QLineEdit *searchField() const { return _search; }
-    QList<ServerListItem *> rows() const;
+    // The list of rows, painted in one widget; rows are built only as they come into view.
+    VirtualList *list() const { return _list; }
+    int rowCount() const { return int(_shown.size()); }
+    ServerListItem::Input rowInput(int row) const;
+    // The row showing a server, or -1.
+    int rowOf(qint64 serverId) const;
+    void selectRow(int row);
+    void toggleRowFavourite(int row);
     QString emptyText() const { return _emptyText; }
     bool favouritesOnly() const { return _favouritesOnly; }
     bool fastestFirst() const { return _fastestFirst; }
@@ -95,7 +107,9 @@ protected:
 private:
     void _rebuildList();
     void _refresh();
+    void _applyState();
     void _layout();
+    void _announceChanges(const LocationsInput &before);
 
     LocationsInput _input;
     LocationsActions _actions;
@@ -113,7 +127,9 @@ private:
     ActionButton *_cancel = nullptr;
     QWidget *_activity = nullptr;
     QWidget *_tabs = nullptr;
-    QScrollArea *_list = nullptr;
+    VirtualList *_list = nullptr;
+    std::vector<int> _shown;
+    QHash<qint64, int> _rowOfId;
     Spinner *_spinner = nullptr;
     ActionButton *_quick = nullptr;
 };

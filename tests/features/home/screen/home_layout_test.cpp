@@ -5,6 +5,7 @@
 #include "core/storage/preferences.h"
 #include "core/system/browser_opener.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/virtual_list.h"
 #include "core/widgets/window_caption_controls.h"
 #include "core/widgets/window_drag_area.h"
 #include "features/home/server_ping_controller.h"
@@ -266,10 +267,9 @@ TEST_F(HomeLayoutTest, TheDrawerListsTheServersAndAStarOutlivesARestart) {
     tap(home->sidebar()->rows()[1]);
     ASSERT_TRUE(test::waitUntil([&] { return home->locationsView() != nullptr; }, 3000));
     LocationsView *drawer = home->locationsView();
-    ASSERT_TRUE(test::waitUntil([&] { return drawer->rows().size() == home->servers().size(); }, 3000));
-    ServerListItem *row = drawer->rows()[0];
-    const qint64 id = row->input().server.id;
-    tap(row, row->starRect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return drawer->rowCount() == home->servers().size(); }, 3000));
+    const qint64 id = drawer->rowInput(0).server.id;
+    tap(drawer->list()->viewport(), ServerListItem::starRect(drawer->list()->itemRect(0)).center());
     EXPECT_TRUE(home->favourites().contains(id));
     ASSERT_TRUE(test::waitUntil(
         [&] { return test::waitFor(Preferences::getFavoriteServerIds()).contains(id); }, 3000));
