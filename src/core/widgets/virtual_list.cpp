@@ -408,6 +408,30 @@ void VirtualList::scrollToItem(int index) {
         bar->setValue(bar->value() + box.bottom() - viewport()->height() + 1);
 }
 
+std::pair<int, int> VirtualList::anchor() {
+    if (count() == 0)
+        return {-1, 0};
+    _updateTops();
+    const int value = verticalScrollBar()->value();
+    const int index =
+        std::max(0, int(std::upper_bound(_tops.begin(), _tops.end() - 1, value) - _tops.begin()) - 1);
+    return {index, value - _tops[size_t(index)]};
+}
+
+void VirtualList::scrollToAnchor(int index, int offset) {
+    if (index < 0 || index >= count())
+        return;
+    // The items above decide where it is: their heights are known for it to stay put.
+    for (int i = 0; i <= index; ++i)
+        _measure(i);
+    _updateTops();
+    _updateRange();
+    verticalScrollBar()->setValue(_tops[size_t(index)] + offset);
+    _measureVisible();
+    _updateRange();
+    viewport()->update();
+}
+
 int VirtualList::scrollOffset() const {
     return verticalScrollBar()->value();
 }

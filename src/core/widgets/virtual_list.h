@@ -95,6 +95,10 @@ public:
     QRect itemRect(int index);
     int indexAt(QPoint viewportPoint);
     void scrollToItem(int index);
+    // The item at the top of the view and how far the view is into it.
+    std::pair<int, int> anchor();
+    // Puts that item back at the top, as far in (after a reload of the same items).
+    void scrollToAnchor(int index, int offset);
     int scrollOffset() const;
     void setScrollOffset(int offset);
     int contentHeight();

@@ -5,7 +5,9 @@
 #include "core/widgets/alert_card.h"
 #include "core/widgets/app_navigator.h"
 #include "core/widgets/overlay_host.h"
+#include "core/widgets/virtual_list.h"
 #include "features/notifications/notification_card.h"
+#include "features/notifications/notification_rows.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/notifications/telegram_card.h"
 #include "local_service/local_service.h"
@@ -61,6 +63,17 @@ protected:
         return static_cast<int>(service.requestsTo(QString::fromLatin1(path)).size());
     }
     void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    int indexOf(NotificationsScreen *screen, const QString &title) {
+        const QList<NotificationCard> cards = screen->cards();
+        for (qsizetype i = 0; i < cards.size(); ++i)
+            if (cards[i].notification().title == title)
+                return int(i);
+        return -1;
+    }
+    void tapCard(NotificationsScreen *screen, int index) {
+        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {},
+                          screen->list()->itemRect(index).center());
+    }
 
     FakeHost host;
     LocalService service;
@@ -77,32 +90,28 @@ TEST_F(Inbox, ListsTheMessagesInTheBackendsOrderAndMarksAnUnreadOneRead) {
     NotificationsScreen *screen = show();
     ASSERT_EQ(screen->loadState(), NotificationsScreen::LoadState::loaded);
     QStringList titles;
-    for (NotificationCard *card : screen->cards())
-        titles.append(card->notification().title);
+    for (const NotificationCard &card : screen->cards())
+        titles.append(card.notification().title);
     QStringList expected;
     for (const BackendNotification &n : demo().notifications)
         expected.append(n.title);
     EXPECT_EQ(titles, expected);
     ASSERT_NE(screen->telegramCard(), nullptr);
 
-    NotificationCard *readCard = nullptr;
-    NotificationCard *unreadCard = nullptr;
-    for (NotificationCard *card : screen->cards()) {
-        if (card->notification().title == "Read one")
-            readCard = card;
-        if (card->notification().title == "Second")
-            unreadCard = card;
-    }
-    ASSERT_TRUE(readCard && unreadCard);
-    EXPECT_FALSE(readCard->unread());
-    EXPECT_EQ(readCard->borderColour(), AppPalette::current().outline);
-    EXPECT_NE(unreadCard->fillColour(), AppPalette::current().surface);
+    const int readIndex = indexOf(screen, QStringLiteral("Read one"));
+    const int unreadIndex = indexOf(screen, QStringLiteral("Second"));
+    ASSERT_TRUE(readIndex >= 0 && unreadIndex >= 0);
+    const NotificationCard readCard = screen->cards()[readIndex];
+    const NotificationCard unreadCard = screen->cards()[unreadIndex];
+    EXPECT_FALSE(readCard.unread());
+    EXPECT_EQ(readCard.borderColour(), AppPalette::current().outline);
+    EXPECT_NE(unreadCard.fillColour(), AppPalette::current().surface);
 
-    tap(readCard);
+    tapCard(screen, readIndex);
     QTest::qWait(200);
     EXPECT_EQ(service.requestsTo(QStringLiteral("/api/user/notifications/%1/read").arg(read.id)).size(), 0);
-    const qint64 id = unreadCard->notification().id;
-    tap(unreadCard);
+    const qint64 id = unreadCard.notification().id;
+    tapCard(screen, unreadIndex);
     ASSERT_TRUE(test::waitUntil(
         [&] {
             return service.requestsTo(QStringLiteral("/api/user/notifications/%1/read").arg(id)).size() == 1;
@@ -110,9 +119,9 @@ TEST_F(Inbox, ListsTheMessagesInTheBackendsOrderAndMarksAnUnreadOneRead) {
         5000));
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            for (NotificationCard *card : screen->cards())
-                if (card->notification().id == id)
-                    return !card->unread();
+            for (const NotificationCard &card : screen->cards())
+                if (card.notification().id == id)
+                    return !card.unread();
             return false;
         },
         10000))
