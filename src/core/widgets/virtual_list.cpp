@@ -273,6 +273,15 @@ int VirtualList::_widthForItems() const {
 }
 
 void VirtualList::_measure(int index) {
+    // Heights hold for the width they were measured at.
+    if (const int width = _widthForItems(); width != _measuredWidth) {
+        _measuredWidth = width;
+        if (_unmeasured < int(_heights.size())) {
+            std::fill(_heights.begin(), _heights.end(), -1);
+            _unmeasured = int(_heights.size());
+            _topsDirty = true;
+        }
+    }
     if (_heights[size_t(index)] >= 0)
         return;
     _heights[size_t(index)] = std::max(0, _delegate->height(index, _widthForItems()));
@@ -302,7 +311,8 @@ int VirtualList::contentHeight() {
 // Measures what is in view. An item whose height changes moves only the items after it, and the
 // first item in view keeps its place, so what the person sees does not jump.
 void VirtualList::_measureVisible() {
-    if (count() == 0)
+    // Nothing is measured before the list has its width.
+    if (count() == 0 || !isVisible())
         return;
     for (int pass = 0; pass < 8; ++pass) {
         _updateTops();
@@ -323,7 +333,7 @@ void VirtualList::_measureVisible() {
 }
 
 void VirtualList::_measureSome() {
-    if (_unmeasured <= 0)
+    if (_unmeasured <= 0 || !isVisible())
         return;
     _updateTops();
     const int value = verticalScrollBar()->value();
@@ -530,14 +540,18 @@ void VirtualList::paintEvent(QPaintEvent *event) {
 
 void VirtualList::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (_measuredWidth != _widthForItems()) {
-        const bool first = _measuredWidth < 0;
-        _measuredWidth = _widthForItems();
-        if (!first)
-            invalidateHeights();
-    }
+    if (_measuredWidth >= 0 && _measuredWidth != _widthForItems())
+        invalidateHeights();
     _measureVisible();
     _updateRange();
+}
+
+void VirtualList::showEvent(QShowEvent *event) {
+    QAbstractScrollArea::showEvent(event);
+    _measureVisible();
+    _updateRange();
+    if (_unmeasured > 0)
+        _background.start();
 }
 
 void VirtualList::scrollContentsBy(int, int) {

@@ -1,4 +1,5 @@
 #include "app/app_colors.h"
+#include "app/theme_scope.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/storage/token_storage.h"
 #include "core/widgets/action_button.h"
@@ -17,6 +18,7 @@
 #include "support/wait_for.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -225,4 +227,110 @@ TEST_F(Inbox, TimesUseTheLocalesDigitsInOnePattern) {
         if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9)
             c = QChar(u'0' + (c.unicode() - 0x06F0));
     EXPECT_EQ(fa, en) << "the same moment in Persian digits";
+}
+
+TEST_F(Inbox, RetryOutlivesItsOwnClick) {
+    int failures = 1;
+    service.addRoute("GET", QStringLiteral("/api/user/notifications"), [&failures](const LocalRequest &) {
+        if (failures-- > 0)
+            return LocalResponse::raw(500, R"({"success":false,"message":"down","data":null})",
+                                      "application/json");
+        return LocalResponse::raw(200, R"({"success":true,"data":{"notifications":[],"unread":0}})",
+                                  "application/json");
+    });
+    NotificationsScreen *screen = show();
+    ASSERT_EQ(screen->loadState(), NotificationsScreen::LoadState::failed);
+    QPointer<EmptyMessage> message = screen->emptyMessage();
+    QPointer<ActionButton> retry = message->action();
+    ASSERT_TRUE(retry);
+    tap(retry);
+    // The click's own handler is still on the stack when the reload clears the area: the button
+    // goes only once control is back in the event loop.
+    EXPECT_TRUE(retry) << "deleted inside its own click";
+    EXPECT_TRUE(message && message->isHidden());
+    settle(screen);
+    EXPECT_TRUE(test::waitUntil([&] { return !retry && !message; }, 3000));
+    EXPECT_EQ(screen->loadState(), NotificationsScreen::LoadState::loaded);
+}
+
+TEST_F(Inbox, TheAreasMessagesFollowTheLanguage) {
+    LocaleController *locale = ThemeScope::localeOf(root.get());
+    ASSERT_NE(locale, nullptr);
+    demo().notifications.clear();
+    NotificationsScreen *screen = show();
+    ASSERT_NE(screen->emptyMessage(), nullptr);
+    test::waitFor(locale->setLocale(QStringLiteral("fa")));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return screen->emptyMessage()->message() == QString::fromUtf16(u"هنوز هیچ اعلانی ندارید."); },
+        3000));
+
+    service.addRoute("GET", QStringLiteral("/api/user/notifications"), [](const LocalRequest &) {
+        return LocalResponse::raw(500, R"({"success":false,"message":"down","data":null})",
+                                  "application/json");
+    });
+    screen->_reload();
+    settle(screen);
+    ASSERT_EQ(screen->loadState(), NotificationsScreen::LoadState::failed);
+    EXPECT_EQ(screen->emptyMessage()->message(),
+              QString::fromUtf16(u"دریافت اعلان‌ها ناموفق بود"));
+    EXPECT_EQ(screen->emptyMessage()->action()->label(), QString::fromUtf16(u"تلاش دوباره"));
+    test::waitFor(locale->setLocale(QStringLiteral("en")));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return screen->emptyMessage()->message() == "Could not load notifications"; }, 3000));
+    EXPECT_EQ(screen->emptyMessage()->action()->label(), "Retry");
+    EXPECT_EQ(screen->markAllButton()->label(), "Mark all read");
+}
+
+TEST_F(Inbox, AMarkReadKeepsThePlaceAndMeasuresNothingAgain) {
+    demo().notifications.clear();
+    QString body;
+    for (int i = 0; i < 300; ++i)
+        body += QStringLiteral("Your plan renews soon; every location stays available meanwhile. ");
+    for (int i = 0; i < 200; ++i)
+        service.backend().addNotification(demo(), QStringLiteral("Notice %1").arg(i), body);
+    NotificationsScreen *screen = show();
+    VirtualList *list = screen->list();
+    ASSERT_EQ(list->count(), 200);
+    ASSERT_TRUE(test::waitUntil([&] { return list->fullyMeasured(); }, 10000));
+    const int measured = screen->rows().measurements();
+    EXPECT_EQ(measured, 200) << "once per card and width";
+    const int height = list->itemRect(0).height();
+    EXPECT_LT(height, 300) << "a long body shows a few lines";
+
+    list->setScrollOffset(list->itemRect(120).top() + list->scrollOffset() + 7);
+    const std::pair<int, int> place = list->anchor();
+    ASSERT_EQ(place, std::make_pair(120, 7));
+    const int target = place.first + 1;
+    const qint64 id = screen->cards()[target].notification().id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(target).center());
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QList<NotificationCard> cards = screen->cards();
+            return cards.size() == 200 && !cards[target].unread();
+        },
+        10000));
+    EXPECT_EQ(screen->cards()[target].notification().id, id);
+    EXPECT_EQ(list->anchor(), place) << "the reloaded list stays where it was";
+    EXPECT_EQ(screen->rows().measurements(), measured) << "nothing measured again";
+
+    // Each card through the accessibility interface: its title, whether it is unread, and a press
+    // that marks it read.
+    QAccessibleInterface *inbox = QAccessible::queryAccessibleInterface(list);
+    ASSERT_EQ(inbox->childCount(), 200);
+    QAccessibleInterface *card = inbox->child(0);
+    EXPECT_EQ(card->role(), QAccessible::ListItem);
+    EXPECT_EQ(card->text(QAccessible::Name), screen->cards()[0].notification().title);
+    EXPECT_TRUE(card->text(QAccessible::Description).startsWith("Unread. "));
+    EXPECT_FALSE(inbox->child(target)->text(QAccessible::Description).startsWith("Unread"));
+    EXPECT_EQ(inbox->child(target)->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::setFocusAction()})
+        << "a read card does nothing";
+    const qint64 first = screen->cards()[0].notification().id;
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return service.requestsTo(QStringLiteral("/api/user/notifications/%1/read").arg(first)).size() ==
+                   1;
+        },
+        5000));
 }
