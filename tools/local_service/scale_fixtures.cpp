@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdio>
 
 namespace scale_fixtures {
 
@@ -112,8 +113,12 @@ void installManyServers(BackendState &backend, int count) {
         const Country &country = kCountries[size_t(i % int(kCountries.size()))];
         const int city = (i / int(kCountries.size())) % kCitiesPerCountry;
         const std::string cityName = std::string(country.name) + " " + std::to_string(city + 1);
+        // A name that holds no country's name or code, so a subscription's link matches only its
+        // own server.
+        char name[16];
+        std::snprintf(name, sizeof name, "srv%05d", i + 1);
         list.push_back(Json{{"id", i + 1},
-                            {"name", cityName + " #" + std::to_string(i + 1)},
+                            {"name", name},
                             {"country", country.name},
                             {"countryCode", country.code},
                             {"city", cityName},

@@ -8,7 +8,8 @@ struct BackendAccount;
 namespace scale_fixtures {
 
 // Replaces the server list with `count` servers over 60 countries and their cities (ids from 1,
-// several servers a city, each with its coordinates and a load).
+// several servers a city, each with its coordinates and a load). Server names ("srv00001") hold
+// no country's name or code, so a subscription's link matches only the server it is named after.
 void installManyServers(BackendState &backend, int count);
 
 // Gives the account `count` more notifications, of the lengths a real inbox holds: mostly a few
