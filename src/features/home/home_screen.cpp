@@ -663,7 +663,8 @@ void HomeScreen::_syncLocations() {
     input.loading = _loadingServers;
     input.selected = _dashboardServer();
     input.favourites = _favourites;
-    input.pings = _pingCtrl->pings();
+    input.livePings = &_pingCtrl->pings();
+    input.pingsRevision = _pingCtrl->revision();
     input.checking = _pingCtrl->checking();
     input.stopping = _pingCtrl->cancelRequested() && _pingCtrl->checking();
     input.measuringId = _pingCtrl->currentServerId();

@@ -47,6 +47,7 @@ void ServerPingController::setRefreshIntervalForTesting(std::chrono::millisecond
 }
 
 void ServerPingController::_notify() {
+    ++_revision;
     if (!_disposed)
         emit changed();
 }

@@ -382,3 +382,20 @@ TEST_F(Drawer, RowsAndStarsReportRoleNameAndStateAndWorkFromTheKeyboard) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(toggled, (QList<qint64>{2, 3}));
 }
+
+TEST_F(Drawer, LiveResultsAreReadInPlaceAndResortWhenTheyChange) {
+    LocationsInput::Pings live = {{1, 80}, {2, 40}};
+    LocationsInput in = sample();
+    in.pings.clear();
+    in.livePings = &live;
+    in.pingsRevision = 1;
+    LocationsView *view = open(in);
+    view->setFastestFirst(true);
+    EXPECT_EQ(view->rowInput(0).server.id, 2);
+    EXPECT_EQ(view->rowInput(1).server.id, 1);
+    live[5] = 10;
+    in.pingsRevision = 2;
+    view->setInput(in);
+    EXPECT_EQ(view->rowInput(0).server.id, 5) << "a new result moves its row";
+    EXPECT_EQ(ServerListItem::pingText(view->rowInput(0)), "10 ms");
+}

@@ -369,8 +369,8 @@ std::vector<int> LocationsView::filteredPositions(const LocationsInput &input, c
         std::vector<std::pair<int, int>> keyed;
         keyed.reserve(result.size());
         for (const int position : result) {
-            const auto it = input.pings.find(input.servers[position].id);
-            const bool known = it != input.pings.end() && it->second.has_value();
+            const auto it = input.latencies().find(input.servers[position].id);
+            const bool known = it != input.latencies().end() && it->second.has_value();
             keyed.emplace_back(known ? *it->second : std::numeric_limits<int>::max(), position);
         }
         std::stable_sort(keyed.begin(), keyed.end(),
@@ -488,8 +488,8 @@ ServerListItem::Input LocationsView::rowInput(int row) const {
     item.server = server;
     item.selected = _input.selected && _input.selected->id == server.id;
     item.favourite = _input.favourites.contains(server.id);
-    const auto ping = _input.pings.find(server.id);
-    item.measured = ping != _input.pings.end();
+    const auto ping = _input.latencies().find(server.id);
+    item.measured = ping != _input.latencies().end();
     item.latency = item.measured ? ping->second : std::nullopt;
     item.measuring = _input.measuringId && *_input.measuringId == server.id;
     return item;
@@ -516,9 +516,11 @@ void LocationsView::setInput(LocationsInput input) {
     LocationsInput before = std::exchange(_input, std::move(input));
     const bool serversChanged =
         !_input.servers.isSharedWith(before.servers) && _input.servers != before.servers;
-    const bool refilter = serversChanged || _input.loading != before.loading ||
-                          (_favouritesOnly && _input.favourites != before.favourites) ||
-                          (_fastestFirst && _input.pings != before.pings);
+    const bool refilter =
+        serversChanged || _input.loading != before.loading ||
+        (_favouritesOnly && _input.favourites != before.favourites) ||
+        (_fastestFirst && (_input.livePings != before.livePings ||
+                           _input.pingsRevision != before.pingsRevision || _input.pings != before.pings));
     _applyState();
     if (refilter) {
         _rebuildList();

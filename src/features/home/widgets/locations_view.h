@@ -29,8 +29,16 @@ struct LocationsInput {
     bool loading = false;
     std::optional<Server> selected;
     QSet<qint64> favourites;
+    using Pings = std::map<qint64, std::optional<int>>;
     // A key without a value: the last measurement gave no result.
-    std::map<qint64, std::optional<int>> pings;
+    Pings pings;
+    // Read in place of `pings` when set: the latency controller's own results, which outlive the
+    // drawer (the home screen removes it first). Copying every server's result on each of a
+    // sweep's steps would make the sweep's work grow with the square of the servers.
+    const Pings *livePings = nullptr;
+    // Changes whenever the live results may have.
+    quint64 pingsRevision = 0;
+    const Pings &latencies() const { return livePings ? *livePings : pings; }
     bool checking = false;
     bool stopping = false;
     std::optional<qint64> measuringId;

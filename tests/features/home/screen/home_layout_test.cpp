@@ -289,8 +289,8 @@ TEST_F(HomeLayoutTest, TheDrawersActionsMeasureLatenciesAndUpdateTheServices) {
     tap(drawer->pingButton());
     ASSERT_TRUE(test::waitUntil([&] { return home->pingController().lastPingCheckAt() != before; }, 30000));
     const qint64 first = home->servers().first().id;
-    ASSERT_TRUE(drawer->input().pings.count(first));
-    EXPECT_TRUE(drawer->input().pings.at(first).has_value()) << "the test's VLESS server answers";
+    ASSERT_TRUE(drawer->input().latencies().count(first));
+    EXPECT_TRUE(drawer->input().latencies().at(first).has_value()) << "the test's VLESS server answers";
 
     ASSERT_TRUE(test::waitUntil([&] { return drawer->updateButton()->acceptsTaps(); }, 30000));
     tap(drawer->updateButton());
