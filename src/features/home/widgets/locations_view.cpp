@@ -51,11 +51,13 @@ public:
         _sweep.setDuration(1300);
         _sweep.setLoopCount(-1);
         connect(&_sweep, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        _sweep.start();
         setFixedHeight(58);
     }
 
 protected:
+    // The indeterminate bar moves only while the panel is shown: the drawer stays open for long.
+    void showEvent(QShowEvent *) override { _sweep.start(); }
+    void hideEvent(QHideEvent *) override { _sweep.stop(); }
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
