@@ -6,6 +6,7 @@
 #include "core/widgets/alert_card.h"
 #include "core/widgets/app_navigator.h"
 #include "core/widgets/overlay_host.h"
+#include "core/widgets/text_block.h"
 #include "core/widgets/virtual_list.h"
 #include "features/notifications/notification_card.h"
 #include "features/notifications/notification_rows.h"
@@ -21,7 +22,9 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -333,4 +336,32 @@ TEST_F(Inbox, AMarkReadKeepsThePlaceAndMeasuresNothingAgain) {
                    1;
         },
         5000));
+}
+
+TEST(CardText, ALongBodyIsCutAsTheWholeTextWouldBe) {
+    // Only the lines a card shows are laid out: a body far longer than they hold must look the
+    // same as one that just overflows them, in both scripts, with and without breaks.
+    const QStringList starts{
+        QStringLiteral("Your plan renews soon; every location stays available meanwhile. ").repeated(25),
+        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و اتصال شما برقرار "
+                           u"می‌ماند. ")
+            .repeated(25),
+        QStringLiteral("x").repeated(1500),
+    };
+    for (const QString &start : starts) {
+        const auto render = [](const QString &text) {
+            QImage image(320, 260, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            const TextBlock block{text, QFont(QStringLiteral("Inter"), 10), 8, hasArabicScript(text)};
+            const double height = block.paint(painter, QRectF(0, 0, 320, 260), Qt::black);
+            painter.end();
+            return std::make_pair(height, image);
+        };
+        ASSERT_LT(start.size(), 2048) << "the short one is laid out whole";
+        const auto shortOne = render(start);
+        const auto longOne = render(start + start.repeated(12));
+        EXPECT_EQ(shortOne.first, longOne.first);
+        EXPECT_TRUE(shortOne.second == longOne.second) << start.left(20).toStdString();
+    }
 }
