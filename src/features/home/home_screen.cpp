@@ -123,8 +123,15 @@ HomeScreen::~HomeScreen() {
     disconnect(_quality, nullptr, this, nullptr);
     _quality->dispose();
     _pulse.stop();
-    if (_locations)
+    if (_locations) {
+        // The drawer reads the latency controller's results in place; whatever outlives this
+        // screen keeps a copy of its own.
+        LocationsInput frozen = _locations->input();
+        frozen.pings = frozen.latencies();
+        frozen.livePings = nullptr;
+        _locations->setInput(std::move(frozen));
         OverlayHost::of(this) ? OverlayHost::of(this)->removeLayer(_locations) : void();
+    }
     if (_settings)
         OverlayHost::of(this) ? OverlayHost::of(this)->removeLayer(_settings) : void();
 }
