@@ -11,7 +11,11 @@
 // this scale are Home/ScaleIdleCpu and Home/ScaleMemory (the real program).
 // Runs with its own application object: zelmo_home_bench --benchmark_filter=Scale.
 #include "app/zelmo_vpn_app.h"
+#include "bench_environment.h"
+#include "core/api/servers_api.h"
 #include "core/storage/token_storage.h"
+#include "core/widgets/app_navigator.h"
+#include "core/widgets/overlay_host.h"
 #include "core/widgets/virtual_list.h"
 #include "features/home/home_screen.h"
 #include "features/home/server_ping_controller.h"
@@ -20,6 +24,7 @@
 #include "features/notifications/notifications_screen.h"
 #include "home_bench_world.h"
 #include "home_connect_bench.h"
+#include "local_service/scale_fixtures.h"
 #include "support/app/fake_host.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
@@ -31,8 +36,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,7 +119,7 @@ bool untilPainted(QWidget *target, const QElapsedTimer &clock, int limitMs = 100
     return paint.painted;
 }
 
-double median(std::vector<double> values) {
+double medianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
@@ -181,11 +186,15 @@ void BM_HomeScaleScreens(benchmark::State &state) {
             clock.start();
             rig.tapRow(kNotificationsRow);
             NotificationsScreen *screen = home->findChild<NotificationsScreen *>();
-            if (!screen ||
-                !test::waitUntil(
-                    [&] { return screen->loadState() != NotificationsScreen::LoadState::loading; }, 10000) ||
-                screen->loadState() != NotificationsScreen::LoadState::loaded ||
-                !untilPainted(screen->list()->viewport(), clock)) {
+            if (!screen) {
+                state.SkipWithError("the inbox did not open");
+                return;
+            }
+            Painted paint(screen->list()->viewport());
+            while ((screen->loadState() == NotificationsScreen::LoadState::loading || !paint.painted) &&
+                   clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (screen->loadState() != NotificationsScreen::LoadState::loaded || !paint.painted) {
                 state.SkipWithError("the inbox did not open");
                 return;
             }
@@ -199,20 +208,139 @@ void BM_HomeScaleScreens(benchmark::State &state) {
         }
 
         std::printf("\n  with %d servers and %d notifications:\n", kServers, kNotifications);
-        report("locations drawer, click to painted list (median of 10)", median(opens), kDrawerGoalMs, state,
-               "drawer_open_ms");
-        report("one sweep result reaching the drawer (median of 200)", median(results), kSweepResultGoalMs,
+        report("locations drawer, click to painted list (median of 10)", medianOf(opens), kDrawerGoalMs,
+               state, "drawer_open_ms");
+        report("one sweep result reaching the drawer (median of 200)", medianOf(results), kSweepResultGoalMs,
                state, "sweep_result_ms");
-        report("notifications inbox, click to painted list (median of 5)", median(inbox), kInboxGoalMs, state,
-               "inbox_open_ms");
+        report("notifications inbox, click to painted list (median of 5)", medianOf(inbox), kInboxGoalMs,
+               state, "inbox_open_ms");
         std::printf("\n");
-        state.counters["goal_met"] = median(opens) <= kDrawerGoalMs &&
-                                             median(results) <= kSweepResultGoalMs &&
-                                             median(inbox) <= kInboxGoalMs
+        state.counters["goal_met"] = medianOf(opens) <= kDrawerGoalMs &&
+                                             medianOf(results) <= kSweepResultGoalMs &&
+                                             medianOf(inbox) <= kInboxGoalMs
                                          ? 1
                                          : 0;
     }
 }
 BENCHMARK(BM_HomeScaleScreens)->Name("Home/ScaleScreens")->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same views without the home screen, its engines or the tunnel's ports (so it needs no test
+// lock): the drawer over 10,000 servers with every server's latency known, fed as the home screen
+// feeds it; the inbox against the local service with its 5,000 more notifications.
+void BM_HomeScaleViews(benchmark::State &state) {
+    releaseHomeConnectRig();
+    for (auto _ : state) {
+        BenchEnvironment environment;
+        LocalService local;
+        local.start();
+        environment.pointAt(local);
+        scale_fixtures::installManyServers(local.backend(), kServers);
+        scale_fixtures::addManyNotifications(local.backend(), local.backend().demoAccount(), kNotifications);
+        FakeHost host;
+        auto root = std::make_unique<ZelmoVpnApp>();
+        root->resize(1200, 720);
+        root->show();
+        if (!test::waitUntil([&] { return root->loaded(); }, kLimitMs)) {
+            state.SkipWithError("the app did not start");
+            return;
+        }
+        // Signed in only now: the app stays on its first page, and the inbox's requests carry the
+        // demo user's tokens.
+        const BackendState::TokenPair tokens = local.backend().issueTokens(local.backend().demoAccount());
+        test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
+        const QList<Server> servers = test::waitFor(ServersApi::fetchServers());
+        LocationsInput in;
+        in.servers = servers;
+        in.selected = servers.first();
+        LocationsInput::Pings live;
+        for (qsizetype i = 0; i < servers.size(); ++i)
+            live[servers[i].id] = i % 4 == 0 ? std::nullopt : std::optional<int>(20 + int(i % 400));
+        in.livePings = &live;
+
+        std::vector<double> opens;
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            auto *view = new LocationsView(in, LocationsActions{});
+            root->overlays()->addLayer(view);
+            if (!untilPainted(view->list()->viewport(), clock)) {
+                state.SkipWithError("the drawer did not paint");
+                return;
+            }
+            opens.push_back(double(clock.nsecsElapsed()) / 1e6);
+            root->overlays()->removeLayer(view);
+            test::runFor(100);
+        }
+
+        auto *view = new LocationsView(in, LocationsActions{});
+        root->overlays()->addLayer(view);
+        test::runFor(500);
+        view->list()->setScrollOffset(ServerListItem::kHeight * 5000);
+        test::runFor(300);
+        std::vector<double> results;
+        std::vector<double> handOn;
+        for (int i = 0; i < 200; ++i) {
+            const qint64 id = servers[5000 + i % 8].id;
+            QElapsedTimer clock;
+            clock.start();
+            // One step of a sweep as the home screen hands it on: the result, and the next server.
+            live[id] = 30 + i;
+            LocationsInput next = in;
+            next.checking = true;
+            next.measuringId = servers[5001 + i % 8].id;
+            next.progressPosition = i;
+            next.checkTotal = kServers;
+            next.pingsRevision = quint64(i + 1);
+            view->setInput(std::move(next));
+            handOn.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (!untilPainted(view->list()->viewport(), clock)) {
+                state.SkipWithError("the drawer did not repaint");
+                return;
+            }
+            results.push_back(double(clock.nsecsElapsed()) / 1e6);
+            QTest::qWait(5);
+        }
+        root->overlays()->removeLayer(view);
+        std::printf("\n  of a sweep step, the drawer's own update (before painting): %.3f ms\n",
+                    medianOf(handOn));
+
+        std::vector<double> inbox;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            auto *screen = new NotificationsScreen;
+            Painted paint(screen->list()->viewport());
+            root->navigator()->push(screen);
+            while ((screen->loadState() == NotificationsScreen::LoadState::loading || !paint.painted) &&
+                   clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (screen->loadState() != NotificationsScreen::LoadState::loaded || !paint.painted) {
+                std::fprintf(stderr, "  inbox: %s\n",
+                             screen->loadState() == NotificationsScreen::LoadState::failed ? "the load failed"
+                                                                                           : "not painted");
+                state.SkipWithError("the inbox did not open");
+                return;
+            }
+            inbox.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (screen->list()->count() < kNotifications) {
+                state.SkipWithError("the inbox does not list every notification");
+                return;
+            }
+            root->navigator()->pop();
+            test::runFor(300);
+        }
+        std::printf("\n  the views alone, with %d servers and %d notifications:\n", kServers, kNotifications);
+        report("locations drawer, made to painted list (median of 10)", medianOf(opens), kDrawerGoalMs, state,
+               "drawer_open_ms");
+        report("one sweep step reaching the drawer (median of 200)", medianOf(results), kSweepResultGoalMs,
+               state, "sweep_result_ms");
+        report("notifications inbox, pushed to painted list (median of 5)", medianOf(inbox), kInboxGoalMs,
+               state, "inbox_open_ms");
+        std::printf("\n");
+        root.reset();
+        test::waitFor(TokenStorage::clear());
+    }
+}
+BENCHMARK(BM_HomeScaleViews)->Name("Home/ScaleViews")->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

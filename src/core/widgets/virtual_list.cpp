@@ -184,9 +184,6 @@ VirtualList::VirtualList(std::unique_ptr<VirtualListDelegate> delegate, int spac
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    viewport()->setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(
-        QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget { background: transparent; }"));
     verticalScrollBar()->setSingleStep(56);
     _clock.start();
     _hoverFade.setStartValue(0.0);
