@@ -1,5 +1,6 @@
 #include "home_bench_world.h"
 
+#include "local_service/scale_fixtures.h"
 #include "local_service/vless_subscription.h"
 #include "support/installed_engines.h"
 
@@ -18,4 +19,10 @@ HomeBenchWorld::HomeBenchWorld() : vless(kUserId) {
                      .scriptContains(QStringLiteral("IsInRole"))
                      .output(QStringLiteral("True")));
     commands.add(StandInRule::anyProgram().exitCode(0));
+}
+
+void HomeBenchWorld::installScaleFixtures(int servers, int endpoints, int notifications) {
+    scale_fixtures::installManyServers(local.backend(), servers);
+    scale_fixtures::addManyNotifications(local.backend(), local.backend().demoAccount(), notifications);
+    installVlessSubscription(local, kUserId, vless.port(), endpoints);
 }

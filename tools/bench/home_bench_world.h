@@ -11,6 +11,9 @@
 // where an installation leaves them.
 struct HomeBenchWorld {
     HomeBenchWorld();
+    // A large provider's account: `servers` servers of which the subscription reaches the first
+    // `endpoints`, and `notifications` more notifications.
+    void installScaleFixtures(int servers, int endpoints, int notifications);
 
     BenchEnvironment environment;
     LocalService local;

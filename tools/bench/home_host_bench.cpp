@@ -42,6 +42,10 @@ constexpr int kLimitMs = 60000;
 constexpr double kMemoryGoalMb = 80;
 constexpr double kCpuGoalPercent = 5;
 constexpr int kIdleWindowMs = 30000;
+constexpr int kScaleServers = 10000;
+constexpr int kScaleEndpoints = 50;
+constexpr int kScaleNotifications = 5000;
+constexpr double kScaleMemoryGoalMb = 150;
 // Quiet means no request reached the local service for this long.
 constexpr int kQuietMs = 5000;
 
@@ -101,7 +105,10 @@ double childrenResidentKb(qint64 pid) {
 // The program on the virtual display with everything it talks to, signed in.
 class HostRig {
 public:
-    HostRig() {
+    // At scale: the account of a large provider (Home/Scale*).
+    explicit HostRig(bool atScale = false) {
+        if (atScale)
+            _world.installScaleFixtures(kScaleServers, kScaleEndpoints, kScaleNotifications);
         _ready = _world.enginesInstalled;
         LocalService &local = _world.local;
         QObject::connect(&local, &LocalService::requestReceived, &local, [this] { _sinceRequest.start(); });
@@ -129,6 +136,7 @@ public:
     bool ready() const { return _ready; }
     qint64 pid() const { return _host->processId(); }
     qint64 displayPid() const { return _display.serverProcessId(); }
+    const VirtualDisplay &display() const { return _display; }
 
     // What the host's control socket says about the named widget.
     QJsonObject widget(const char *name) const {
@@ -147,6 +155,22 @@ public:
                       QStringLiteral("click"), QStringLiteral("1")});
         return true;
     }
+
+    // A click at a point of the named widget, from its top left corner.
+    bool clickAt(const char *name, int x, int y) const {
+        const QJsonObject found = widget(name);
+        if (!found.value("visible").toBool())
+            return false;
+        _display.run(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(found.value("x").toInt() + x),
+                      QString::number(found.value("y").toInt() + y), QStringLiteral("click"),
+                      QStringLiteral("1")});
+        return true;
+    }
+
+    // A click on one of the sidebar's destinations (from the top: 0 the dashboard, 1 the
+    // locations, 5 the notifications), where the sidebar lays them out.
+    bool clickSidebarRow(int row) const { return clickAt("home", 100, 86 + 42 * row + 20); }
 
     // Until the card's button says what the status is.
     bool waitForStatus(const QString &label, int timeoutMs = kLimitMs) const {
@@ -249,5 +273,81 @@ void BM_HomeIdleCpu(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_HomeIdleCpu)->Name("Home/IdleCpu")->Unit(benchmark::kSecond)->Iterations(1);
+
+// At a large provider's scale (10,000 servers, the subscription reaching 50, and 5,000 more
+// notifications): connected, with the locations drawer open and scrolled, the CPU the program
+// uses over 30 s (goal: at most 5 % of one core); then, after the inbox was opened and scrolled
+// too, the whole program's resident memory and its peak (goal: at most 150 MB).
+void BM_HomeScaleIdle(benchmark::State &state) {
+    for (auto _ : state) {
+        HostRig rig(true);
+        if (!rig.ready()) {
+            state.SkipWithError("the program did not reach its home page");
+            return;
+        }
+        rig.waitForQuiet();
+        if (!rig.click("connect-button") || !rig.waitForStatus(QStringLiteral("Protected"))) {
+            state.SkipWithError("the program did not connect");
+            return;
+        }
+        rig.clickSidebarRow(1);
+        if (!test::waitUntil([&] { return rig.widget("locations-list").value("visible").toBool(); },
+                             kLimitMs)) {
+            state.SkipWithError("the drawer did not open");
+            return;
+        }
+        // Down the list as a person would, with the wheel.
+        const QJsonObject list = rig.widget("locations-list");
+        rig.display().run(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"),
+                           QString::number(list.value("x").toInt() + list.value("width").toInt() / 2),
+                           QString::number(list.value("y").toInt() + list.value("height").toInt() / 2),
+                           QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("60"),
+                           QStringLiteral("5")});
+        test::runFor(5000);
+        const double program = cpuSeconds(rig.pid());
+        QElapsedTimer wall;
+        wall.start();
+        test::runFor(kIdleWindowMs);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double percent = (cpuSeconds(rig.pid()) - program) / seconds * 100;
+        const double drawerKb = statusKb(rig.pid(), "VmRSS");
+
+        // The first click lands on the drawer's dimmed layer and closes it.
+        rig.clickSidebarRow(5);
+        test::runFor(1500);
+        if (!rig.widget("notifications-list").value("visible").toBool())
+            rig.clickSidebarRow(5);
+        const bool inbox = test::waitUntil(
+            [&] { return rig.widget("notifications-list").value("visible").toBool(); }, kLimitMs);
+        const QJsonObject cards = rig.widget("notifications-list");
+        rig.display().run(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"),
+                           QString::number(cards.value("x").toInt() + cards.value("width").toInt() / 2),
+                           QString::number(cards.value("y").toInt() + cards.value("height").toInt() / 2),
+                           QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("60"),
+                           QStringLiteral("5")});
+        test::runFor(5000);
+        const double residentKb = statusKb(rig.pid(), "VmRSS");
+        const double peakKb = statusKb(rig.pid(), "VmHWM");
+        rig.click("connect-button");
+        rig.waitForStatus(QStringLiteral("Not secure"));
+        const double residentMb = std::max(drawerKb, residentKb) / 1024;
+        state.counters["idle_pct"] = percent;
+        state.counters["resident_MB"] = residentMb;
+        state.counters["peak_MB"] = peakKb / 1024;
+        state.counters["goal_met"] = percent <= kCpuGoalPercent && residentMb <= kScaleMemoryGoalMb ? 1 : 0;
+        std::printf("\n  with %d servers and %d notifications:\n"
+                    "  CPU of ZelmoVPN connected, drawer open, idle over %.0f s: %.2f %% of one core "
+                    "(goal <= %.0f %%: %s)\n"
+                    "  resident memory of ZelmoVPN: %.1f MB (goal <= %.0f MB: %s); %.1f MB with the drawer "
+                    "open, %.1f MB after the inbox%s, peak %.1f MB\n\n",
+                    kScaleServers, kScaleNotifications, seconds, percent, kCpuGoalPercent,
+                    percent <= kCpuGoalPercent ? "met" : "MISSED", residentMb, kScaleMemoryGoalMb,
+                    residentMb <= kScaleMemoryGoalMb ? "met" : "MISSED", drawerKb / 1024, residentKb / 1024,
+                    inbox ? "" : " (the inbox did not show)", peakKb / 1024);
+    }
+}
+BENCHMARK(BM_HomeScaleIdle)->Name("Home/ScaleIdleAndMemory")->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

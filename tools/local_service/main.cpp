@@ -2,6 +2,7 @@
 // another process, prints where it listens, and serves until interrupted or killed.
 #include "core/common/app_error.h"
 #include "local_service.h"
+#include "scale_fixtures.h"
 #include "support/vless_relay.h"
 #include "vless_subscription.h"
 
@@ -77,8 +78,21 @@ int main(int argc, char **argv) {
         QStringLiteral("vless-server"),
         QStringLiteral("Play the VPN servers too: a VLESS server on loopback that every link of the "
                        "subscription leads to."));
+    const QCommandLineOption serversOption(
+        QStringLiteral("servers"),
+        QStringLiteral("Serve this many servers over sixty countries in place of the five (at most 100000)."),
+        QStringLiteral("count"));
+    const QCommandLineOption endpointsOption(
+        QStringLiteral("endpoints"),
+        QStringLiteral("With --vless-server: links for only the first this many servers."),
+        QStringLiteral("count"));
+    const QCommandLineOption notificationsOption(
+        QStringLiteral("notifications"),
+        QStringLiteral("Give the demo account this many more notifications of realistic lengths (at most "
+                       "100000)."),
+        QStringLiteral("count"));
     parser.addOptions({portOption, certOption, untrustedOption, emailOption, passwordOption, noControlOption,
-                       quietOption, vlessOption});
+                       quietOption, vlessOption, serversOption, endpointsOption, notificationsOption});
     parser.process(app);
 
     LocalService::Options options;
@@ -98,7 +112,27 @@ int main(int argc, char **argv) {
     if (parser.isSet(passwordOption))
         options.backend.demoPassword = parser.value(passwordOption);
 
+    const auto count = [&parser](const QCommandLineOption &option, int fallback) {
+        if (!parser.isSet(option))
+            return fallback;
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        return ok && value >= 0 && value <= 100000 ? value : -2;
+    };
+    const int servers = count(serversOption, -1);
+    const int endpoints = count(endpointsOption, -1);
+    const int notifications = count(notificationsOption, 0);
+    if (servers == -2 || endpoints == -2 || notifications == -2) {
+        std::fputs("zelmo_local_service: --servers, --endpoints and --notifications need a number from 0 to "
+                   "100000\n",
+                   stderr);
+        return 2;
+    }
+
     LocalService service(options);
+    if (servers >= 0)
+        scale_fixtures::installManyServers(service.backend(), servers);
+    scale_fixtures::addManyNotifications(service.backend(), service.backend().demoAccount(), notifications);
     service.backend().onResetCode = [](const QString &email, const QString &code) {
         say(QStringLiteral("reset_code=%1 %2").arg(email, code));
     };
@@ -124,7 +158,7 @@ int main(int argc, char **argv) {
             std::fputs("zelmo_local_service: the VLESS server could not listen\n", stderr);
             return 1;
         }
-        installVlessSubscription(service, userId, vless->port());
+        installVlessSubscription(service, userId, vless->port(), endpoints);
     }
 
     quitOnSignals(app);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -13,27 +14,25 @@ struct Line {
     double width;
 };
 
-// One paragraph's lines, at most `budget` of them; the last cut with an ellipsis when more text
-// follows (in this paragraph or after it).
-void layOutParagraph(const TextBlock &block, const QString &text, double width, int budget, bool moreAfter,
-                     std::vector<Line> &lines) {
+// Lays out a piece of a paragraph, at most `budget` lines, the last cut with an ellipsis when more
+// text follows. Gives where the last line laid out ends in the piece.
+qsizetype layOutPiece(const TextBlock &block, const QString &text, double width, int budget, bool moreAfter,
+                      std::vector<Line> &lines) {
     const QFontMetricsF metrics(block.font);
-    if (text.isEmpty()) {
-        lines.push_back({QString(), 0});
-        return;
-    }
     QTextLayout layout(text, block.font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(block.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
     layout.beginLayout();
+    qsizetype end = 0;
     for (int used = 0; used < budget; ++used) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        const bool textLeft = line.textStart() + line.textLength() < text.size();
+        end = line.textStart() + line.textLength();
+        const bool textLeft = end < text.size();
         if (used + 1 == budget && (textLeft || moreAfter)) {
             const QString rest =
                 text.mid(line.textStart()).simplified() + (textLeft ? QString() : QStringLiteral(" …"));
@@ -45,6 +44,38 @@ void layOutParagraph(const TextBlock &block, const QString &text, double width, 
         lines.push_back({piece, metrics.horizontalAdvance(piece)});
     }
     layout.endLayout();
+    return end;
+}
+
+// One paragraph's lines, at most `budget` of them; the last cut with an ellipsis when more text
+// follows (in this paragraph or after it). Lines past the budget are never shown, so a long
+// paragraph is laid out only as far as it can fill them: a piece of it, and a longer one only when
+// the piece ran out before its lines did. The lines of a piece are those of the whole paragraph
+// as long as its last line ends before the piece does.
+void layOutParagraph(const TextBlock &block, const QString &text, double width, int budget, bool moreAfter,
+                     std::vector<Line> &lines) {
+    if (text.isEmpty()) {
+        lines.push_back({QString(), 0});
+        return;
+    }
+    qsizetype take = std::max<qsizetype>(256, qsizetype(budget) * 256);
+    for (;;) {
+        if (take >= text.size()) {
+            layOutPiece(block, text, width, budget, moreAfter, lines);
+            return;
+        }
+        // Never between the two halves of a character.
+        if (text.at(take - 1).isHighSurrogate())
+            ++take;
+        const QString piece = text.left(take);
+        std::vector<Line> attempt;
+        const qsizetype end = layOutPiece(block, piece, width, budget, true, attempt);
+        if (int(attempt.size()) == budget && end < piece.size()) {
+            lines.insert(lines.end(), attempt.begin(), attempt.end());
+            return;
+        }
+        take *= 2;
+    }
 }
 
 std::vector<Line> layOut(const TextBlock &block, double width) {

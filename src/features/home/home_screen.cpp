@@ -126,8 +126,15 @@ HomeScreen::~HomeScreen() {
     disconnect(_quality, nullptr, this, nullptr);
     _quality->dispose();
     _pulse.stop();
-    if (_locations)
+    if (_locations) {
+        // The drawer reads the latency controller's results in place; whatever outlives this
+        // screen keeps a copy of its own.
+        LocationsInput frozen = _locations->input();
+        frozen.pings = frozen.latencies();
+        frozen.livePings = nullptr;
+        _locations->setInput(std::move(frozen));
         OverlayHost::of(this) ? OverlayHost::of(this)->removeLayer(_locations) : void();
+    }
     if (_settings)
         OverlayHost::of(this) ? OverlayHost::of(this)->removeLayer(_settings) : void();
 }
@@ -690,7 +697,8 @@ void HomeScreen::_syncLocations() {
     input.loading = _loadingServers;
     input.selected = _dashboardServer();
     input.favourites = _favourites;
-    input.pings = _pingCtrl->pings();
+    input.livePings = &_pingCtrl->pings();
+    input.pingsRevision = _pingCtrl->revision();
     input.checking = _pingCtrl->checking();
     input.stopping = _pingCtrl->cancelRequested() && _pingCtrl->checking();
     input.measuringId = _pingCtrl->currentServerId();
@@ -930,8 +938,15 @@ void HomeScreen::_rebuildMainView() {
     }
 }
 
-std::vector<ServerMarker> HomeScreen::_markers() const {
-    return serverMarkers(_servers, _pingCtrl->geos());
+const std::vector<ServerMarker> &HomeScreen::_markers() const {
+    const quint64 geos = _pingCtrl->geosRevision();
+    const bool sameServers = _markerServers.isSharedWith(_servers) || _markerServers == _servers;
+    if (!sameServers || _markerGeosRevision != geos) {
+        _markerCache = serverMarkers(_servers, _pingCtrl->geos());
+        _markerServers = _servers;
+        _markerGeosRevision = geos;
+    }
+    return _markerCache;
 }
 
 void HomeScreen::_layoutColumns() {

@@ -86,7 +86,9 @@ public:
     // The IP shown: the tunnel-side one while connected and known, else the one seen without it.
     QString _publicIp() const;
     std::optional<Server> _dashboardServer() const;
-    std::vector<ServerMarker> _markers() const;
+    // The map's markers, grouped again only when the servers or their geolocations changed: the
+    // pulse asks for them on every frame.
+    const std::vector<ServerMarker> &_markers() const;
     std::vector<QuickAction> _quickActions() const;
 
     // The actions of the card, the sidebar and the drawer.
@@ -200,6 +202,9 @@ private:
     QWidget *_contentArea;
     QWidget *_content = nullptr;
     ConnectionCard *_card = nullptr;
+    mutable std::vector<ServerMarker> _markerCache;
+    mutable QList<Server> _markerServers;
+    mutable std::optional<quint64> _markerGeosRevision;
     QPointer<LocationsView> _locations;
     QPointer<QWidget> _settings;
 };

@@ -47,6 +47,7 @@ void ServerPingController::setRefreshIntervalForTesting(std::chrono::millisecond
 }
 
 void ServerPingController::_notify() {
+    ++_revision;
     if (!_disposed)
         emit changed();
 }
@@ -408,8 +409,10 @@ QCoro::Task<> ServerPingController::_resolveGeos(QList<Pair> pairs) {
         _geos[id] = *geo;
         changedAny = true;
     }
-    if (changedAny)
+    if (changedAny) {
+        ++_geosRevision;
         _notify();
+    }
 }
 
 void ServerPingController::dispose() {

@@ -43,6 +43,11 @@ public:
     // measured.
     const std::map<qint64, std::optional<int>> &pings() const { return _pings; }
     const std::map<qint64, ServerGeo> &geos() const { return _geos; }
+    // Counts the notifications, so a view that reads this controller's results in place can tell
+    // when they may have changed.
+    quint64 revision() const { return _revision; }
+    // Counts the changes of geos(), so a view can tell when what it drew from them is stale.
+    quint64 geosRevision() const { return _geosRevision; }
     const QList<Server> &servers() const { return _servers; }
     bool checking() const { return _checking; }
     bool cancelRequested() const { return _cancelRequested; }
@@ -99,6 +104,8 @@ private:
 
     std::map<qint64, std::optional<int>> _pings;
     std::map<qint64, ServerGeo> _geos;
+    quint64 _geosRevision = 0;
+    quint64 _revision = 0;
     QList<Server> _servers;
     bool _checking = false;
     bool _cancelRequested = false;

@@ -2,13 +2,11 @@
 
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
-#include "app/theme_scope.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/text_block.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,15 +27,6 @@ QFont timeFont() {
 }
 
 } // namespace
-
-NotificationCard::NotificationCard(UserNotification notification, QWidget *parent)
-    : QWidget(parent), _notification(std::move(notification)) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    if (unread())
-        setCursor(Qt::PointingHandCursor);
-}
 
 QString NotificationCard::formatTime(const DateTime &time, const QString &languageCode) {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch()).toLocalTime();
@@ -64,16 +53,20 @@ QColor NotificationCard::borderColour() const {
     return unread() ? withAlpha(accentRed(), 0.35) : AppPalette::current().outline;
 }
 
-void NotificationCard::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
+void NotificationCard::paint(QPainter &painter, const QRect &box, const QString &languageCode,
+                             bool focused) const {
+    painter.save();
+    painter.translate(box.topLeft());
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
+    const QRect rect(0, 0, box.width(), box.height());
+    const int width = box.width();
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    card.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     if (!AppColors::isDark())
         painter.fillPath(card.translated(0, 1.5), QColor(0, 0, 0, 10));
     painter.fillPath(card, fillColour());
-    painter.setPen(QPen(borderColour(), 1));
+    painter.setPen(QPen(focused ? accentRed() : borderColour(), focused ? 2 : 1));
     painter.drawPath(card);
 
     const QRectF iconBox(kPadding, kPadding, kIcon, kIcon);
@@ -84,7 +77,7 @@ void NotificationCard::paintEvent(QPaintEvent *) {
                    unread() ? accentRed() : palette.mutedText);
 
     const double left = kPadding + kIcon + 14;
-    const double textWidth = width() - left - kPadding;
+    const double textWidth = width - left - kPadding;
     double y = kPadding;
     const TextBlock title = titleBlock(_notification.title);
     const double titleHeight =
@@ -100,15 +93,10 @@ void NotificationCard::paintEvent(QPaintEvent *) {
     if (!_notification.body.isEmpty())
         y += 4 + bodyBlock(_notification.body)
                      .paint(painter, QRectF(left, y + 4, textWidth, 800), palette.secondaryText);
-    const LocaleController *locale = ThemeScope::localeOf(this);
     painter.setFont(timeFont());
     painter.setPen(palette.mutedText);
     painter.drawText(QRectF(left, y + 6, textWidth, QFontMetricsF(timeFont()).height()),
                      Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
-                     formatTime(_notification.createdAt, locale ? locale->locale() : QStringLiteral("en")));
-}
-
-void NotificationCard::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && unread() && rect().contains(event->position().toPoint()))
-        emit markRead(_notification.id);
+                     formatTime(_notification.createdAt, languageCode));
+    painter.restore();
 }

@@ -2,14 +2,17 @@
 
 #include "core/models/user_notification.h"
 
-#include <QWidget>
+#include <QColor>
+#include <QRect>
+
+class QPainter;
 
 // One message of the inbox: a megaphone, the title (with an accent dot while unread), the body
-// and the local time. Unread cards are tinted in the accent and a tap marks them read.
-class NotificationCard : public QWidget {
-    Q_OBJECT
+// and the local time. Unread cards are tinted in the accent and a tap marks them read. The inbox
+// paints its cards in one list that builds nothing per card.
+class NotificationCard {
 public:
-    explicit NotificationCard(UserNotification notification, QWidget *parent = nullptr);
+    explicit NotificationCard(UserNotification notification) : _notification(std::move(notification)) {}
 
     const UserNotification &notification() const { return _notification; }
     bool unread() const { return !_notification.readAt.has_value(); }
@@ -18,16 +21,8 @@ public:
     // "yyyy/MM/dd · HH:mm" of the local time, by the language's locale ("en" or "fa").
     static QString formatTime(const DateTime &time, const QString &languageCode);
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override { return {520, heightForWidth(520)}; }
-
-signals:
-    void markRead(qint64 id);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    int heightForWidth(int width) const;
+    void paint(QPainter &painter, const QRect &box, const QString &languageCode, bool focused) const;
 
 private:
     UserNotification _notification;

@@ -9,7 +9,9 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/overlay_host.h"
 #include "core/widgets/spinner.h"
+#include "core/widgets/virtual_list.h"
 #include "features/notifications/notification_card.h"
+#include "features/notifications/notification_rows.h"
 #include "features/notifications/telegram_card.h"
 #include "l10n/gen/app_localizations.h"
 #include "l10n/gen/notifications_texts.h"
@@ -19,8 +21,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 using namespace notifications_texts;
 
@@ -39,6 +39,12 @@ NotificationsScreen::NotificationsScreen(QWidget *parent)
     _spinner->setFixedSize(36, 36);
     connect(_markAll, &ActionButton::clicked, this, [this] { detached::start(_markAllRead()); });
     _markAll->setLabel(AppLocalizations::of(this).pick(kMarkAllRead));
+    auto rows =
+        std::make_unique<NotificationRows>(this, [this](qint64 id) { detached::start(_markRead(id)); });
+    _rows = rows.get();
+    _list = new VirtualList(std::move(rows), 10, this);
+    _list->setObjectName(QStringLiteral("notifications-list"));
+    _list->hide();
     _reload();
 }
 
@@ -52,8 +58,13 @@ EmptyMessage *NotificationsScreen::emptyMessage() const {
     return _empty;
 }
 
-QList<NotificationCard *> NotificationsScreen::cards() const {
-    return _list ? _list->findChildren<NotificationCard *>() : QList<NotificationCard *>();
+QList<NotificationCard> NotificationsScreen::cards() const {
+    QList<NotificationCard> result;
+    if (_list->isHidden())
+        return result;
+    for (const UserNotification &n : _rows->notifications())
+        result.append(NotificationCard(n));
+    return result;
 }
 
 QCoro::Task<NotificationsScreen::Loaded> NotificationsScreen::_load() {
@@ -85,20 +96,30 @@ QCoro::Task<void> NotificationsScreen::_run(int generation) {
     _show(loaded);
 }
 
+// The area's widgets go once control is back in the event loop: Retry, for one, clears the area
+// from inside its own click. The list stays, with its measurements and its place, for the next
+// result.
 void NotificationsScreen::_clearArea() {
-    delete _telegram;
-    delete _empty;
-    delete _list;
+    for (QWidget *w : {static_cast<QWidget *>(_telegram.data()), static_cast<QWidget *>(_empty.data())}) {
+        if (w) {
+            w->hide();
+            w->deleteLater();
+        }
+    }
+    _telegram = nullptr;
+    _empty = nullptr;
+    _message = Message::none;
+    _list->hide();
 }
 
 void NotificationsScreen::_show(const std::optional<Loaded> &loaded) {
-    const AppLocalizations &l = AppLocalizations::of(this);
     _spinner->hide();
     if (!loaded) {
         _state = LoadState::failed;
-        _empty =
-            new EmptyMessage(QStringLiteral("cloud-off-outline"), l.pick(kLoadFailed), l.pick(kRetry), this);
+        _message = Message::failed;
+        _empty = new EmptyMessage(QStringLiteral("cloud-off-outline"), QString(), QString(), this);
         connect(_empty, &EmptyMessage::actionTriggered, this, &NotificationsScreen::_reload);
+        _applyTexts();
         _empty->show();
         _layoutArea();
         return;
@@ -111,34 +132,37 @@ void NotificationsScreen::_show(const std::optional<Loaded> &loaded) {
     _telegram->setBusy(_telegramBusy);
     _telegram->show();
     if (loaded->inbox.notifications.isEmpty()) {
-        _empty = new EmptyMessage(QStringLiteral("bell-off-outline"), l.pick(kEmpty), QString(), this);
+        _message = Message::empty;
+        _empty = new EmptyMessage(QStringLiteral("bell-off-outline"), QString(), QString(), this);
+        _applyTexts();
         _empty->setAttribute(Qt::WA_TransparentForMouseEvents);
         _empty->show();
         _empty->lower();
     } else {
-        _list = new QScrollArea(this);
-        _list->setFrameShape(QFrame::NoFrame);
-        _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _list->setWidgetResizable(true);
-        _list->setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
-                           " { background: transparent; }"));
-        auto *column = new QWidget;
-        auto *layout = new QVBoxLayout(column);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
-        for (const UserNotification &n : loaded->inbox.notifications) {
-            auto *card = new NotificationCard(n, column);
-            connect(card, &NotificationCard::markRead, this,
-                    [this](qint64 id) { detached::start(_markRead(id)); });
-            layout->addWidget(card);
-        }
-        layout->addStretch(1);
-        _list->setWidget(column);
+        // The card that was at the top of the view stays there when it is still in the list.
+        const std::optional<qint64> anchorId =
+            _list->count() > 0 ? std::optional(_rows->notifications()[_list->anchor().first].id)
+                               : std::nullopt;
+        const int anchorOffset = _list->count() > 0 ? _list->anchor().second : 0;
+        _rows->setNotifications(loaded->inbox.notifications);
+        _layoutArea();
+        _list->reset();
+        if (anchorId && _rows->indexOf(*anchorId) >= 0)
+            _list->scrollToAnchor(_rows->indexOf(*anchorId), anchorOffset);
         _list->show();
     }
     _layoutArea();
+}
+
+void NotificationsScreen::_applyTexts() {
+    const AppLocalizations &l = AppLocalizations::of(this);
+    _markAll->setLabel(l.pick(kMarkAllRead));
+    if (!_empty)
+        return;
+    if (_message == Message::failed)
+        _empty->setTexts(l.pick(kLoadFailed), l.pick(kRetry));
+    else if (_message == Message::empty)
+        _empty->setTexts(l.pick(kEmpty), QString());
 }
 
 void NotificationsScreen::_layoutArea() {
@@ -165,7 +189,8 @@ void NotificationsScreen::resizeEvent(QResizeEvent *) {
 
 void NotificationsScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
-        _markAll->setLabel(AppLocalizations::of(this).pick(kMarkAllRead));
+        _applyTexts();
+        _list->refresh();
         _layoutArea();
     }
     QWidget::changeEvent(event);

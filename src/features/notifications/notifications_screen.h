@@ -13,9 +13,10 @@
 class ActionButton;
 class EmptyMessage;
 class NotificationCard;
-class QScrollArea;
+class NotificationRows;
 class Spinner;
 class TelegramCard;
+class VirtualList;
 
 // The inbox in the home screen's content pane: the account's messages in the backend's order and
 // the Telegram card. Each time it is shown it is made anew, so every visit loads afresh.
@@ -31,7 +32,11 @@ public:
     ActionButton *markAllButton() const { return _markAll; }
     TelegramCard *telegramCard() const;
     EmptyMessage *emptyMessage() const;
-    QList<NotificationCard *> cards() const;
+    // The cards in the backend's order, painted in one list that measures and paints only what
+    // comes into view; none while the area shows anything else.
+    QList<NotificationCard> cards() const;
+    VirtualList *list() const { return _list; }
+    NotificationRows &rows() const { return *_rows; }
 
     void _reload();
 
@@ -49,6 +54,7 @@ private:
     QCoro::Task<void> _run(int generation);
     void _show(const std::optional<Loaded> &loaded);
     void _clearArea();
+    void _applyTexts();
     QCoro::Task<void> _markRead(qint64 id);
     QCoro::Task<void> _markAllRead();
     QCoro::Task<void> _createLinkCode();
@@ -59,7 +65,11 @@ private:
     Spinner *_spinner;
     QPointer<TelegramCard> _telegram;
     QPointer<EmptyMessage> _empty;
-    QPointer<QScrollArea> _list;
+    NotificationRows *_rows = nullptr;
+    VirtualList *_list = nullptr;
+    // What the message in the area says, so that it follows the language.
+    enum class Message { none, empty, failed };
+    Message _message = Message::none;
     LoadState _state = LoadState::loading;
     int _generation = 0;
     bool _telegramBusy = false;

@@ -121,12 +121,23 @@ void TelegramCard::paintEvent(QPaintEvent *) {
 }
 
 EmptyMessage::EmptyMessage(QString icon, QString message, QString actionLabel, QWidget *parent)
-    : QWidget(parent), _icon(std::move(icon)), _message(std::move(message)) {
+    : QWidget(parent), _icon(std::move(icon)) {
+    setTexts(std::move(message), std::move(actionLabel));
+}
+
+void EmptyMessage::setTexts(QString message, QString actionLabel) {
+    _message = std::move(message);
     if (!actionLabel.isEmpty()) {
-        _action =
-            new ActionButton(QStringLiteral("refresh"), actionLabel, ActionButton::Style::outlined, this);
-        connect(_action, &ActionButton::clicked, this, &EmptyMessage::actionTriggered);
+        if (!_action) {
+            _action =
+                new ActionButton(QStringLiteral("refresh"), actionLabel, ActionButton::Style::outlined, this);
+            connect(_action, &ActionButton::clicked, this, &EmptyMessage::actionTriggered);
+            _action->show();
+        }
+        _action->setLabel(actionLabel);
+        resizeEvent(nullptr);
     }
+    update();
 }
 
 void EmptyMessage::resizeEvent(QResizeEvent *) {

@@ -44,6 +44,8 @@ public:
     EmptyMessage(QString icon, QString message, QString actionLabel = {}, QWidget *parent = nullptr);
     QString message() const { return _message; }
     ActionButton *action() const { return _action; }
+    // New texts (after a change of language); an action label adds the action when there was none.
+    void setTexts(QString message, QString actionLabel = {});
 
 signals:
     void actionTriggered();

@@ -29,4 +29,6 @@ inline constexpr L10nText kFastestFirst{u"Fastest first", u"سریع‌ترین�
 inline constexpr L10nText kNoFavorites{u"No favorites yet", u"هنوز موردعلاقه‌ای وجود ندارد"};
 inline constexpr L10nText kNoServers{u"No servers found", u"سروری یافت نشد"};
 inline constexpr L10nText kQuickConnect{u"Quick Connect", u"اتصال سریع"};
+// The star's name for a screen reader (it has no text of its own).
+inline constexpr L10nText kFavourite{u"Favorite", u"موردعلاقه"};
 } // namespace locations_texts

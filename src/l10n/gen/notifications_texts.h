@@ -23,4 +23,6 @@ inline constexpr L10nText kDialogTitle{u"Telegram connection code", u"کد ات�
 inline constexpr L10nText kDialogText{u"Send this command to the Zelmo VPN bot within 10 minutes:",
                                       u"این دستور را حداکثر تا ۱۰ دقیقه دیگر برای ربات Zelmo VPN بفرستید:"};
 inline constexpr L10nText kCopy{u"Copy", u"کپی"};
+// What a screen reader says of a card that is not read yet (the card shows it as a dot).
+inline constexpr L10nText kUnread{u"Unread", u"خوانده‌نشده"};
 } // namespace notifications_texts

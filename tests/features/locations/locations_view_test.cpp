@@ -2,6 +2,7 @@
 #include "core/widgets/action_button.h"
 #include "core/widgets/overlay_host.h"
 #include "core/widgets/square_close_button.h"
+#include "core/widgets/virtual_list.h"
 #include "core/widgets/window_chrome.h"
 #include "features/home/widgets/flag_image.h"
 #include "features/home/widgets/locations_view.h"
@@ -13,9 +14,14 @@
 #include "support/wait_until.h"
 
 #include <QBuffer>
+#include <QAccessible>
+#include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -170,10 +176,10 @@ TEST_F(Drawer, RowsSelectAndStarAndTheDrawerStaysOpen) {
     const int depth = WindowChrome::suppressCaptionDepth();
     LocationsView *view = open(sample());
     EXPECT_EQ(WindowChrome::suppressCaptionDepth(), depth + 1);
-    ASSERT_EQ(view->rows().size(), 5);
-    ServerListItem *row = view->rows()[1];
-    tap(row, row->starRect().center());
-    tap(row);
+    ASSERT_EQ(view->rowCount(), 5);
+    const QRect row = view->list()->itemRect(1);
+    tap(view->list()->viewport(), ServerListItem::starRect(row).center());
+    tap(view->list()->viewport(), row.center());
     tap(view->quickConnectButton());
     EXPECT_EQ(toggled, QList<qint64>{2});
     EXPECT_EQ(selected, QList<qint64>{2});
@@ -188,10 +194,10 @@ TEST_F(Drawer, RowsSelectAndStarAndTheDrawerStaysOpen) {
 TEST_F(Drawer, SearchTabsAndEmptyTexts) {
     LocationsView *view = open(sample());
     QTest::keyClicks(view->searchField(), QStringLiteral("fin"));
-    ASSERT_EQ(view->rows().size(), 1);
-    EXPECT_EQ(view->rows()[0]->input().server.id, 3);
+    ASSERT_EQ(view->rowCount(), 1);
+    EXPECT_EQ(view->rowInput(0).server.id, 3);
     QTest::keyClicks(view->searchField(), QStringLiteral("zz"));
-    EXPECT_TRUE(view->rows().isEmpty());
+    EXPECT_EQ(view->rowCount(), 0);
     EXPECT_EQ(view->emptyText(), "No servers found");
     view->searchField()->clear();
     LocationsInput noFavourites = sample();
@@ -346,4 +352,152 @@ TEST_F(Drawer, APictureLargerThanAFlagNeedsIsRefused) {
             test::waitUntil([&] { return FlagImage::waitingForTesting(flag.countryCode()) == 0; }, 10000));
         EXPECT_EQ(flag.shown(), c.shown);
     }
+}
+
+namespace {
+
+LocationsInput many(int count) {
+    LocationsInput in;
+    const char *countries[][2] = {
+        {"Germany", "de"}, {"Netherlands", "nl"}, {"Finland", "fi"}, {"Turkey", "tr"}};
+    for (int i = 0; i < count; ++i)
+        in.servers.append(server(i + 1, countries[i % 4][0], countries[i % 4][1]));
+    return in;
+}
+
+void wheel(QWidget *target, int notches) {
+    const QPointF at = QPointF(target->rect().center());
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+TEST_F(Drawer, NewInputsKeepTheScrollAndTheHoverAndShowTheNewPing) {
+    LocationsInput in = many(400);
+    LocationsView *view = open(in);
+    VirtualList *list = view->list();
+    ASSERT_EQ(view->rowCount(), 400);
+    ASSERT_TRUE(test::waitUntil([&] { return list->isVisible() && list->viewport()->height() > 100; }, 2000));
+    for (int i = 0; i < 20; ++i)
+        wheel(list->viewport(), 1);
+    const int scrolled = list->scrollOffset();
+    ASSERT_GT(scrolled, 1000) << "the wheel scrolls the list";
+    const QPoint pointer(list->viewport()->width() / 3, list->viewport()->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(pointer), list->viewport()->mapToGlobal(QPointF(pointer)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    const int hovered = list->hoveredIndex();
+    ASSERT_EQ(hovered, list->indexAt(pointer));
+    ASSERT_GE(hovered, 10);
+    const qint64 id = view->rowInput(hovered).server.id;
+    EXPECT_EQ(ServerListItem::pingText(view->rowInput(hovered)), "") << "never measured: the spinner";
+
+    // A tick of the home screen's clock hands the same input again; a sweep's step marks the
+    // server being measured; its result comes in.
+    view->setInput(in);
+    in.checking = true;
+    in.measuringId = id;
+    view->setInput(in);
+    in.pings[id] = 77;
+    in.measuringId.reset();
+    view->setInput(in);
+    EXPECT_EQ(list->scrollOffset(), scrolled);
+    EXPECT_EQ(list->hoveredIndex(), hovered);
+    EXPECT_EQ(view->rowInput(hovered).server.id, id);
+    EXPECT_EQ(ServerListItem::pingText(view->rowInput(hovered)), "77 ms");
+
+    // The rows in view are painted from the new input.
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(list)->child(hovered);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(QAccessible::Description), "77 ms");
+    EXPECT_FALSE(row->state().offscreen);
+
+    // A new list from the backend keeps the place too.
+    in.servers = many(400).servers;
+    in.servers[0].country = QStringLiteral("Austria");
+    view->setInput(in);
+    EXPECT_EQ(list->scrollOffset(), scrolled);
+}
+
+TEST_F(Drawer, RowsAndStarsReportRoleNameAndStateAndWorkFromTheKeyboard) {
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    LocationsInput in = sample();
+    in.selected = in.servers[0];
+    LocationsView *view = open(in);
+    VirtualList *list = view->list();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->role(), QAccessible::List);
+    ASSERT_EQ(table->childCount(), 5);
+    QAccessibleInterface *first = table->child(0);
+    QAccessibleInterface *second = table->child(1);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name), "Germany");
+    EXPECT_TRUE(first->state().selected);
+    EXPECT_FALSE(second->state().selected);
+    EXPECT_EQ(second->text(QAccessible::Name), "Netherlands");
+    EXPECT_EQ(second->text(QAccessible::Description), "Timeout");
+    EXPECT_EQ(second->parent(), table);
+    EXPECT_EQ(table->indexOfChild(second), 1);
+
+    ASSERT_EQ(second->childCount(), 1);
+    QAccessibleInterface *star = second->child(0);
+    EXPECT_EQ(star->role(), QAccessible::CheckBox);
+    EXPECT_EQ(star->text(QAccessible::Name), "Favorite");
+    EXPECT_TRUE(star->state().checkable);
+    EXPECT_FALSE(star->state().checked);
+    EXPECT_TRUE(table->child(3)->child(0)->state().checked) << "Turkey is a favourite";
+
+    // Actions through the interface.
+    ASSERT_NE(star->actionInterface(), nullptr);
+    star->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(toggled, QList<qint64>{2});
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selected, QList<qint64>{2});
+
+    // The new state is what the interface reports (a client without a platform bridge, as here,
+    // cannot receive the change events themselves).
+    in.favourites.insert(2);
+    in.selected = in.servers[1];
+    view->setInput(in);
+    EXPECT_TRUE(star->state().checked);
+    EXPECT_TRUE(second->state().selected);
+    EXPECT_FALSE(first->state().selected);
+
+    // From the keyboard: Tab reaches the list, the arrows move, Space and Enter press.
+    view->searchField()->setFocus();
+    for (int i = 0; i < 12 && !list->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus()) << "the list is one Tab stop";
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(table->child(2)->state().focused);
+    EXPECT_EQ(table->focusChild(), table->child(2));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(selected, (QList<qint64>{2, 3}));
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_TRUE(table->child(2)->child(0)->state().focused);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(toggled, (QList<qint64>{2, 3}));
+}
+
+TEST_F(Drawer, LiveResultsAreReadInPlaceAndResortWhenTheyChange) {
+    LocationsInput::Pings live = {{1, 80}, {2, 40}};
+    LocationsInput in = sample();
+    in.pings.clear();
+    in.livePings = &live;
+    in.pingsRevision = 1;
+    LocationsView *view = open(in);
+    view->setFastestFirst(true);
+    EXPECT_EQ(view->rowInput(0).server.id, 2);
+    EXPECT_EQ(view->rowInput(1).server.id, 1);
+    live[5] = 10;
+    in.pingsRevision = 2;
+    view->setInput(in);
+    EXPECT_EQ(view->rowInput(0).server.id, 5) << "a new result moves its row";
+    EXPECT_EQ(ServerListItem::pingText(view->rowInput(0)), "10 ms");
 }

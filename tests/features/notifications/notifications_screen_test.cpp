@@ -1,11 +1,15 @@
 #include "app/app_colors.h"
+#include "app/theme_scope.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/storage/token_storage.h"
 #include "core/widgets/action_button.h"
 #include "core/widgets/alert_card.h"
 #include "core/widgets/app_navigator.h"
 #include "core/widgets/overlay_host.h"
+#include "core/widgets/text_block.h"
+#include "core/widgets/virtual_list.h"
 #include "features/notifications/notification_card.h"
+#include "features/notifications/notification_rows.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/notifications/telegram_card.h"
 #include "local_service/local_service.h"
@@ -15,9 +19,12 @@
 #include "support/wait_for.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -61,6 +68,17 @@ protected:
         return static_cast<int>(service.requestsTo(QString::fromLatin1(path)).size());
     }
     void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    int indexOf(NotificationsScreen *screen, const QString &title) {
+        const QList<NotificationCard> cards = screen->cards();
+        for (qsizetype i = 0; i < cards.size(); ++i)
+            if (cards[i].notification().title == title)
+                return int(i);
+        return -1;
+    }
+    void tapCard(NotificationsScreen *screen, int index) {
+        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {},
+                          screen->list()->itemRect(index).center());
+    }
 
     FakeHost host;
     LocalService service;
@@ -77,32 +95,28 @@ TEST_F(Inbox, ListsTheMessagesInTheBackendsOrderAndMarksAnUnreadOneRead) {
     NotificationsScreen *screen = show();
     ASSERT_EQ(screen->loadState(), NotificationsScreen::LoadState::loaded);
     QStringList titles;
-    for (NotificationCard *card : screen->cards())
-        titles.append(card->notification().title);
+    for (const NotificationCard &card : screen->cards())
+        titles.append(card.notification().title);
     QStringList expected;
     for (const BackendNotification &n : demo().notifications)
         expected.append(n.title);
     EXPECT_EQ(titles, expected);
     ASSERT_NE(screen->telegramCard(), nullptr);
 
-    NotificationCard *readCard = nullptr;
-    NotificationCard *unreadCard = nullptr;
-    for (NotificationCard *card : screen->cards()) {
-        if (card->notification().title == "Read one")
-            readCard = card;
-        if (card->notification().title == "Second")
-            unreadCard = card;
-    }
-    ASSERT_TRUE(readCard && unreadCard);
-    EXPECT_FALSE(readCard->unread());
-    EXPECT_EQ(readCard->borderColour(), AppPalette::current().outline);
-    EXPECT_NE(unreadCard->fillColour(), AppPalette::current().surface);
+    const int readIndex = indexOf(screen, QStringLiteral("Read one"));
+    const int unreadIndex = indexOf(screen, QStringLiteral("Second"));
+    ASSERT_TRUE(readIndex >= 0 && unreadIndex >= 0);
+    const NotificationCard readCard = screen->cards()[readIndex];
+    const NotificationCard unreadCard = screen->cards()[unreadIndex];
+    EXPECT_FALSE(readCard.unread());
+    EXPECT_EQ(readCard.borderColour(), AppPalette::current().outline);
+    EXPECT_NE(unreadCard.fillColour(), AppPalette::current().surface);
 
-    tap(readCard);
+    tapCard(screen, readIndex);
     QTest::qWait(200);
     EXPECT_EQ(service.requestsTo(QStringLiteral("/api/user/notifications/%1/read").arg(read.id)).size(), 0);
-    const qint64 id = unreadCard->notification().id;
-    tap(unreadCard);
+    const qint64 id = unreadCard.notification().id;
+    tapCard(screen, unreadIndex);
     ASSERT_TRUE(test::waitUntil(
         [&] {
             return service.requestsTo(QStringLiteral("/api/user/notifications/%1/read").arg(id)).size() == 1;
@@ -110,9 +124,9 @@ TEST_F(Inbox, ListsTheMessagesInTheBackendsOrderAndMarksAnUnreadOneRead) {
         5000));
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            for (NotificationCard *card : screen->cards())
-                if (card->notification().id == id)
-                    return !card->unread();
+            for (const NotificationCard &card : screen->cards())
+                if (card.notification().id == id)
+                    return !card.unread();
             return false;
         },
         10000))
@@ -216,4 +230,138 @@ TEST_F(Inbox, TimesUseTheLocalesDigitsInOnePattern) {
         if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9)
             c = QChar(u'0' + (c.unicode() - 0x06F0));
     EXPECT_EQ(fa, en) << "the same moment in Persian digits";
+}
+
+TEST_F(Inbox, RetryOutlivesItsOwnClick) {
+    int failures = 1;
+    service.addRoute("GET", QStringLiteral("/api/user/notifications"), [&failures](const LocalRequest &) {
+        if (failures-- > 0)
+            return LocalResponse::raw(500, R"({"success":false,"message":"down","data":null})",
+                                      "application/json");
+        return LocalResponse::raw(200, R"({"success":true,"data":{"notifications":[],"unread":0}})",
+                                  "application/json");
+    });
+    NotificationsScreen *screen = show();
+    ASSERT_EQ(screen->loadState(), NotificationsScreen::LoadState::failed);
+    QPointer<EmptyMessage> message = screen->emptyMessage();
+    QPointer<ActionButton> retry = message->action();
+    ASSERT_TRUE(retry);
+    tap(retry);
+    // The click's own handler is still on the stack when the reload clears the area: the button
+    // goes only once control is back in the event loop.
+    EXPECT_TRUE(retry) << "deleted inside its own click";
+    EXPECT_TRUE(message && message->isHidden());
+    settle(screen);
+    EXPECT_TRUE(test::waitUntil([&] { return !retry && !message; }, 3000));
+    EXPECT_EQ(screen->loadState(), NotificationsScreen::LoadState::loaded);
+}
+
+TEST_F(Inbox, TheAreasMessagesFollowTheLanguage) {
+    LocaleController *locale = ThemeScope::localeOf(root.get());
+    ASSERT_NE(locale, nullptr);
+    demo().notifications.clear();
+    NotificationsScreen *screen = show();
+    ASSERT_NE(screen->emptyMessage(), nullptr);
+    test::waitFor(locale->setLocale(QStringLiteral("fa")));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return screen->emptyMessage()->message() == QString::fromUtf16(u"هنوز هیچ اعلانی ندارید."); },
+        3000));
+
+    service.addRoute("GET", QStringLiteral("/api/user/notifications"), [](const LocalRequest &) {
+        return LocalResponse::raw(500, R"({"success":false,"message":"down","data":null})",
+                                  "application/json");
+    });
+    screen->_reload();
+    settle(screen);
+    ASSERT_EQ(screen->loadState(), NotificationsScreen::LoadState::failed);
+    EXPECT_EQ(screen->emptyMessage()->message(),
+              QString::fromUtf16(u"دریافت اعلان‌ها ناموفق بود"));
+    EXPECT_EQ(screen->emptyMessage()->action()->label(), QString::fromUtf16(u"تلاش دوباره"));
+    test::waitFor(locale->setLocale(QStringLiteral("en")));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return screen->emptyMessage()->message() == "Could not load notifications"; }, 3000));
+    EXPECT_EQ(screen->emptyMessage()->action()->label(), "Retry");
+    EXPECT_EQ(screen->markAllButton()->label(), "Mark all read");
+}
+
+TEST_F(Inbox, AMarkReadKeepsThePlaceAndMeasuresNothingAgain) {
+    demo().notifications.clear();
+    QString body;
+    for (int i = 0; i < 300; ++i)
+        body += QStringLiteral("Your plan renews soon; every location stays available meanwhile. ");
+    for (int i = 0; i < 200; ++i)
+        service.backend().addNotification(demo(), QStringLiteral("Notice %1").arg(i), body);
+    NotificationsScreen *screen = show();
+    VirtualList *list = screen->list();
+    ASSERT_EQ(list->count(), 200);
+    ASSERT_TRUE(test::waitUntil([&] { return list->fullyMeasured(); }, 10000));
+    const int measured = screen->rows().measurements();
+    EXPECT_EQ(measured, 200) << "once per card and width";
+    const int height = list->itemRect(0).height();
+    EXPECT_LT(height, 300) << "a long body shows a few lines";
+
+    list->setScrollOffset(list->itemRect(120).top() + list->scrollOffset() + 7);
+    const std::pair<int, int> place = list->anchor();
+    ASSERT_EQ(place, std::make_pair(120, 7));
+    const int target = place.first + 1;
+    const qint64 id = screen->cards()[target].notification().id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(target).center());
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QList<NotificationCard> cards = screen->cards();
+            return cards.size() == 200 && !cards[target].unread();
+        },
+        10000));
+    EXPECT_EQ(screen->cards()[target].notification().id, id);
+    EXPECT_EQ(list->anchor(), place) << "the reloaded list stays where it was";
+    EXPECT_EQ(screen->rows().measurements(), measured) << "nothing measured again";
+
+    // Each card through the accessibility interface: its title, whether it is unread, and a press
+    // that marks it read.
+    QAccessibleInterface *inbox = QAccessible::queryAccessibleInterface(list);
+    ASSERT_EQ(inbox->childCount(), 200);
+    QAccessibleInterface *card = inbox->child(0);
+    EXPECT_EQ(card->role(), QAccessible::ListItem);
+    EXPECT_EQ(card->text(QAccessible::Name), screen->cards()[0].notification().title);
+    EXPECT_TRUE(card->text(QAccessible::Description).startsWith("Unread. "));
+    EXPECT_FALSE(inbox->child(target)->text(QAccessible::Description).startsWith("Unread"));
+    EXPECT_EQ(inbox->child(target)->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::setFocusAction()})
+        << "a read card does nothing";
+    const qint64 first = screen->cards()[0].notification().id;
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return service.requestsTo(QStringLiteral("/api/user/notifications/%1/read").arg(first)).size() ==
+                   1;
+        },
+        5000));
+}
+
+TEST(CardText, ALongBodyIsCutAsTheWholeTextWouldBe) {
+    // Only the lines a card shows are laid out: a body far longer than they hold must look the
+    // same as one that just overflows them, in both scripts, with and without breaks.
+    const QStringList starts{
+        QStringLiteral("Your plan renews soon; every location stays available meanwhile. ").repeated(25),
+        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و اتصال شما برقرار "
+                           u"می‌ماند. ")
+            .repeated(25),
+        QStringLiteral("x").repeated(1500),
+    };
+    for (const QString &start : starts) {
+        const auto render = [](const QString &text) {
+            QImage image(320, 260, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            const TextBlock block{text, QFont(QStringLiteral("Inter"), 10), 8, hasArabicScript(text)};
+            const double height = block.paint(painter, QRectF(0, 0, 320, 260), Qt::black);
+            painter.end();
+            return std::make_pair(height, image);
+        };
+        ASSERT_LT(start.size(), 2048) << "the short one is laid out whole";
+        const auto shortOne = render(start);
+        const auto longOne = render(start + start.repeated(12));
+        EXPECT_EQ(shortOne.first, longOne.first);
+        EXPECT_TRUE(shortOne.second == longOne.second) << start.left(20).toStdString();
+    }
 }

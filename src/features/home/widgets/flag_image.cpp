@@ -169,7 +169,11 @@ QSize FlagImage::sizeHint() const {
 }
 
 void FlagImage::_request() {
-    const QString address = pictureAddress(_code);
+    _requestFor(_code, this);
+}
+
+void FlagImage::_requestFor(const QString &countryCode, QWidget *waiter) {
+    const QString address = pictureAddress(countryCode);
     if (address.isEmpty())
         return;
     FlagCache &cache = FlagCache::instance();
@@ -180,7 +184,7 @@ void FlagImage::_request() {
         start = true;
     }
     if (entry.state == FlagCache::State::loading || entry.state == FlagCache::State::downloading)
-        entry.wait(this);
+        entry.wait(waiter);
     if (start)
         detached::start(download(address));
 }
@@ -200,7 +204,11 @@ qsizetype FlagImage::waitingForTesting(const QString &countryCode) {
 #endif
 
 FlagImage::Shown FlagImage::shown() const {
-    const QString address = pictureAddress(_code);
+    return _shownFor(_code);
+}
+
+FlagImage::Shown FlagImage::_shownFor(const QString &countryCode) {
+    const QString address = pictureAddress(countryCode);
     if (address.isEmpty())
         return Shown::fallback;
     const auto it = FlagCache::instance().entries.constFind(address);
@@ -220,17 +228,23 @@ FlagImage::Shown FlagImage::shown() const {
 
 void FlagImage::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    paintFlag(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _code, _radius, this);
+}
+
+void FlagImage::paintFlag(QPainter &painter, const QRectF &box, const QString &countryCode, double radius,
+                          QWidget *waiter) {
+    _requestFor(countryCode, waiter);
+    painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const AppPalette &palette = AppPalette::current();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath clip;
-    clip.addRoundedRect(box, _radius, _radius);
+    clip.addRoundedRect(box, radius, radius);
     painter.fillPath(clip, palette.surface);
     painter.save();
-    painter.setClipPath(clip);
-    const Shown what = shown();
+    painter.setClipPath(clip, Qt::IntersectClip);
+    const Shown what = _shownFor(countryCode);
     if (what == Shown::picture) {
-        const QImage picture = FlagCache::instance().entries.value(pictureAddress(_code)).picture;
+        const QImage picture = FlagCache::instance().entries.value(pictureAddress(countryCode)).picture;
         // Cover the box, cropping what does not fit.
         const QSizeF covered = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
         painter.drawImage(QRectF(box.center().x() - covered.width() / 2,
@@ -238,13 +252,14 @@ void FlagImage::paintEvent(QPaintEvent *) {
                           picture);
     } else if (what == Shown::fallback) {
         painter.fillRect(box, withAlpha(palette.mutedText, 0.14));
-        QFont font = AppFonts::fontOf(AppFonts::active(), _height * 0.45 / AppFonts::textScale());
+        QFont font = AppFonts::fontOf(AppFonts::active(), box.height() * 0.45 / AppFonts::textScale());
         painter.setFont(font);
         painter.setPen(palette.secondaryText);
-        painter.drawText(box, Qt::AlignCenter, toFlagEmoji(_code));
+        painter.drawText(box, Qt::AlignCenter, toFlagEmoji(countryCode));
     }
     painter.restore();
     painter.setPen(QPen(palette.outline, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(clip);
+    painter.restore();
 }

@@ -28,6 +28,10 @@ public:
     // The address of a code's picture, or empty when it is not requested ("xx", empty, not two
     // letters after lower-casing).
     static QString pictureAddress(const QString &countryCode);
+    // A code's flag painted into a box of a view that has no flag widget of its own (a list row);
+    // `waiter` repaints when the picture arrives.
+    static void paintFlag(QPainter &painter, const QRectF &box, const QString &countryCode, double radius,
+                          QWidget *waiter);
 
 #ifndef ZELMO_PRODUCTION
     // Test seams: the clock of the retry delay (none: the steady clock), and how many widgets (that
@@ -41,6 +45,8 @@ protected:
 
 private:
     void _request();
+    static void _requestFor(const QString &countryCode, QWidget *waiter);
+    static Shown _shownFor(const QString &countryCode);
 
     QString _code;
     double _height;

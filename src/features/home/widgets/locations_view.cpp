@@ -5,10 +5,10 @@
 #include "app/theme_scope.h"
 #include "core/widgets/action_button.h"
 #include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/square_close_button.h"
 #include "core/widgets/text_block.h"
+#include "core/widgets/virtual_list.h"
 #include "core/widgets/window_chrome.h"
 #include "features/home/widgets/server_list_item.h"
 #include "l10n/gen/app_localizations.h"
@@ -21,10 +21,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 using namespace locations_texts;
 
@@ -50,11 +49,13 @@ public:
         _sweep.setDuration(1300);
         _sweep.setLoopCount(-1);
         connect(&_sweep, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        _sweep.start();
         setFixedHeight(58);
     }
 
 protected:
+    // The indeterminate bar moves only while the panel is shown: the drawer stays open for long.
+    void showEvent(QShowEvent *) override { _sweep.start(); }
+    void hideEvent(QHideEvent *) override { _sweep.stop(); }
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -235,6 +236,59 @@ private:
     std::function<void()> _action;
 };
 
+// The drawer's rows, read from the drawer's input at the moment they are painted or asked about.
+class ServerRows : public VirtualListDelegate {
+public:
+    explicit ServerRows(LocationsView *view) : _view(view) {}
+    void setList(VirtualList *list) { _list = list; }
+
+    int count() const override { return _view->rowCount(); }
+    int height(int, int) const override { return ServerListItem::kHeight; }
+    bool paint(QPainter &painter, int index, const QRect &box, const ItemState &state) const override {
+        ServerListItem::Look look;
+        look.hover = state.hover;
+        look.rowFocused = state.focusedPart == 0;
+        look.starFocused = state.focusedPart == 1;
+        look.clockMs = state.clockMs;
+        return ServerListItem::paint(painter, box, _view->rowInput(index), look, _list->viewport());
+    }
+    int partCount(int) const override { return 1; }
+    QRect partRect(int, int, const QRect &box) const override { return ServerListItem::starRect(box); }
+    void press(int index, int part) override {
+        if (part == 1)
+            _view->toggleRowFavourite(index);
+        else
+            _view->selectRow(index);
+    }
+    QAccessible::Role role(int part) const override {
+        return part == 1 ? QAccessible::CheckBox : QAccessible::ListItem;
+    }
+    QString name(int index, int part) const override {
+        if (part == 1)
+            return AppLocalizations::of(_view).pick(kFavourite);
+        return _view->rowInput(index).server.country;
+    }
+    QString description(int index, int part) const override {
+        return part == 0 ? ServerListItem::pingText(_view->rowInput(index)) : QString();
+    }
+    QAccessible::State state(int index, int part) const override {
+        const ServerListItem::Input row = _view->rowInput(index);
+        QAccessible::State s;
+        if (part == 1) {
+            s.checkable = true;
+            s.checked = row.favourite;
+        } else {
+            s.selected = row.selected;
+            s.busy = row.measuring;
+        }
+        return s;
+    }
+
+private:
+    LocationsView *_view;
+    VirtualList *_list = nullptr;
+};
+
 } // namespace
 
 DrawerAction::DrawerAction(QString icon, QWidget *parent) : QWidget(parent), _icon(std::move(icon)) {
@@ -292,26 +346,37 @@ void DrawerAction::mouseReleaseEvent(QMouseEvent *event) {
 QList<Server> LocationsView::filtered(const LocationsInput &input, const QString &query, bool favouritesOnly,
                                       bool fastestFirst) {
     QList<Server> result;
+    for (const int position : filteredPositions(input, query, favouritesOnly, fastestFirst))
+        result.append(input.servers[position]);
+    return result;
+}
+
+std::vector<int> LocationsView::filteredPositions(const LocationsInput &input, const QString &query,
+                                                  bool favouritesOnly, bool fastestFirst) {
+    std::vector<int> result;
+    result.reserve(size_t(input.servers.size()));
     const QString needle = query.toLower();
-    for (const Server &server : input.servers) {
+    for (qsizetype i = 0; i < input.servers.size(); ++i) {
+        const Server &server = input.servers[i];
         if (favouritesOnly && !input.favourites.contains(server.id))
             continue;
         if (!needle.isEmpty() && !server.country.toLower().contains(needle))
             continue;
-        result.append(server);
+        result.push_back(int(i));
     }
     if (fastestFirst) {
-        const auto latency = [&input](const Server &s) -> std::optional<int> {
-            const auto it = input.pings.find(s.id);
-            return it == input.pings.end() ? std::nullopt : it->second;
-        };
-        std::stable_sort(result.begin(), result.end(), [&](const Server &a, const Server &b) {
-            const std::optional<int> la = latency(a);
-            const std::optional<int> lb = latency(b);
-            if (!la || !lb)
-                return la.has_value() && !lb.has_value();
-            return *la < *lb;
-        });
+        // One look-up per server, then a sort of plain numbers: servers without a latency last.
+        std::vector<std::pair<int, int>> keyed;
+        keyed.reserve(result.size());
+        for (const int position : result) {
+            const auto it = input.latencies().find(input.servers[position].id);
+            const bool known = it != input.latencies().end() && it->second.has_value();
+            keyed.emplace_back(known ? *it->second : std::numeric_limits<int>::max(), position);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            result[i] = keyed[i].second;
     }
     return result;
 }
@@ -395,13 +460,11 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
     _activity = new ActivityPanel(this, surface);
     _tabs = new TabRow(this, surface);
 
-    _list = new QScrollArea(surface);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setWidgetResizable(true);
-    _list->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
-                                        " { background: transparent; }"));
+    auto rows = std::make_unique<ServerRows>(this);
+    ServerRows *rowsDelegate = rows.get();
+    _list = new VirtualList(std::move(rows), 2, surface);
+    _list->setObjectName(QStringLiteral("locations-list"));
+    rowsDelegate->setList(_list);
     _spinner = new Spinner([] { return accentRed(); }, 3, surface);
     _spinner->setFixedSize(32, 32);
     _quick =
@@ -417,13 +480,80 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
 
 LocationsView::~LocationsView() = default;
 
-QList<ServerListItem *> LocationsView::rows() const {
-    return _list->widget() ? _list->widget()->findChildren<ServerListItem *>() : QList<ServerListItem *>();
+ServerListItem::Input LocationsView::rowInput(int row) const {
+    ServerListItem::Input item;
+    if (row < 0 || row >= rowCount())
+        return item;
+    const Server &server = _input.servers[_shown[size_t(row)]];
+    item.server = server;
+    item.selected = _input.selected && _input.selected->id == server.id;
+    item.favourite = _input.favourites.contains(server.id);
+    const auto ping = _input.latencies().find(server.id);
+    item.measured = ping != _input.latencies().end();
+    item.latency = item.measured ? ping->second : std::nullopt;
+    item.measuring = _input.measuringId && *_input.measuringId == server.id;
+    return item;
 }
 
+int LocationsView::rowOf(qint64 serverId) const {
+    return _rowOfId.value(serverId, -1);
+}
+
+void LocationsView::selectRow(int row) {
+    if (row >= 0 && row < rowCount() && _actions.selectServer)
+        _actions.selectServer(_input.servers[_shown[size_t(row)]]);
+}
+
+void LocationsView::toggleRowFavourite(int row) {
+    if (row >= 0 && row < rowCount() && _actions.toggleFavourite)
+        _actions.toggleFavourite(_input.servers[_shown[size_t(row)]].id);
+}
+
+// Only what the input changes is redone: a new latency, a tick of the home screen's clock or a
+// step of a sweep repaints the rows in view; the rows are filtered again only when what they are
+// filtered and sorted by has changed.
 void LocationsView::setInput(LocationsInput input) {
-    _input = std::move(input);
-    _refresh();
+    LocationsInput before = std::exchange(_input, std::move(input));
+    const bool serversChanged =
+        !_input.servers.isSharedWith(before.servers) && _input.servers != before.servers;
+    const bool refilter =
+        serversChanged || _input.loading != before.loading ||
+        (_favouritesOnly && _input.favourites != before.favourites) ||
+        (_fastestFirst && (_input.livePings != before.livePings ||
+                           _input.pingsRevision != before.pingsRevision || _input.pings != before.pings));
+    _applyState();
+    if (refilter) {
+        _rebuildList();
+    } else {
+        _list->refresh();
+        _announceChanges(before);
+    }
+}
+
+void LocationsView::_announceChanges(const LocationsInput &before) {
+    if (!QAccessible::isActive())
+        return;
+    const auto selectedId = [](const LocationsInput &in) {
+        return in.selected ? std::optional<qint64>(in.selected->id) : std::nullopt;
+    };
+    if (selectedId(before) != selectedId(_input)) {
+        QAccessible::State selected;
+        selected.selected = true;
+        for (const std::optional<qint64> &id : {selectedId(before), selectedId(_input)})
+            if (id && rowOf(*id) >= 0)
+                _list->notifyStateChanged(rowOf(*id), 0, selected);
+    }
+    if (_input.favourites != before.favourites) {
+        QAccessible::State checked;
+        checked.checked = true;
+        const auto announce = [&](const QSet<qint64> &from, const QSet<qint64> &without) {
+            for (const qint64 id : from)
+                if (!without.contains(id) && rowOf(id) >= 0)
+                    _list->notifyStateChanged(rowOf(id), 1, checked);
+        };
+        announce(_input.favourites, before.favourites);
+        announce(before.favourites, _input.favourites);
+    }
 }
 
 void LocationsView::setFavouritesOnly(bool on) {
@@ -454,57 +584,43 @@ void LocationsView::_refresh() {
     _update->setToolTip(l.pick(kUpdateServicesTip));
     _ping->setLabel(l.pick(kCheckPing));
     _ping->setToolTip(l.pick(kCheckPingTip));
-    _update->setState(_input.updatingServices, _input.checking);
-    _ping->setState(_input.checking, _input.updatingServices);
     _cancel->setLabel(l.pick(kCancel));
-    _cancel->setEnabled(!_input.stopping);
-    _progress->setVisible(_input.checking);
     _quick->setLabel(l.pick(kQuickConnect));
+    _list->setLayoutDirection(l.isPersian() ? Qt::RightToLeft : Qt::LeftToRight);
+    _applyState();
     _rebuildList();
     _layout();
-    update();
-    _activity->update();
-    _progress->update();
     _tabs->update();
+}
+
+// The parts above the list, which follow every input.
+void LocationsView::_applyState() {
+    _update->setState(_input.updatingServices, _input.checking);
+    _ping->setState(_input.checking, _input.updatingServices);
+    _cancel->setEnabled(!_input.stopping);
+    if (_progress->isHidden() == _input.checking) {
+        _progress->setVisible(_input.checking);
+        _layout();
+    }
+    _activity->update();
+    if (_input.checking)
+        _progress->update();
 }
 
 void LocationsView::_rebuildList() {
     const AppLocalizations &l = AppLocalizations::of(this);
-    const QList<Server> shown = filtered(_input, _query, _favouritesOnly, _fastestFirst);
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    for (const Server &server : shown) {
-        ServerListItem::Input row;
-        row.server = server;
-        row.selected = _input.selected && _input.selected->id == server.id;
-        row.favourite = _input.favourites.contains(server.id);
-        const auto ping = _input.pings.find(server.id);
-        row.measured = ping != _input.pings.end();
-        row.latency = row.measured ? ping->second : std::nullopt;
-        row.measuring = _input.measuringId && *_input.measuringId == server.id;
-        auto *item = new ServerListItem(row, column);
-        connect(item, &ServerListItem::tapped, this, [this, server] {
-            if (_actions.selectServer)
-                _actions.selectServer(server);
-        });
-        const qint64 id = server.id;
-        connect(item, &ServerListItem::favouriteTapped, this, [this, id] {
-            if (_actions.toggleFavourite)
-                _actions.toggleFavourite(id);
-        });
-        layout->addWidget(item);
-    }
-    layout->addStretch(1);
-    _list->setWidget(column);
+    _shown = filteredPositions(_input, _query, _favouritesOnly, _fastestFirst);
+    _rowOfId.clear();
+    _rowOfId.reserve(qsizetype(_shown.size()));
+    for (size_t row = 0; row < _shown.size(); ++row)
+        _rowOfId.insert(_input.servers[_shown[row]].id, int(row));
+    _list->reset();
     _emptyText =
-        shown.isEmpty() && !_input.loading ? l.pick(_favouritesOnly ? kNoFavorites : kNoServers) : QString();
+        _shown.empty() && !_input.loading ? l.pick(_favouritesOnly ? kNoFavorites : kNoServers) : QString();
     _spinner->setVisible(_input.loading);
-    _list->setVisible(!_input.loading && !shown.isEmpty());
+    _list->setVisible(!_input.loading && !_shown.empty());
     if (panel())
         panel()->update();
-    update();
 }
 
 void LocationsView::_layout() {
@@ -523,7 +639,7 @@ void LocationsView::_layout() {
     _update->setGeometry(kPad, y, (w - 10) / 2, 42);
     _ping->setGeometry(kPad + (w - 10) / 2 + 10, y, (w - 10) / 2, 42);
     y += 42 + 12;
-    if (_progress->isVisible()) {
+    if (!_progress->isHidden()) {
         _progress->setGeometry(kPad, y, w, 58);
         const QSize hint = _cancel->sizeHint();
         _cancel->setGeometry(w - hint.width() - 6, 6, hint.width(), 30);

@@ -3,7 +3,9 @@
 #include "core/common/date_time.h"
 #include "core/models/server.h"
 #include "core/widgets/slide_over_layer.h"
+#include "features/home/widgets/server_list_item.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QVariantAnimation>
@@ -12,14 +14,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class ActionButton;
 class DrawerAction;
 class QLineEdit;
-class QScrollArea;
-class ServerListItem;
 class Spinner;
 class SquareCloseButton;
+class VirtualList;
 
 // What the home screen hands the drawer on every change.
 struct LocationsInput {
@@ -27,8 +29,16 @@ struct LocationsInput {
     bool loading = false;
     std::optional<Server> selected;
     QSet<qint64> favourites;
+    using Pings = std::map<qint64, std::optional<int>>;
     // A key without a value: the last measurement gave no result.
-    std::map<qint64, std::optional<int>> pings;
+    Pings pings;
+    // Read in place of `pings` when set: the latency controller's own results, which outlive the
+    // drawer (the home screen removes it first). Copying every server's result on each of a
+    // sweep's steps would make the sweep's work grow with the square of the servers.
+    const Pings *livePings = nullptr;
+    // Changes whenever the live results may have.
+    quint64 pingsRevision = 0;
+    const Pings &latencies() const { return livePings ? *livePings : pings; }
     bool checking = false;
     bool stopping = false;
     std::optional<qint64> measuringId;
@@ -68,6 +78,9 @@ public:
     // (case-insensitively, as typed), fastest first when asked (servers without a latency last).
     static QList<Server> filtered(const LocationsInput &input, const QString &query, bool favouritesOnly,
                                   bool fastestFirst);
+    // The same as positions in the servers input.
+    static std::vector<int> filteredPositions(const LocationsInput &input, const QString &query,
+                                              bool favouritesOnly, bool fastestFirst);
     // "Never"; "HH:mm" today; "yyyy/MM/dd HH:mm" on another day; in the language's digits.
     static QString formatActivityTime(const std::optional<DateTime> &time, const QString &languageCode,
                                       const QDateTime &now);
@@ -76,7 +89,14 @@ public:
 
     QWidget *drawer() const { return panel(); }
     QLineEdit *searchField() const { return _search; }
-    QList<ServerListItem *> rows() const;
+    // The list of rows, painted in one widget; rows are built only as they come into view.
+    VirtualList *list() const { return _list; }
+    int rowCount() const { return int(_shown.size()); }
+    ServerListItem::Input rowInput(int row) const;
+    // The row showing a server, or -1.
+    int rowOf(qint64 serverId) const;
+    void selectRow(int row);
+    void toggleRowFavourite(int row);
     QString emptyText() const { return _emptyText; }
     bool favouritesOnly() const { return _favouritesOnly; }
     bool fastestFirst() const { return _fastestFirst; }
@@ -95,7 +115,9 @@ protected:
 private:
     void _rebuildList();
     void _refresh();
+    void _applyState();
     void _layout();
+    void _announceChanges(const LocationsInput &before);
 
     LocationsInput _input;
     LocationsActions _actions;
@@ -113,7 +135,9 @@ private:
     ActionButton *_cancel = nullptr;
     QWidget *_activity = nullptr;
     QWidget *_tabs = nullptr;
-    QScrollArea *_list = nullptr;
+    VirtualList *_list = nullptr;
+    std::vector<int> _shown;
+    QHash<qint64, int> _rowOfId;
     Spinner *_spinner = nullptr;
     ActionButton *_quick = nullptr;
 };

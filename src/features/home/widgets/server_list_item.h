@@ -2,18 +2,18 @@
 
 #include "core/models/server.h"
 
-#include <QVariantAnimation>
-#include <QWidget>
+#include <QRect>
+#include <QString>
 
 #include <optional>
 
-class FlagImage;
-class HoverAnimation;
+class QPainter;
+class QWidget;
 
-// One row of the locations drawer: flag, country, latency label and favourite star. A tap on the
-// star toggles the favourite; a tap anywhere else selects the server.
-class ServerListItem : public QWidget {
-    Q_OBJECT
+// One row of the locations drawer: flag, country, latency label and favourite star. The drawer
+// paints its rows in one list that builds nothing per row; a tap on the star toggles the
+// favourite, a tap anywhere else selects the server.
+class ServerListItem {
 public:
     struct Input {
         Server server;
@@ -23,28 +23,22 @@ public:
         bool measured = false;
         bool measuring = false;
     };
+    // What moves on the row at the moment of painting.
+    struct Look {
+        double hover = 0;
+        bool rowFocused = false;
+        bool starFocused = false;
+        qint64 clockMs = 0;
+    };
 
-    explicit ServerListItem(Input input, QWidget *parent = nullptr);
+    static constexpr int kHeight = 56;
 
-    const Input &input() const { return _input; }
-    void setInput(Input input);
-    QRect starRect() const;
+    // The star's box within a row's box.
+    static QRect starRect(const QRect &row);
     // What the latency label shows: a spinner (empty text), "Timeout", or "<n> ms".
     static QString pingText(const Input &input);
     static bool pingSpins(const Input &input) { return input.measuring || !input.measured; }
-    QSize sizeHint() const override { return {480, 56}; }
-
-signals:
-    void tapped();
-    void favouriteTapped();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    Input _input;
-    FlagImage *_flag;
-    HoverAnimation *_hover;
-    QVariantAnimation _spin;
+    // Paints the row; true while its spinner turns. `flagWaiter` repaints when the flag arrives.
+    static bool paint(QPainter &painter, const QRect &row, const Input &input, const Look &look,
+                      QWidget *flagWaiter);
 };

@@ -5,6 +5,7 @@
 #include "core/storage/preferences.h"
 #include "core/system/browser_opener.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/virtual_list.h"
 #include "core/widgets/window_caption_controls.h"
 #include "core/widgets/window_drag_area.h"
 #include "features/home/server_ping_controller.h"
@@ -360,10 +361,9 @@ TEST_F(HomeLayoutTest, TheDrawerListsTheServersAndAStarOutlivesARestart) {
     tap(home->sidebar()->rows()[1]);
     ASSERT_TRUE(test::waitUntil([&] { return home->locationsView() != nullptr; }, 3000));
     LocationsView *drawer = home->locationsView();
-    ASSERT_TRUE(test::waitUntil([&] { return drawer->rows().size() == home->servers().size(); }, 3000));
-    ServerListItem *row = drawer->rows()[0];
-    const qint64 id = row->input().server.id;
-    tap(row, row->starRect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return drawer->rowCount() == home->servers().size(); }, 3000));
+    const qint64 id = drawer->rowInput(0).server.id;
+    tap(drawer->list()->viewport(), ServerListItem::starRect(drawer->list()->itemRect(0)).center());
     EXPECT_TRUE(home->favourites().contains(id));
     ASSERT_TRUE(test::waitUntil(
         [&] { return test::waitFor(Preferences::getFavoriteServerIds()).contains(id); }, 3000));
@@ -383,8 +383,8 @@ TEST_F(HomeLayoutTest, TheDrawersActionsMeasureLatenciesAndUpdateTheServices) {
     tap(drawer->pingButton());
     ASSERT_TRUE(test::waitUntil([&] { return home->pingController().lastPingCheckAt() != before; }, 30000));
     const qint64 first = home->servers().first().id;
-    ASSERT_TRUE(drawer->input().pings.count(first));
-    EXPECT_TRUE(drawer->input().pings.at(first).has_value()) << "the test's VLESS server answers";
+    ASSERT_TRUE(drawer->input().latencies().count(first));
+    EXPECT_TRUE(drawer->input().latencies().at(first).has_value()) << "the test's VLESS server answers";
 
     ASSERT_TRUE(test::waitUntil([&] { return drawer->updateButton()->acceptsTaps(); }, 30000));
     tap(drawer->updateButton());

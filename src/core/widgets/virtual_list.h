@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAccessibleInterface;
+
+// How the items of a VirtualList look and act. An item may hold parts of its own (a star inside a
+// row), numbered from 1, that are pointed at, focused and pressed on their own; part 0 is the item.
+class VirtualListDelegate {
+public:
+    struct ItemState {
+        double hover = 0;     // 0 to 1, fading over the hover time
+        int hoveredPart = -1; // the part under the pointer, -1 for none
+        int focusedPart = -1; // the part with the keyboard focus, -1 for none
+        qint64 clockMs = 0;   // one clock for every item's own motion (spinners)
+    };
+
+    virtual ~VirtualListDelegate() = default;
+    virtual int count() const = 0;
+    // The item's height at this width. The list asks once per item and width, and again only
+    // after invalidateHeights().
+    virtual int height(int index, int width) const = 0;
+    // Paints one item in its box; true when it moves by itself and wants another frame.
+    virtual bool paint(QPainter &painter, int index, const QRect &box, const ItemState &state) const = 0;
+    virtual int partCount(int index) const {
+        Q_UNUSED(index);
+        return 0;
+    }
+    virtual QRect partRect(int index, int part, const QRect &box) const {
+        Q_UNUSED(index);
+        Q_UNUSED(part);
+        return box;
+    }
+    // Whether a tap, Enter or Space does something on this part.
+    virtual bool pressable(int index, int part) const {
+        Q_UNUSED(index);
+        Q_UNUSED(part);
+        return true;
+    }
+    virtual void press(int index, int part) = 0;
+
+    // What the accessibility interface reports.
+    virtual QAccessible::Role role(int part) const {
+        return part == 0 ? QAccessible::ListItem : QAccessible::Button;
+    }
+    virtual QString name(int index, int part) const = 0;
+    virtual QString description(int index, int part) const {
+        Q_UNUSED(index);
+        Q_UNUSED(part);
+        return {};
+    }
+    // Selected, checked and the like; focus, visibility and the rest come from the list.
+    virtual QAccessible::State state(int index, int part) const {
+        Q_UNUSED(index);
+        Q_UNUSED(part);
+        return {};
+    }
+};
+
+// A scrolling column of painted items that builds nothing per item: only the items in view are
+// measured (the others as time allows) and painted, so a list of many thousands opens and
+// updates in the time of one screenful. The scroll position, the hover and the keyboard's current
+// item survive every change of the items. It is one Tab stop; the arrows move between items
+// (left and right between an item and its parts), Enter or Space presses. Each item and part is a
+// child of the list's accessibility interface, with its own role, name, state and actions.
+class VirtualList : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit VirtualList(std::unique_ptr<VirtualListDelegate> delegate, int spacing = 0,
+                         QWidget *parent = nullptr);
+    ~VirtualList() override;
+
+    VirtualListDelegate &delegate() const { return *_delegate; }
+    int count() const { return _delegate->count(); }
+
+    // The items were replaced or their number changed: heights are asked again as they come into
+    // view; the scroll position stays where it was (within the new extent).
+    void reset();
+    // The same items drew differently: repaints what is in view, nothing else.
+    void refresh();
+    void refreshItem(int index);
+    // Every item's height is asked again (a change of the font, for example).
+    void invalidateHeights();
+
+    // Box of an item in the viewport's coordinates, measuring it when it was not yet.
+    QRect itemRect(int index);
+    int indexAt(QPoint viewportPoint);
+    void scrollToItem(int index);
+    // The item at the top of the view and how far the view is into it.
+    std::pair<int, int> anchor();
+    // Puts that item back at the top, as far in (after a reload of the same items).
+    void scrollToAnchor(int index, int offset);
+    int scrollOffset() const;
+    void setScrollOffset(int offset);
+    int contentHeight();
+    int hoveredIndex() const { return _hover; }
+    int currentIndex() const { return _current; }
+    int currentPart() const { return _currentPart; }
+    void setCurrent(int index, int part = 0);
+    // Whether every item's height is known.
+    bool fullyMeasured() const { return _unmeasured == 0; }
+
+    // Tells an accessibility client that states of an item (or part) changed.
+    void notifyStateChanged(int index, int part, QAccessible::State changed);
+    void notifyNameChanged(int index, int part);
+    QAccessibleInterface *itemInterface(int index, int part);
+    bool activate(int index, int part);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void _measure(int index);
+    void _measureVisible();
+    void _measureSome();
+    void _updateTops();
+    void _updateRange();
+    void _setHover(int index, int part);
+    void _pointerAt(std::optional<QPoint> point);
+    void _dropInterfaces();
+    int _widthForItems() const;
+    int _partAt(int index, QPoint viewportPoint);
+
+    std::unique_ptr<VirtualListDelegate> _delegate;
+    int _spacing;
+    std::vector<int> _heights; // -1: not measured yet
+    std::vector<int> _tops;    // top of each item, and the end
+    bool _topsDirty = true;
+    int _unmeasured = 0;
+    int _estimate = 56;
+    int _measuredWidth = -1;
+    QTimer _background;
+
+    int _hover = -1;
+    int _hoverPart = -1;
+    int _leaving = -1;
+    QVariantAnimation _hoverFade;
+    std::optional<QPoint> _pointer;
+    int _pressed = -1;
+    int _pressedPart = -1;
+    int _current = -1;
+    int _currentPart = 0;
+
+    QElapsedTimer _clock;
+    QTimer _frames;
+    QHash<quint64, QAccessible::Id> _interfaces;
+};
