@@ -42,10 +42,10 @@ enum ZelmoAppViewKind : std::uint32_t {
     // QCoreApplication exists yet the app creates the QApplication itself, during the call, with
     // the program name alone as its command line (Qt reads no host argument; the app gets them
     // here), and keeps it until the process ends. The app makes its root widget a native window,
-    // makes that window a child of the view (QWindow::fromWinId as its parent), sizes it to the
-    // view's client area and shows it. The host keeps every child window of its view filling the
-    // view: when the view's size changes (WM_SIZE, WM_DPICHANGED; ConfigureNotify) it resizes
-    // them to the view's new client area, and the app's root follows its own native window's
+    // makes that window a child of the view (QWindow::fromWinId as its parent) and shows it. The
+    // host keeps every child window of its view filling the view: once the entry has returned,
+    // and whenever the view's size changes (WM_SIZE, WM_DPICHANGED; ConfigureNotify), it resizes
+    // them to the view's client area, and the app's root follows its own native window's
     // size and device pixel ratio as any Qt window does. The host runs its own event loop
     // (GetMessage/DispatchMessage on Windows; on Linux a GLib main loop on the default context,
     // which Qt's event dispatcher joins): Qt's timers, sockets and posted events run through it,

@@ -43,7 +43,11 @@ QWidget *embedIn(WId nativeView) {
     // host gives it and the pixel ratio of the screen it is on, as any Qt window does.
     root->winId();
     root->windowHandle()->setParent(parent);
-    root->setGeometry(QRect(QPoint(0, 0), parent->geometry().size()));
+    // Qt does not show a window of no size. Not every platform reports a foreign window's size;
+    // where it does not, the host's sizing of its view's children (at once after this call)
+    // gives the root its size.
+    const QSize size = parent->geometry().size();
+    root->setGeometry(QRect(QPoint(0, 0), size.isEmpty() ? QSize(1, 1) : size));
     root->show();
     return root;
 }

@@ -8,7 +8,8 @@
 //   native_view_host APP_LIBRARY REPORT_FILE STOP_FILE [ARGUMENT...]
 //
 // The arguments after the third go to the app. The host resizes its window once the first frame
-// has come and ends its loop when STOP_FILE exists (or after a minute).
+// has come and ends its loop when STOP_FILE exists (or after a minute and a half). Pictures of the
+// view before and after the resize go beside the report (REPORT_FILE.first.ppm, .grown.ppm).
 #include "glib_main_loop.h"
 
 #include "bridge/app_entry.h"
@@ -48,6 +49,7 @@ struct Host {
     Window view = 0;
     GMainLoop *loop = nullptr;
     std::string stopFile;
+    std::string reportPath;
     std::map<std::string, std::string> report;
     std::vector<std::string> windowCalls;
     bool firstFrame = false;
@@ -108,6 +110,25 @@ bool paintedToTheCorners(Display *display, Window view) {
     return true;
 }
 
+// The view as it is on the screen, for a person to look at (binary PPM).
+void savePicture(Display *display, Window view, const std::string &path) {
+    const auto [width, height] = sizeOf(display, view);
+    XImage *image = XGetImage(display, view, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const char rgb[] = {static_cast<char>((pixel >> 16) & 0xFF),
+                                static_cast<char>((pixel >> 8) & 0xFF), static_cast<char>(pixel & 0xFF)};
+            out.write(rgb, 3);
+        }
+    XDestroyImage(image);
+}
+
 void describeChildren(Host &host, const std::string &prefix) {
     const std::vector<Window> children = childrenOf(host.display, host.view);
     host.report[prefix + "ChildCount"] = std::to_string(children.size());
@@ -116,9 +137,12 @@ void describeChildren(Host &host, const std::string &prefix) {
         XGetWindowAttributes(host.display, children.front(), &attributes);
         host.report[prefix + "Child"] = std::to_string(attributes.x) + "," + std::to_string(attributes.y) +
                                         " " + sizeText({attributes.width, attributes.height});
+        host.report[prefix + "ChildMapped"] = attributes.map_state == IsViewable ? "1" : "0";
+        host.report[prefix + "ChildDepth"] = std::to_string(attributes.depth);
     }
     host.report[prefix + "View"] = sizeText(sizeOf(host.display, host.view));
     host.report[prefix + "Painted"] = paintedToTheCorners(host.display, host.view) ? "1" : "0";
+    savePicture(host.display, host.view, host.reportPath + "." + prefix + ".ppm");
 }
 
 void handleEvents(Host &host) {
@@ -252,6 +276,7 @@ int main(int argc, char **argv) {
     Host host;
     host.stopFile = argv[3];
     const std::string reportPath = argv[2];
+    host.reportPath = reportPath;
 
     host.display = XOpenDisplay(nullptr);
     if (host.display == nullptr) {
