@@ -155,6 +155,11 @@ QCoro::Task<QVariant> AppDialog::show(const QWidget *context, QWidget *content, 
     co_return result;
 }
 
+QCoro::Task<QVariant> AppDialog::show(const QWidget *context, QWidget *content) {
+    const DialogOptions options;
+    return show(context, content, options);
+}
+
 void AppDialog::close(const QWidget *insideDialog, QVariant result) {
     DialogLayer *layer = layerHolding(insideDialog);
     if (!layer)
