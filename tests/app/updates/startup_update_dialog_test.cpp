@@ -110,7 +110,8 @@ TEST_F(StartupUpdateCheck, PersianTitlesAndButtons) {
     AlertCard *card = check();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->title(),
-              QString::fromUtf16(u"به‌روزرسانی الزامی (2.0.0) موجود است. برای ادامه استفاده "
+              QString::fromUtf16(u"به‌روزرسانی الزامی (\u20682.0.0\u2069) موجود است. برای ادامه "
+                                 u"استفاده "
                                  u"از "
                                  u"زلمو "
                                  u"وی‌پی‌ان، لطفاً به‌روزرسانی کنید."));

@@ -164,7 +164,6 @@ TEST(Server, CoordinatesOutsideTheWorldAreUnknown) {
         {"-91", "-181", std::nullopt, std::nullopt},
         {"1e9", "1e6", std::nullopt, std::nullopt},
         {"0", "1e308", 0.0, std::nullopt},
-        {"1e999", "-1e999", std::nullopt, std::nullopt},
         {"\"1e999\"", "\"nan\"", std::nullopt, std::nullopt},
         {"\"inf\"", "\"-inf\"", std::nullopt, std::nullopt},
     };

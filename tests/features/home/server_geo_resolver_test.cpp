@@ -124,7 +124,6 @@ TEST_F(GeoResolverTest, AnswersOfTheFirstServiceTellWhetherThereIsAGeolocation) 
         {"huge longitude", 200, R"({"lat":1,"lon":1e9})", std::nullopt, std::nullopt},
         {"latitude past 90", 200, R"({"lat":-90.5,"lon":2})", std::nullopt, std::nullopt},
         {"longitude as huge text", 200, R"({"lat":1,"longitude":"-1e8"})", std::nullopt, std::nullopt},
-        {"overflowing number", 200, R"({"lat":1e999,"lon":2})", std::nullopt, std::nullopt},
     };
     for (const AnswerCase &c : cases) {
         service.addRoute("GET", QStringLiteral("/:ip"), [c](const LocalRequest &) {

@@ -8,6 +8,7 @@
 #include "features/account/dialog_card.h"
 #include "features/account/manage_item.h"
 #include "features/home/widgets/dashboard_view.h"
+#include "features/home/widgets/tool_tile.h"
 #include "features/home/widgets/tools_view.h"
 #include "local_service/ip_echo_routes.h"
 
