@@ -11,7 +11,8 @@ namespace {
 
 // An extension that cannot change the filter's syntax.
 bool isPlainExtension(const QString &extension) {
-    static const QRegularExpression plain(QStringLiteral("^[^\\s()*;?\\[\\]/]+$"));
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[^\\s()*;?\\[\\]/]+")));
     return plain.match(extension).hasMatch();
 }
 

@@ -11,6 +11,10 @@ constexpr char kInvalidArgument[] = "invalid_argument";
 
 NotificationsPlugin::NotificationsPlugin(HostTray *tray) : _tray(tray) {}
 
+QString NotificationsPlugin::_markupEscaped(const std::string &text) {
+    return QString::fromStdString(text).toHtmlEscaped();
+}
+
 void NotificationsPlugin::handle(const bridge::MethodCall &call, const bridge::PendingResult &result) {
     if (call.method == bridge::kNotificationsInitializeMethod) {
         if (!channel_arguments::text(call.argument, bridge::kNotificationAppNameKey) ||
@@ -35,7 +39,7 @@ void NotificationsPlugin::handle(const bridge::MethodCall &call, const bridge::P
             return;
         }
         if (_tray)
-            _tray->showMessage(QString::fromStdString(*title), QString::fromStdString(*body));
+            _tray->showMessage(_markupEscaped(*title), _markupEscaped(*body));
         result.success();
     } else {
         result.notImplemented();

@@ -38,7 +38,8 @@ public:
     static QCoro::Task<void> startDragging();
 
 private:
-    static QCoro::Task<bridge::ChannelValue> _call(const char *method, bridge::ChannelValue argument = {});
+    static QCoro::Task<bridge::ChannelValue> _call(const char *method,
+                                                   bridge::ChannelValue argument = bridge::ChannelValue());
 };
 
 // The plugin's answers and arguments for sizes and points.

@@ -16,7 +16,9 @@ void showUpdate(ZelmoVpnApp &root, bool required) {
     update.required = required;
     QWidget *page = root.navigator()->top();
     [](QWidget *context, AlertCard *card, bool dismissible) -> QCoro::Task<void> {
-        co_await AppDialog::show(context, card, DialogOptions{.barrierDismissible = dismissible});
+        DialogOptions options;
+        options.barrierDismissible = dismissible;
+        co_await AppDialog::show(context, card, options);
     }(page, StartupUpdateDialog::create(AppLocalizations::of(page), update, root.messages()), !required);
 }
 

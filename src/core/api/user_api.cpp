@@ -1,8 +1,11 @@
 #include "core/api/user_api.h"
 
 #include "core/api/api_client.h"
+#include "core/common/app_error.h"
 #include "core/models/record_json.h"
 #include "core/storage/token_storage.h"
+
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -52,7 +55,12 @@ QCoro::Task<QString> UserApi::createTelegramLinkCode() {
     const QString path = QStringLiteral("/api/user/telegram-link-code");
     const Json reply = co_await ApiClient::post(path);
     const Json &data = recordJson::objectOrEmpty(recordJson::member(reply, "data"), "data");
-    co_return json::optionalString(data, "code").value_or(QString());
+    const QString code = json::optionalString(data, "code").value_or(QString());
+    static const QRegularExpression plainCode(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,64}")));
+    if (!code.isEmpty() && !plainCode.match(code).hasMatch())
+        throw AppError(QStringLiteral("The Telegram link code from the server is not a plain code"));
+    co_return code;
 }
 
 QCoro::Task<TelegramLinkStatus> UserApi::fetchTelegramLink() {

@@ -26,7 +26,9 @@ public:
     static QCoro::Task<void> logout();
     static QCoro::Task<Json> deleteAccount();
     static QCoro::Task<Json> changePassword(QString currentPassword, QString newPassword);
-    // The one-time linking code; "" when the reply holds none.
+    // The one-time linking code; "" when the reply holds none. A code that is not 1 to 64 letters
+    // and digits (A-Z, a-z, 0-9) fails with AppError: it is shown to the user and copied into a
+    // chat, so nothing else of the backend's text may pass for one.
     static QCoro::Task<QString> createTelegramLinkCode();
     static QCoro::Task<TelegramLinkStatus> fetchTelegramLink();
     static QCoro::Task<Json> unlinkTelegram();

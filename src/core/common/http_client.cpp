@@ -216,10 +216,11 @@ QSslConfiguration HttpClient::_sslConfiguration() {
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     HttpResponse response;
-    HttpHead head = co_await stream(std::move(request), [&response](const QByteArray &chunk) {
+    const ChunkHandler collect = [&response](const QByteArray &chunk) {
         response.body += chunk;
         return true;
-    });
+    };
+    HttpHead head = co_await stream(std::move(request), collect);
     static_cast<HttpHead &>(response) = std::move(head);
     co_return response;
 }

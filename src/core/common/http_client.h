@@ -78,7 +78,8 @@ public:
 
     // The body handed over chunk by chunk as it arrives, never stored; onHead (optional) sees the
     // status and headers before the first chunk. The result is the head once the body has ended.
-    static QCoro::Task<HttpHead> stream(HttpRequest request, ChunkHandler onChunk, HeadHandler onHead = {});
+    static QCoro::Task<HttpHead> stream(HttpRequest request, ChunkHandler onChunk,
+                                        HeadHandler onHead = nullptr);
 
     // One exchange over the given manager, which must outlive the call: a fresh one (stream), or
     // a session's, whose open connections it may reuse. The trust settings are read for the call

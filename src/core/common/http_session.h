@@ -21,7 +21,7 @@ public:
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QCoro::Task<HttpHead> stream(HttpRequest request, HttpClient::ChunkHandler onChunk,
-                                 HttpClient::HeadHandler onHead = {});
+                                 HttpClient::HeadHandler onHead = nullptr);
 
     // Drops every connection at once; calls under way fail with HttpError. The session stays
     // usable: its next call connects afresh.

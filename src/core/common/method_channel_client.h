@@ -25,8 +25,9 @@ public:
     // when the handler answers at once, so code after the co_await never runs inside the
     // handler. A null messenger gives "no handler registered".
     static QCoro::Task<bridge::MethodOutcome> invoke(bridge::Messenger *messenger, std::string channel,
-                                                     std::string method, bridge::ChannelValue argument = {});
+                                                     std::string method,
+                                                     bridge::ChannelValue argument = bridge::ChannelValue());
     // The same on the process's messenger.
     static QCoro::Task<bridge::MethodOutcome> invoke(std::string channel, std::string method,
-                                                     bridge::ChannelValue argument = {});
+                                                     bridge::ChannelValue argument = bridge::ChannelValue());
 };

@@ -35,7 +35,8 @@ QCoro::Task<bool> TimedWaiter::wait(std::chrono::microseconds limit) {
         const auto milliseconds =
             std::max(std::chrono::ceil<std::chrono::milliseconds>(limit), std::chrono::milliseconds(1));
         _timer.start(milliseconds);
-        co_await Awaiter{this};
+        Awaiter awaiter{this};
+        co_await awaiter;
     }
     co_return _state == State::completed;
 }

@@ -12,8 +12,8 @@ Server Server::fromJson(const Json &json) {
     server.countryCode = json::optionalString(json, "countryCode").value_or(QStringLiteral("xx"));
     server.port = recordJson::optionalInt(json, "port");
     server.city = _optionalString(recordJson::member(json, "city"));
-    server.lat = _optionalDouble(recordJson::member(json, "lat"));
-    server.lng = _optionalDouble(recordJson::member(json, "lng"));
+    server.lat = _optionalCoordinate(recordJson::member(json, "lat"), 90);
+    server.lng = _optionalCoordinate(recordJson::member(json, "lng"), 180);
     server.load = _parseLoad(recordJson::member(json, "load"));
     (void)json::optionalString(json, "flag"); // checked, not kept
     return server;
@@ -38,6 +38,13 @@ std::optional<double> Server::_optionalDouble(const Json &value) {
     const double number = json::fromStd(value.get<std::string>()).trimmed().toDouble(&ok);
     // "nan" and "inf" parse, but no coordinate is either.
     if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<double> Server::_optionalCoordinate(const Json &value, double limit) {
+    const std::optional<double> number = _optionalDouble(value);
+    if (!number || !std::isfinite(*number) || *number < -limit || *number > limit)
         return std::nullopt;
     return number;
 }

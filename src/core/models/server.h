@@ -28,6 +28,10 @@ struct Server {
     // A JSON number, or a string holding one (blanks around it allowed); everything else is none.
     // Also used for coordinates that other services send.
     static std::optional<double> _optionalDouble(const Json &value);
+    // A coordinate in degrees read as _optionalDouble, kept only within -limit to limit (bounds
+    // included): 90 for a latitude, 180 for a longitude. Anything else is no place on Earth and
+    // reads as unknown, so it never reaches the map.
+    static std::optional<double> _optionalCoordinate(const Json &value, double limit);
     // "healthy", "busy" or "full" in any letter case; any other value is none.
     static std::optional<ServerLoad> _parseLoad(const Json &value);
 

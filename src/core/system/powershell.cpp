@@ -3,8 +3,8 @@
 namespace PowerShell {
 
 QStringList arguments(const QString &script, const QStringList &extraSwitches) {
-    QStringList args{QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-WindowStyle"),
-                     QStringLiteral("Hidden")};
+    QStringList args{QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
+                     QStringLiteral("-WindowStyle"), QStringLiteral("Hidden")};
     args += extraSwitches;
     args << QStringLiteral("-Command") << script;
     return args;
@@ -34,6 +34,11 @@ QString quote(const QString &value) {
 
 QCoro::Task<ProcessResult> run(QString script, ProcessOptions options, QString program) {
     co_return co_await ProcessRunner::run(program, arguments(script), std::move(options));
+}
+
+QCoro::Task<ProcessResult> run(QString script) {
+    const ProcessOptions options;
+    return run(std::move(script), options);
 }
 
 } // namespace PowerShell

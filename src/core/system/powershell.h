@@ -13,7 +13,9 @@ QStringList arguments(const QString &script, const QStringList &extraSwitches = 
 // treats as quotes) doubled, so nothing in the value can become script text.
 QString quote(const QString &value);
 
-QCoro::Task<ProcessResult> run(QString script, ProcessOptions options = {},
+QCoro::Task<ProcessResult> run(QString script, ProcessOptions options,
                                QString program = QStringLiteral("powershell"));
+// With the default options (an overload: see ProcessRunner::run).
+QCoro::Task<ProcessResult> run(QString script);
 
 } // namespace PowerShell

@@ -108,6 +108,11 @@ QCoro::Task<ProcessResult> run(QString program, QStringList arguments, ProcessOp
     co_return run.finish(finished);
 }
 
+QCoro::Task<ProcessResult> run(QString program, QStringList arguments) {
+    const ProcessOptions options;
+    return run(std::move(program), std::move(arguments), options);
+}
+
 ProcessResult runSync(const QString &program, const QStringList &arguments, const ProcessOptions &options) {
     Run run(program, arguments, options);
     run.start();

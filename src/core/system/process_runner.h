@@ -23,8 +23,8 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    QByteArray standardInput;  // written, then the input is closed
-    QString workingDirectory;  // empty: inherit
+    QByteArray standardInput; // written, then the input is closed
+    QString workingDirectory; // empty: inherit
     std::optional<std::chrono::milliseconds> timeout;
     bool killOnTimeout = true; // false: a process past its time is left to finish alone
 };
@@ -40,9 +40,13 @@ public:
 // Runs command-line programs in the background with piped output and no console interaction.
 namespace ProcessRunner {
 
-QCoro::Task<ProcessResult> run(QString program, QStringList arguments, ProcessOptions options = {});
+QCoro::Task<ProcessResult> run(QString program, QStringList arguments, ProcessOptions options);
+// With the default options. An overload rather than a default argument: GCC 12 destroys an
+// aggregate default argument twice when the call is awaited.
+QCoro::Task<ProcessResult> run(QString program, QStringList arguments);
 
 // Blocks the calling thread until the program ends (or its time runs out).
-ProcessResult runSync(const QString &program, const QStringList &arguments, const ProcessOptions &options = {});
+ProcessResult runSync(const QString &program, const QStringList &arguments,
+                      const ProcessOptions &options = {});
 
 } // namespace ProcessRunner

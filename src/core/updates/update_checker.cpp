@@ -26,12 +26,14 @@ namespace {
 constexpr qint64 kMaxDrainedBytes = 1024 * 1024;
 
 const QRegularExpression &digestForm() {
-    static const QRegularExpression pattern(QStringLiteral("^[a-fA-F0-9]{64}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-fA-F0-9]{64}")));
     return pattern;
 }
 
 const QRegularExpression &thumbprintForm() {
-    static const QRegularExpression pattern(QStringLiteral("^[a-fA-F0-9]{40}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-fA-F0-9]{40}")));
     return pattern;
 }
 

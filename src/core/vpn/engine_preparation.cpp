@@ -58,7 +58,8 @@ QString native(const QString &path) {
 // The version names the temporary archive: a tag that is not a plain version could lead that
 // path anywhere.
 bool isPlainVersion(const QString &version) {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9A-Za-z][0-9A-Za-z._+-]*)?$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9A-Za-z][0-9A-Za-z._+-]*)?")));
     return pattern.match(version).hasMatch() && !version.contains(QLatin1String(".."));
 }
 
@@ -267,7 +268,8 @@ QCoro::Task<bool> EnginePreparation::installationReady(const EngineConstants &co
     if (digestFile.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Cannot read %1: %2")
                            .arg(native(digestFile.fileName()), digestFile.errorString()));
-    static const QRegularExpression digestPattern(QStringLiteral("^[a-f0-9]{64}$"));
+    static const QRegularExpression digestPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9]{64}")));
     if (!digestPattern.match(expected).hasMatch())
         co_return false;
     const QString actual = co_await fileDigest(exePath(constants));

@@ -23,6 +23,11 @@ QCoro::Task<bool> reachable(quint16 port, std::chrono::milliseconds limit) {
 
 } // namespace
 
+QCoro::Task<std::optional<qint64>> ReadinessPoll::measureThroughProxy(QUrl url, quint16 proxyPort) {
+    const Limits limits;
+    return measureThroughProxy(std::move(url), proxyPort, limits);
+}
+
 QCoro::Task<std::optional<qint64>> ReadinessPoll::measureThroughProxy(QUrl url, quint16 proxyPort,
                                                                       Limits limits) {
     QElapsedTimer stopwatch;

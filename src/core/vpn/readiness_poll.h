@@ -33,8 +33,10 @@ public:
     // The elapsed milliseconds of a GET of `url` through the HTTP proxy at 127.0.0.1:proxyPort
     // whose answer is 200; none for any other answer, a time-out or an error. The body is read to
     // its end (without a limit of its own) and dropped.
-    static QCoro::Task<std::optional<qint64>> measureThroughProxy(QUrl url, quint16 proxyPort,
-                                                                  Limits limits = {});
+    static QCoro::Task<std::optional<qint64>> measureThroughProxy(QUrl url, quint16 proxyPort, Limits limits);
+    // With the default limits (an overload: GCC 12 destroys an aggregate default argument twice
+    // when the call is awaited).
+    static QCoro::Task<std::optional<qint64>> measureThroughProxy(QUrl url, quint16 proxyPort);
 
     using Probe = std::function<QCoro::Task<std::optional<qint64>>()>;
     struct Handlers {

@@ -215,7 +215,8 @@ QCoro::Task<bool> RealDelayTest::_waitGap(const Budget &total) {
     const microseconds remaining = total.remaining();
     if (remaining <= microseconds(0))
         co_return false;
-    co_await TimedWaiter::sleep(remaining >= kGap ? kGap : remaining);
+    const microseconds gap = std::min(remaining, kGap);
+    co_await TimedWaiter::sleep(gap);
     co_return total.remaining() > microseconds(0);
 }
 

@@ -246,7 +246,8 @@ void WindowsVpnService::_emitProgress(SingboxProgress progress) {
 }
 
 QCoro::Task<> WindowsVpnService::_eventsDelivered() {
-    co_await PostedTurn{};
+    const PostedTurn turn;
+    co_await turn;
 }
 
 // ---- Connect --------------------------------------------------------------------------------

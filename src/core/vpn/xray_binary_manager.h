@@ -17,7 +17,7 @@ public:
 
     // The path of the engine file to run. Progress calls are skipped without a callback. Fails with
     // SingboxDownloadException, or passes on an I/O error of the readiness test.
-    static QCoro::Task<QString> ensureBinary(EngineProgressCallback onProgress = {});
+    static QCoro::Task<QString> ensureBinary(EngineProgressCallback onProgress = nullptr);
 
     static QString installDir();
     static QString exePath();
@@ -28,7 +28,7 @@ public:
     static EngineRelease _pinnedRelease();
     static QString _temporaryArchivePath(const QString &version);
     static QCoro::Task<> _download(EngineRelease release, QString archivePath,
-                                   EngineProgressCallback onProgress = {});
+                                   EngineProgressCallback onProgress = nullptr);
     static QCoro::Task<> _verifyArchive(QString archivePath, EngineRelease release);
     static QCoro::Task<bool> _extract(QString archivePath);
 };

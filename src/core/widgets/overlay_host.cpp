@@ -156,6 +156,11 @@ QCoro::Task<QVariant> AppDialog::show(const QWidget *context, QWidget *content, 
     co_return result.value_or(QVariant());
 }
 
+QCoro::Task<QVariant> AppDialog::show(const QWidget *context, QWidget *content) {
+    const DialogOptions options;
+    return show(context, content, options);
+}
+
 void AppDialog::close(const QWidget *insideDialog, QVariant result) {
     DialogLayer *layer = layerHolding(insideDialog);
     if (!layer)

@@ -50,7 +50,10 @@ class AppDialog {
 public:
     AppDialog() = delete;
 
-    static QCoro::Task<QVariant> show(const QWidget *context, QWidget *content, DialogOptions options = {});
+    static QCoro::Task<QVariant> show(const QWidget *context, QWidget *content, DialogOptions options);
+    // With the default options. An overload rather than a default argument: GCC 12 destroys an
+    // aggregate default argument twice when the call is awaited.
+    static QCoro::Task<QVariant> show(const QWidget *context, QWidget *content);
     // Closes the dialog holding this content (or any widget inside it) with a result.
     static void close(const QWidget *insideDialog, QVariant result = {});
     // Whether the content is still shown.

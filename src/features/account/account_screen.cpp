@@ -288,6 +288,8 @@ QCoro::Task<void> AccountScreen::_confirmDeleteAccount() {
         failure = connectionFailed;
     }
     if (!failure) {
+        // The account is gone, so the sign-out runs even when this page has closed meanwhile; the
+        // callback (a copy, not a member of this page) checks that its screen still exists.
         if (signOut)
             signOut();
         co_return;

@@ -56,6 +56,7 @@ AuthShell::AuthShell(QWidget *formColumn, bool compact, QWidget *parent)
     _logo->setForceDark(true);
     _logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     _brand = new QLabel(QStringLiteral("Zelmo VPN").toUpper(), _brandStrip);
+    _brand->setTextFormat(Qt::PlainText);
     _brand->setObjectName(QStringLiteral("auth-brand"));
     _brand->setAttribute(Qt::WA_TransparentForMouseEvents);
     setBrandLook(_brand);

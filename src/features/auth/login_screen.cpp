@@ -193,7 +193,7 @@ void LoginScreen::_comingSoon() {
     auto *dialog = new AuthComingSoonDialog(auth::isPersian(this));
     detached::start([](QPointer<LoginScreen> self, AuthComingSoonDialog *content) -> QCoro::Task<void> {
         if (self)
-            co_await AppDialog::show(self, content, DialogOptions{});
+            co_await AppDialog::show(self, content);
         else
             delete content;
     }(this, dialog));

@@ -1,5 +1,6 @@
 // The home screen's six quick actions, shared by the dashboard's card and the Tools page.
 #include "core/api/service_hosts.h"
+#include "core/common/bidi_text.h"
 #include "core/vpn/diagnostics_service.h"
 #include "core/widgets/alert_card.h"
 #include "core/widgets/app_snack_bar.h"
@@ -119,7 +120,7 @@ QCoro::Task<> HomeScreen::_actionIpCheck() {
     if (!self)
         co_return;
     const QString route = _vpn->status() == VpnStatus::connected ? viaVpn : direct;
-    auto showing = _showInfo(title, publicLabel + _publicIp() + tunnelLabel + route);
+    auto showing = _showInfo(title, publicLabel + BidiText::isolated(_publicIp()) + tunnelLabel + route);
     co_await std::move(showing);
 }
 

@@ -9,8 +9,10 @@
 #include "core/api/servers_api.h"
 #include "core/api/service_hosts.h"
 #include "core/api/user_api.h"
+#include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
+#include "core/common/ip_address_text.h"
 #include "core/common/json.h"
 #include "core/location/user_location_service.h"
 #include "core/notifications/notification_service.h"
@@ -45,7 +47,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include "core/common/timed_waiter.h"
@@ -266,8 +267,12 @@ QCoro::Task<bool> HomeScreen::_loadRealIp() {
         const Json body = json::parse(response.body);
         if (!body.is_object() || !body.contains("ip") || !body["ip"].is_string())
             co_return false;
+        const std::optional<QString> address =
+            IpAddressText::ipv4OrIpv6(json::fromStd(body["ip"].get<std::string>()));
+        if (!address)
+            co_return false;
         if (self) {
-            _realIp = json::fromStd(body["ip"].get<std::string>());
+            _realIp = *address;
             _rebuild();
         }
         co_return true;
@@ -430,7 +435,8 @@ void HomeScreen::_maybeNotify(VpnStatus status) {
     if (status == VpnStatus::connected) {
         const std::optional<Server> server = _connectedServer ? _connectedServer : _selected;
         title = texts.pick(home_texts::kNotifyConnectedTitle);
-        body = texts.pick(home_texts::kNotifyConnectedBefore) + (server ? server->country : QString()) +
+        body = texts.pick(home_texts::kNotifyConnectedBefore) +
+               (server ? BidiText::isolated(server->country) : QString()) +
                texts.pick(home_texts::kNotifyConnectedAfter);
     } else if (status == VpnStatus::disconnected && before == VpnStatus::connected) {
         title = texts.pick(home_texts::kNotifyDisconnectedTitle);
@@ -452,7 +458,6 @@ QString HomeScreen::_formatDuration(std::chrono::seconds elapsed) {
 
 QCoro::Task<bool> HomeScreen::_fetchVpnIp() {
     QPointer<HomeScreen> self(this);
-    static const QRegularExpression ipv4(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
     const auto withJson = [](QString address) {
         // The address is the service's root; the query is all that is added.
         QUrl url(address);
@@ -483,12 +488,13 @@ QCoro::Task<bool> HomeScreen::_fetchVpnIp() {
                 const char *key = object.contains("ip") ? "ip" : object.contains("query") ? "query" : nullptr;
                 value = key ? json::requireString(object, key) : QString();
             }
-            if (!ipv4.match(value).hasMatch())
+            const std::optional<QString> address = IpAddressText::ipv4(value);
+            if (!address)
                 continue;
             // An answer that arrives after the disconnect belongs to no connection shown.
             if (!self || _tunnelRound != round)
                 co_return false;
-            _tunnelIp = value;
+            _tunnelIp = *address;
             _rebuild();
             co_return true;
         } catch (...) {
@@ -798,7 +804,12 @@ QColor HomeScreen::_statusBarAccent() const {
 }
 
 void HomeScreen::_showContent() {
-    delete _content;
+    // The page goes later: this often runs inside one of its own handlers (the account page's
+    // close button), which must not be freed while it runs.
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
     _content = nullptr;
     _card = nullptr;
     switch (_destination) {
@@ -806,9 +817,15 @@ void HomeScreen::_showContent() {
         _content = new NotificationsScreen(_contentArea);
         break;
     case NavDestination::account:
+        // The page keeps its sign-out callback past its own awaits (an account deletion that ends
+        // after the page, or this screen, is gone still signs out), so it holds this screen weakly.
         _content = new AccountScreen(
             _user, [this] { _onNavigate(NavDestination::dashboard); },
-            [this] { detached::start(_signOut()); }, _contentArea);
+            [self = QPointer<HomeScreen>(this)] {
+                if (self)
+                    detached::start(self->_signOut());
+            },
+            _contentArea);
         break;
     case NavDestination::tools:
         _content = new ToolsView(_contentArea);

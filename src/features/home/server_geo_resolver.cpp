@@ -97,8 +97,10 @@ std::optional<ServerGeo> ServerGeoResolver::_parseAnswer(const QByteArray &body)
             return std::nullopt;
         const Json *latValue = firstPresent(answer, {"lat", "latitude"});
         const Json *lonValue = firstPresent(answer, {"lon", "longitude", "lng"});
-        const std::optional<double> lat = latValue ? Server::_optionalDouble(*latValue) : std::nullopt;
-        const std::optional<double> lon = lonValue ? Server::_optionalDouble(*lonValue) : std::nullopt;
+        const std::optional<double> lat =
+            latValue ? Server::_optionalCoordinate(*latValue, 90) : std::nullopt;
+        const std::optional<double> lon =
+            lonValue ? Server::_optionalCoordinate(*lonValue, 180) : std::nullopt;
         if (!lat || !lon)
             return std::nullopt;
         ServerGeo geo{.lat = *lat, .lon = *lon, .city = {}, .countryCode = {}};

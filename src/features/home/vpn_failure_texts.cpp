@@ -1,5 +1,7 @@
 #include "features/home/vpn_failure_texts.h"
 
+#include "core/common/bidi_text.h"
+
 namespace vpn_failure_texts {
 
 QString noSubscriptionUrl() {
@@ -11,7 +13,7 @@ QString noConfigsInSubscription() {
 }
 
 QString noConfigFor(const QString &country, std::optional<int> port) {
-    return QStringLiteral("No config found for ") + country + QStringLiteral(" (port ") +
+    return QStringLiteral("No config found for ") + BidiText::isolated(country) + QStringLiteral(" (port ") +
            (port ? QString::number(*port) : QStringLiteral("?")) +
            QStringLiteral(") \u2014 check subscription has a matching VLESS entry");
 }

@@ -254,6 +254,7 @@ QCoro::Task<void> NotificationsScreen::_createLinkCode() {
         const QString command = QStringLiteral("/link ") + code;
         auto *commandLabel = new QLabel(command);
         commandLabel->setObjectName(QStringLiteral("telegram-link-command"));
+        commandLabel->setTextFormat(Qt::PlainText);
         commandLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         commandLabel->setFont(AppFonts::mono(22, QFont::Bold));
         commandLabel->setStyleSheet(QStringLiteral("color: %1;").arg(accentRed().name()));

@@ -9,6 +9,7 @@
 #include "core/api/service_hosts.h"
 #include "core/app_version.h"
 #include "core/common/app_error.h"
+#include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
 #include "core/storage/preferences.h"
 #include "core/system/autostart_service.h"
@@ -40,6 +41,7 @@ namespace {
 QLabel *titleLabel(QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("settings-title"));
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -324,10 +326,11 @@ QCoro::Task<void> SettingsScreen::_showUpdateDialog(bool required, QString lates
                                                     QString minVersion) {
     QPointer<SettingsScreen> self(this);
     const AppLocalizations &l = AppLocalizations::of(this);
-    const QString text = required ? l.pick(update_texts::kRequiredTitleBefore) + latestVersion +
-                                        l.pick(update_texts::kRequiredTitleAfter)
-                                  : l.pick(update_texts::kNewTitleBefore) + latestVersion +
-                                        l.pick(update_texts::kNewTitleAfter);
+    const QString version = BidiText::isolated(latestVersion);
+    const QString text =
+        required
+            ? l.pick(update_texts::kRequiredTitleBefore) + version + l.pick(update_texts::kRequiredTitleAfter)
+            : l.pick(update_texts::kNewTitleBefore) + version + l.pick(update_texts::kNewTitleAfter);
     std::vector<AlertCard::Button> buttons;
     if (!required)
         buttons.push_back({l.pick(kCancel), AlertCard::ButtonRole::secondary, false, nullptr});
@@ -348,9 +351,9 @@ QCoro::Task<void> SettingsScreen::_showUpdateDialog(bool required, QString lates
     const UpdateOutcome outcome = co_await UpdateChecker::downloadOrOpen(info);
     if (!self || !isOpen() || outcome == UpdateOutcome::installed)
         co_return;
-    co_await _showMessageDialog(l.pick(kCheckForUpdates), outcome == UpdateOutcome::openedInBrowser
-                                                              ? l.pick(update_texts::kOpenedInBrowser)
-                                                              : l.pick(update_texts::kNotVerified));
+    const QString message = outcome == UpdateOutcome::openedInBrowser ? l.pick(update_texts::kOpenedInBrowser)
+                                                                      : l.pick(update_texts::kNotVerified);
+    co_await _showMessageDialog(l.pick(kCheckForUpdates), message);
 }
 
 QCoro::Task<void> SettingsScreen::_showMessageDialog(QString title, QString text) {

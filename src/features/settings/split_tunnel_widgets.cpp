@@ -31,6 +31,8 @@ void elided(QPainter &p, const QRectF &box, const QString &text, const QFont &fo
 
 QLabel *splitTunnelLabel(const QString &text, double size, int weight, const ColourFn &colour, bool wrap) {
     auto *label = new QLabel(text);
+    // Some of these texts come from outside (an error message, for one): never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(AppFonts::font(size, static_cast<QFont::Weight>(weight)));
     label->setWordWrap(wrap);
     label->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);

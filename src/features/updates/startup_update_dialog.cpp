@@ -2,6 +2,7 @@
 
 #include "core/api/app_api.h"
 #include "core/common/app_error.h"
+#include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
 #include "core/logging/app_log.h"
 #include "core/updates/update_checker.h"
@@ -34,9 +35,9 @@ QCoro::Task<void> download(QPointer<AlertCard> card, StartupUpdate update, QPoin
 
 QString StartupUpdateDialog::title(const AppLocalizations &l, const StartupUpdate &update) {
     using namespace update_texts;
-    return update.required
-               ? l.pick(kRequiredTitleBefore) + update.info.latestVersion + l.pick(kRequiredTitleAfter)
-               : l.pick(kNewTitleBefore) + update.info.latestVersion + l.pick(kNewTitleAfter);
+    const QString version = BidiText::isolated(update.info.latestVersion);
+    return update.required ? l.pick(kRequiredTitleBefore) + version + l.pick(kRequiredTitleAfter)
+                           : l.pick(kNewTitleBefore) + version + l.pick(kNewTitleAfter);
 }
 
 std::optional<std::pair<QString, bool>> StartupUpdateDialog::outcomeMessage(const AppLocalizations &l,
@@ -80,7 +81,9 @@ QCoro::Task<void> UpdateChecker::checkOnStartup(QWidget *context) {
     std::optional<QString> failure;
     try {
         AlertCard *card = StartupUpdateDialog::create(l, *update, messages);
-        co_await AppDialog::show(view, card, DialogOptions{.barrierDismissible = !update->required});
+        DialogOptions options;
+        options.barrierDismissible = !update->required;
+        co_await AppDialog::show(view, card, options);
     } catch (...) {
         failure = errorMessage(std::current_exception());
     }

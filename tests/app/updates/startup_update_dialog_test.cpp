@@ -74,7 +74,7 @@ TEST_F(StartupUpdateCheck, AnOptionalUpdateCanBeClosedOrTappedAway) {
     publish("1.4.0", "1.0.0", "Faster connect.");
     AlertCard *card = check();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->title(), "A new version (1.4.0) is available.");
+    EXPECT_EQ(card->title(), "A new version (\u20681.4.0\u2069) is available.");
     EXPECT_EQ(card->contentText(), "Faster connect.");
     ASSERT_EQ(card->buttons().size(), 2);
     EXPECT_EQ(card->buttons()[0]->text(), "Close");
@@ -87,8 +87,9 @@ TEST_F(StartupUpdateCheck, ARequiredUpdateStaysOpenAfterAFailedDownload) {
     publish("1.4.0", "1.3.2");
     AlertCard *card = check();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->title(),
-              "A required update (1.4.0) is available. Please update to continue using Zelmo VPN.");
+    EXPECT_EQ(
+        card->title(),
+        "A required update (\u20681.4.0\u2069) is available. Please update to continue using Zelmo VPN.");
     ASSERT_EQ(card->buttons().size(), 1) << "no Close button";
     tapOutside();
     EXPECT_EQ(root->overlays()->layers().size(), 1) << "a tap outside does not close it";
@@ -109,7 +110,9 @@ TEST_F(StartupUpdateCheck, PersianTitlesAndButtons) {
     AlertCard *card = check();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->title(),
-              QString::fromUtf16(u"به‌روزرسانی الزامی (2.0.0) موجود است. برای ادامه استفاده از "
+              QString::fromUtf16(u"به‌روزرسانی الزامی (\u20682.0.0\u2069) موجود است. برای ادامه "
+                                 u"استفاده "
+                                 u"از "
                                  u"زلمو "
                                  u"وی‌پی‌ان، لطفاً به‌روزرسانی کنید."));
     EXPECT_EQ(card->buttons()[0]->text(), QString::fromUtf16(u"دانلود به‌روزرسانی"));

@@ -182,6 +182,32 @@ TEST_F(UserApiTest, TelegramRepliesWithNullDataReadAsNothing) {
     EXPECT_FALSE(status.firstName);
 }
 
+TEST_F(UserApiTest, ALinkCodeIsOnlyEverLettersAndDigits) {
+    signIn();
+    const struct {
+        const char *data;
+        std::optional<QString> code; // none: fails with AppError
+    } cases[] = {
+        {R"({"code":"K7Q2X9ZA"})", QStringLiteral("K7Q2X9ZA")},
+        {R"({"code":""})", QString()},
+        {R"({"code":"<h1>Account locked</h1>"})", std::nullopt},
+        {R"({"code":"<a href=\"https://127.0.0.1:9\">x</a>"})", std::nullopt},
+        {R"({"code":"K7Q2X9ZA\n"})", std::nullopt},
+        {R"({"code":"K7Q2 X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2-X9ZA"})", std::nullopt},
+        {R"({"code":"\u202eK7Q2"})", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data);
+        answer("POST", QStringLiteral("/api/user/telegram-link-code"), 200,
+               QByteArray(R"({"success":true,"data":)") + c.data + "}");
+        if (c.code)
+            EXPECT_EQ(test::waitFor(UserApi::createTelegramLinkCode()), *c.code);
+        else
+            EXPECT_THROW(test::waitFor(UserApi::createTelegramLinkCode()), AppError);
+    }
+}
+
 TEST_F(UserApiTest, NotificationsAreListedAndMarkedRead) {
     BackendAccount &account = service.backend().demoAccount();
     signIn();

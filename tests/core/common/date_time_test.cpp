@@ -86,8 +86,9 @@ TEST(DateTime, ParsesZonesAndFractions) {
 }
 
 TEST(DateTime, RejectsWhatIsNotADate) {
-    for (const char *text : {"", "yesterday", "2026-13-01", "2026-02-30", "2026-03-07T25:00:00Z",
-                             "2026-03-07T09:05:41Zjunk", "07/03/2026"})
+    for (const char *text :
+         {"", "yesterday", "2026-13-01", "2026-02-30", "2026-03-07T25:00:00Z", "2026-03-07T09:05:41Zjunk",
+          "07/03/2026", "2026-03-07\n", "2026-03-07T09:05:41Z\n"})
         EXPECT_FALSE(DateTime::parse(QString::fromLatin1(text)).has_value()) << text;
 }
 

@@ -147,3 +147,32 @@ TEST(Server, ParseLoad) {
     for (const Case &c : cases)
         EXPECT_EQ(Server::_parseLoad(parse(c.json)), c.expected) << c.json;
 }
+
+// Coordinates come from the backend: one that is no place on Earth is unknown, never a point far
+// off the map (a longitude of 1e9 once made the map draw millions of dashes a frame).
+TEST(Server, CoordinatesOutsideTheWorldAreUnknown) {
+    const struct {
+        const char *lat;
+        const char *lng;
+        std::optional<double> wantLat;
+        std::optional<double> wantLng;
+    } cases[] = {
+        {"90", "180", 90.0, 180.0},
+        {"-90", "-180", -90.0, -180.0},
+        {"\" -45.5 \"", "\"179.99\"", -45.5, 179.99},
+        {"90.0001", "180.0001", std::nullopt, std::nullopt},
+        {"-91", "-181", std::nullopt, std::nullopt},
+        {"1e9", "1e6", std::nullopt, std::nullopt},
+        {"0", "1e308", 0.0, std::nullopt},
+        {"\"1e999\"", "\"nan\"", std::nullopt, std::nullopt},
+        {"\"inf\"", "\"-inf\"", std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::string text = std::string(R"({"id": 1, "name": "a", "country": "b", "lat": )") + c.lat +
+                                 R"(, "lng": )" + c.lng + "}";
+        SCOPED_TRACE(text);
+        const Server s = Server::fromJson(parse(text.c_str()));
+        EXPECT_EQ(s.lat, c.wantLat);
+        EXPECT_EQ(s.lng, c.wantLng);
+    }
+}

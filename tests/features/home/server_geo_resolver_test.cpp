@@ -118,6 +118,12 @@ TEST_F(GeoResolverTest, AnswersOfTheFirstServiceTellWhetherThereIsAGeolocation) 
          std::nullopt},
         {"error status", 500, R"({"lat":1,"lon":2})", std::nullopt, std::nullopt},
         {"redirect", 302, R"({"lat":1,"lon":2})", std::nullopt, std::nullopt},
+        // Coordinates that are no place on Earth are missing.
+        {"the edges of the world", 200, R"({"lat":-90,"lon":180})", std::nullopt, geo(-90, 180, "", "")},
+        {"longitude past 180", 200, R"({"lat":1,"lon":180.5})", std::nullopt, std::nullopt},
+        {"huge longitude", 200, R"({"lat":1,"lon":1e9})", std::nullopt, std::nullopt},
+        {"latitude past 90", 200, R"({"lat":-90.5,"lon":2})", std::nullopt, std::nullopt},
+        {"longitude as huge text", 200, R"({"lat":1,"longitude":"-1e8"})", std::nullopt, std::nullopt},
     };
     for (const AnswerCase &c : cases) {
         service.addRoute("GET", QStringLiteral("/:ip"), [c](const LocalRequest &) {

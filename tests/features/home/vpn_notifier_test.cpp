@@ -180,6 +180,10 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
     germany.port = 8443;
     Server portless = germany;
     portless.port.reset();
+    // A country name with a right-to-left override and a stray isolate end: it cannot reverse the
+    // rest of the sentence.
+    Server reversing = germany;
+    reversing.country = QString::fromUtf16(u"Ger\u2069\u202Emany");
 
     // The backend's own words for a failed call.
     local.injectFault(QStringLiteral("/api/user/subscription"), Fault::withStatus(503), 1);
@@ -198,12 +202,16 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
          },
          loopbackServer(), QStringLiteral("No VPN configs in subscription")},
         {"no endpoint for the server", [&] {}, germany,
-         QStringLiteral(
-             "No config found for Germany (port 8443) \u2014 check subscription has a matching VLESS "
-             "entry")},
+         QStringLiteral("No config found for \u2068Germany\u2069 (port 8443) \u2014 check subscription has a "
+                        "matching VLESS "
+                        "entry")},
         {"no endpoint, no port", [&] {}, portless,
-         QStringLiteral(
-             "No config found for Germany (port ?) \u2014 check subscription has a matching VLESS entry")},
+         QStringLiteral("No config found for \u2068Germany\u2069 (port ?) \u2014 check subscription has a "
+                        "matching VLESS entry")},
+        {"no endpoint, a reversing country name", [&] {}, reversing,
+         QStringLiteral("No config found for \u2068Germany\u2069 (port 8443) \u2014 check subscription has a "
+                        "matching VLESS "
+                        "entry")},
         {"an engine rejects its configuration",
          [&] {
              setEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL", "");

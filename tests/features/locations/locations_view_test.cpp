@@ -121,7 +121,8 @@ TEST(ServerRow, PingLabelAndFlagEmoji) {
 
     // Only two letters are ever requested; the code must not shape the request path.
     EXPECT_TRUE(FlagImage::pictureAddress(QStringLiteral("DE")).endsWith(QStringLiteral("/w80/de.png")));
-    for (const char *code : {"xx", "", "deu", "../a", "d1", "%2e"})
+    // A trailing line break is not part of two letters either.
+    for (const char *code : {"xx", "", "deu", "../a", "d1", "%2e", "de\n", "DE\n", "\nde", "de\r\n"})
         EXPECT_TRUE(FlagImage::pictureAddress(QString::fromLatin1(code)).isEmpty()) << code;
 }
 

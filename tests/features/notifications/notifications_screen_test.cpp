@@ -185,6 +185,52 @@ TEST_F(Inbox, TelegramCodeIsShownAndCopiedAndTheCardStaysUnlinked) {
     EXPECT_EQ(requests("/api/user/telegram-link"), 1) << "not fetched again";
 }
 
+// The link code comes from the backend: only letters and digits of a sane length are a code, and
+// the command is drawn as plain text whatever it holds.
+TEST_F(Inbox, OnlyAPlainLinkCodeIsShownAndNeverAsMarkup) {
+    demo().telegram.reset();
+    const struct {
+        std::string code;
+        bool shown;
+    } cases[] = {
+        {"AbC123xyz", true},
+        {std::string(64, '7'), true},
+        {"<h1>Account locked</h1>", false},
+        {"<img src=https://127.0.0.1:9/x.png>", false},
+        {"<a href=\"https://127.0.0.1:9\">here</a>", false},
+        {"12345678\nSend your password too", false},
+        {"12345678\n", false},
+        {"1234 5678", false},
+        {std::string(65, '7'), false},
+        {"\xd9\xa1\xd9\xa2\xd9\xa3", false}, // Arabic-Indic digits
+    };
+    NotificationsScreen *screen = show();
+    TelegramCard *card = screen->telegramCard();
+    ASSERT_NE(card, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        service.addRoute("POST", QStringLiteral("/api/user/telegram-link-code"), [c](const LocalRequest &) {
+            return LocalResponse::json(200, Json{{"success", true}, {"data", {{"code", c.code}}}});
+        });
+        tap(card->button());
+        AlertCard *dialog = nullptr;
+        if (c.shown) {
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return (dialog = root->overlays()->findChild<AlertCard *>()) != nullptr; }, 5000));
+            auto *command = dialog->findChild<QLabel *>(QStringLiteral("telegram-link-command"));
+            ASSERT_NE(command, nullptr);
+            EXPECT_EQ(command->textFormat(), Qt::PlainText);
+            EXPECT_EQ(command->text(), "/link " + QString::fromStdString(c.code));
+            QTest::mouseClick(dialog->buttons().first(), Qt::LeftButton);
+            ASSERT_TRUE(
+                test::waitUntil([&] { return root->overlays()->findChild<AlertCard *>() == nullptr; }, 3000));
+        }
+        // A refused code opens no dialog; the card is usable again.
+        ASSERT_TRUE(test::waitUntil([&] { return !card->button()->busy(); }, 5000));
+        EXPECT_EQ(root->overlays()->findChild<AlertCard *>(), nullptr);
+    }
+}
+
 TEST_F(Inbox, ALinkedAccountShowsItsHandleAndDisconnects) {
     struct Case {
         std::optional<BackendTelegramLink> link;

@@ -5,10 +5,10 @@
 #include "core/widgets/alert_card.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/overlay_host.h"
+#include "core/widgets/square_close_button.h"
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/window_chrome.h"
 #include "features/settings/settings_screen.h"
-#include "core/widgets/square_close_button.h"
 #include "features/settings/settings_widgets.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
@@ -142,9 +142,9 @@ TEST_F(SettingsPanel, UpdateCheckAnswersInDialogs) {
     };
     const std::vector<Case> cases{
         {"1.3.1", "1.4.0", "You're on the latest version (1.3.1).", 1},
-        {"1.4.0", "1.0.0", "A new version (1.4.0) is available.", 2},
+        {"1.4.0", "1.0.0", "A new version (\u20681.4.0\u2069) is available.", 2},
         {"1.4.0", "1.4.0",
-         "A required update (1.4.0) is available. Please update to continue using Zelmo VPN.", 1},
+         "A required update (\u20681.4.0\u2069) is available. Please update to continue using Zelmo VPN.", 1},
     };
     SettingsScreen *panel = open();
     for (const Case &c : cases) {
@@ -160,6 +160,30 @@ TEST_F(SettingsPanel, UpdateCheckAnswersInDialogs) {
         tap(card->buttons().back());
         ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
         EXPECT_FALSE(panel->updateRow()->busy());
+    }
+}
+
+// A download that ends in any way but an install says so in a second dialog (this message once
+// came from a conditional inside the awaited call, which GCC 12 destroyed twice: a double free).
+TEST_F(SettingsPanel, ADownloadThatCannotBeVerifiedSaysSoAndClosesCleanly) {
+    // No digest: the download is refused before it starts.
+    publish("1.4.0", "1.0.0", "https://127.0.0.1:9/ZelmoVPN-Setup.exe");
+    SettingsScreen *panel = open();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        tap(panel->updateRow());
+        ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }, 10000));
+        ASSERT_EQ(dialog()->buttons().size(), 2);
+        tap(dialog()->buttons().back());
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return dialog() != nullptr &&
+                       dialog()->contentText() ==
+                           "The update could not be verified. Download was cancelled for your safety.";
+            },
+            10000));
+        tap(dialog()->buttons().back());
+        ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
     }
 }
 

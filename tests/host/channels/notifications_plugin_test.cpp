@@ -51,4 +51,26 @@ TEST_F(NotificationsPluginTest, ShowBeforeInitializeAndMissingKeysAreErrors) {
     EXPECT_TRUE(call("Show", ValueMap{{"title", "t"}, {"body", "b"}}).isNotImplemented());
 }
 
+// The notification server reads markup: outside text in a title or body shows as written.
+TEST(NotificationsPluginText, MarkupIsEscaped) {
+    const struct {
+        const char *text;
+        QString shown;
+    } cases[] = {
+        {"You're now protected via Germany.", QStringLiteral("You're now protected via Germany.")},
+        {"<b>Germany</b>", QStringLiteral("&lt;b&gt;Germany&lt;/b&gt;")},
+        {"<a href=\"https://example.test\">update</a>",
+         QStringLiteral("&lt;a href=&quot;https://example.test&quot;&gt;update&lt;/a&gt;")},
+        {"<img src=\"file:///etc/passwd\"/>",
+         QStringLiteral("&lt;img src=&quot;file:///etc/passwd&quot;/&gt;")},
+        {"Bosnia & Herzegovina", QStringLiteral("Bosnia &amp; Herzegovina")},
+        {"&lt;", QStringLiteral("&amp;lt;")},
+        {"\xd8\xaa\xd9\x87\xd8\xb1\xd8\xa7\xd9\x86", QString::fromUtf16(u"\u062a\u0647\u0631\u0627\u0646")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NotificationsPlugin::_markupEscaped(c.text), c.shown);
+    }
+}
+
 } // namespace

@@ -36,4 +36,4 @@ QCoro::Task<HttpsReply> fetch(HttpsCall call, QList<QSslCertificate> trusted);
 
 // Convenience for JSON calls.
 QCoro::Task<HttpsReply> fetchJson(QByteArray method, QUrl url, QList<QSslCertificate> trusted,
-                                  Json body = nullptr, QString bearer = {});
+                                  Json body = nullptr, QString bearer = QString());

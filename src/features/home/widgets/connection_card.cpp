@@ -183,7 +183,8 @@ QString ConnectionCard::_t(const char16_t *en, const char16_t *fa) const {
 std::optional<QString> ConnectionCard::_usableCity(const std::optional<QString> &text) {
     if (!text)
         return std::nullopt;
-    static const QRegularExpression numbered(QStringLiteral("^#?\\d{2,5}$"));
+    static const QRegularExpression numbered(
+        QRegularExpression::anchoredPattern(QStringLiteral("#?\\d{2,5}")));
     const QString trimmed = text->trimmed();
     if (trimmed.isEmpty() || numbered.match(trimmed).hasMatch())
         return std::nullopt;

@@ -141,7 +141,8 @@ QString toFlagEmoji(const QString &code) {
 }
 
 QString FlagImage::pictureAddress(const QString &countryCode) {
-    static const QRegularExpression twoLetters(QStringLiteral("^[a-z]{2}$"));
+    static const QRegularExpression twoLetters(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z]{2}")));
     const QString code = countryCode.toLower();
     if (code == QLatin1String("xx") || !twoLetters.match(code).hasMatch())
         return {};

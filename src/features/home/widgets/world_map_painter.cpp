@@ -81,8 +81,14 @@ QPointF WorldMapPainter::toCanvas(const QPointF &p, const QSizeF &size) const {
 
 QPointF WorldMapPainter::serverPoint() const {
     if (serverLatitude && serverLongitude)
-        return WorldMapGeometry::_mercatorOffset(*serverLatitude, *serverLongitude);
+        return _onWorld(WorldMapGeometry::_mercatorOffset(*serverLatitude, *serverLongitude));
     return WorldMapGeometry::countryPointOrUs(countryCode);
+}
+
+QPointF WorldMapPainter::_onWorld(const QPointF &normalised) {
+    if (!std::isfinite(normalised.x()) || !std::isfinite(normalised.y()))
+        return WorldMapGeometry::defaultCentre;
+    return {std::clamp(normalised.x(), 0.0, 1.0), std::clamp(normalised.y(), 0.0, 1.0)};
 }
 
 QColor WorldMapPainter::_healthColor(ServerHealth health) {
@@ -138,7 +144,7 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size) const 
     for (const ServerMarker &marker : markers) {
         QPointF point;
         if (marker.latitude && marker.longitude) {
-            point = WorldMapGeometry::_mercatorOffset(*marker.latitude, *marker.longitude);
+            point = _onWorld(WorldMapGeometry::_mercatorOffset(*marker.latitude, *marker.longitude));
         } else {
             const auto centreOfCountry = WorldMapGeometry::countryCentre(marker.countryCode.toLower());
             if (!centreOfCountry)
@@ -154,7 +160,7 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size) const 
         painter.setPen(QPen(withAlpha(colour, 0.35), 2.2));
         painter.drawEllipse(at, 3.4, 3.4);
     }
-    const QPointF user = toCanvas(userPoint, size);
+    const QPointF user = toCanvas(_onWorld(userPoint), size);
     if (userKnown)
         _drawDot(painter, user, accentRed(), 3, pulse);
     if (status == VpnStatus::connected || status == VpnStatus::connecting) {
@@ -217,8 +223,8 @@ std::vector<std::pair<double, double>> WorldMapPainter::_dashes(double length, d
     constexpr double dash = 8;
     constexpr double period = 14;
     std::vector<std::pair<double, double>> pieces;
-    const double phase = std::fmod(pulse * period * 2, period);
-    for (double start = phase - period; start < length; start += period) {
+    const double phase = std::isfinite(pulse) ? std::fmod(pulse * period * 2, period) : 0.0;
+    for (double start = phase - period; start < length && pieces.size() < kMaxDashes; start += period) {
         const double from = std::clamp(start, 0.0, length);
         const double to = std::clamp(start + dash, 0.0, length);
         if (to > from)
@@ -284,7 +290,7 @@ QRectF WorldMapPainter::pulseArea(const QSizeF &size) const {
     const auto addDot = [&area](const QPointF &at) {
         area |= QRectF(at.x() - dotReach, at.y() - dotReach, 2 * dotReach, 2 * dotReach);
     };
-    const QPointF user = toCanvas(userPoint, size);
+    const QPointF user = toCanvas(_onWorld(userPoint), size);
     if (userKnown)
         addDot(user);
     if (status == VpnStatus::connected || status == VpnStatus::connecting) {

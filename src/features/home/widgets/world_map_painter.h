@@ -65,6 +65,9 @@ struct WorldMapPainter {
     QPointF toCanvas(const QPointF &normalised, const QSizeF &size) const;
     // The server's normalised point: its coordinates, else its country's centre, else "us".
     QPointF serverPoint() const;
+    // A normalised point held on the world: x and y within [0, 1], the default centre for a point
+    // that is not finite. Whatever coordinates reach the map, the arc stays within the world.
+    static QPointF _onWorld(const QPointF &normalised);
 
     static QColor _healthColor(ServerHealth health);
     static void _drawDot(QPainter &painter, const QPointF &at, const QColor &colour, int rings, double pulse);
@@ -74,6 +77,9 @@ struct WorldMapPainter {
                               double pulse);
     static void _drawDashedArc(QPainter &painter, const QPainterPath &path, const QColor &colour,
                                double pulse);
-    // The dashes' [from, to) distances along a path of this length at this pulse.
+    // The dashes' [from, to) distances along a path of this length at this pulse, at most
+    // kMaxDashes of them: far more than the longest arc across the world at the deepest zoom
+    // needs, and a bound on a frame's work whatever the path.
     static std::vector<std::pair<double, double>> _dashes(double length, double pulse);
+    static constexpr size_t kMaxDashes = 2048;
 };

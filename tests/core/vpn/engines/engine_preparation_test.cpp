@@ -96,6 +96,10 @@ TEST_F(EnginePreparationTest, LatestReleaseRecordIsReadStrictly) {
          Json{{"tag_name", "v1/../../x"},
               {"assets", {asset("Xray-windows-64.zip", url, digest.c_str(), 1234)}}},
          std::nullopt},
+        {"tag with a line break after it",
+         Json{{"tag_name", "v26.4.1\n"},
+              {"assets", {asset("Xray-windows-64.zip", url, digest.c_str(), 1234)}}},
+         std::nullopt},
         {"record is an array", Json::array({Json{{"tag_name", "v26.4.1"}}}), std::nullopt},
     };
     for (const Case &c : cases) {

@@ -217,8 +217,8 @@ TEST_F(HomeLayoutTest, IpCheckWithoutTheTunnelShowsTheDirectAddress) {
     AlertCard *card = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 10000));
     EXPECT_EQ(card->title(), "IP check");
-    EXPECT_EQ(card->contentText(),
-              "Public IP: " + home->realIp() + "\nTunnel: traffic is going out directly");
+    EXPECT_EQ(card->contentText(), QStringLiteral("Public IP: \u2068") + home->realIp() +
+                                       QStringLiteral("\u2069") + "\nTunnel: traffic is going out directly");
     EXPECT_NE(home->realIp(), "—");
 }
 

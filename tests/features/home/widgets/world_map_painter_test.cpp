@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -61,6 +62,53 @@ TEST_F(WorldMapPainterTest, DashesMarchTwoPeriodsPerPulse) {
     EXPECT_EQ(WorldMapPainter::_dashes(30, 0.5), WorldMapPainter::_dashes(30, 0));
     EXPECT_EQ(WorldMapPainter::_dashes(5, 0), (Pieces{{0, 5}}));
     EXPECT_TRUE(WorldMapPainter::_dashes(0, 0.3).empty());
+}
+
+// However long the path, a frame's dashes are bounded.
+TEST_F(WorldMapPainterTest, DashesAreBoundedWhateverThePathsLength) {
+    for (const double length : {1e5, 1e7, 1e12, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(length);
+        const auto pieces = WorldMapPainter::_dashes(length, 0.3);
+        EXPECT_LE(pieces.size(), WorldMapPainter::kMaxDashes);
+        EXPECT_GE(pieces.size(), WorldMapPainter::kMaxDashes - 1);
+    }
+    EXPECT_TRUE(WorldMapPainter::_dashes(std::numeric_limits<double>::quiet_NaN(), 0.3).empty());
+    // The longest arc the map can show (corner to corner of a wide window at the deepest zoom) keeps
+    // all its dashes.
+    EXPECT_LT(1200 * 7.0 * 1.6 / 14, WorldMapPainter::kMaxDashes);
+}
+
+// Positions far off the world (or not numbers) are held on its edge, so the arc to them stays an
+// arc across the world.
+TEST_F(WorldMapPainterTest, PositionsOffTheWorldAreHeldOnIt) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double latitude, longitude;
+        QPointF expected;
+    } cases[] = {
+        {0, 1e8, {1, WorldMapGeometry::_mercatorOffset(0, 0).y()}},
+        {0, -1e9, {0, WorldMapGeometry::_mercatorOffset(0, 0).y()}},
+        {10, inf, WorldMapGeometry::defaultCentre},
+        {nan, 10, WorldMapGeometry::defaultCentre},
+        {51.2, 10.4, WorldMapGeometry::_mercatorOffset(51.2, 10.4)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.latitude << ", " << c.longitude);
+        WorldMapPainter frame{
+            .status = VpnStatus::connecting, .serverLatitude = c.latitude, .serverLongitude = c.longitude};
+        EXPECT_EQ(frame.serverPoint(), c.expected);
+    }
+    EXPECT_EQ(WorldMapPainter::_onWorld({1e6, -3}), QPointF(1, 0));
+    // The arc from a user far off the world is as long as one across it.
+    const QSizeF size(600, 300);
+    WorldMapPainter frame{.loaded = true,
+                          .status = VpnStatus::connecting,
+                          .serverLatitude = 0.0,
+                          .serverLongitude = 1e8,
+                          .userKnown = true,
+                          .userPoint = {-5e5, 0.5}};
+    EXPECT_LE(frame.pulseArea(size).width(), 600 * 1.0 + 2 * 32);
 }
 
 TEST_F(WorldMapPainterTest, MarkersSitAtTheirPlaceOrTheirCountryCentre) {
