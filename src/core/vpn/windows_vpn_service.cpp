@@ -22,6 +22,7 @@
 #include "core/vpn/xray_traffic.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,9 +52,11 @@ namespace {
 
 constexpr quint16 kXraySocksPort = 2081;
 constexpr quint16 kHealthProxyPort = 2080;
-constexpr int kPortAttempts = 40;
+// Xray listens a few dozen milliseconds after its start: the port is tried again soon after a
+// refusal, for as long as 40 tries a quarter of a second apart would have taken.
+constexpr auto kPortWaitLimit = 10s;
 constexpr auto kPortConnectLimit = 500ms;
-constexpr auto kPortRetryPause = 250ms;
+constexpr auto kPortRetryPause = 25ms;
 constexpr auto kStatsInterval = 1s;
 // How long a killed engine gets to be seen ending before the kill counts as failed.
 constexpr int kKillWaitMs = 2000;
@@ -215,7 +218,9 @@ QCoro::Task<bool> WindowsVpnService::recoverKillSwitchIfNeeded() {
 
 #ifndef ZELMO_PRODUCTION
 void WindowsVpnService::setReadinessPollIntervalForTesting(std::chrono::milliseconds interval) {
-    _readiness->setInterval(interval);
+    ReadinessPoll::Cadence cadence = _readiness->cadence();
+    cadence.interval = interval;
+    _readiness->setCadence(cadence);
 }
 #endif
 
@@ -438,7 +443,8 @@ WindowsVpnService::EngineProcess WindowsVpnService::_startEngine(const QString &
 
 QCoro::Task<bool> WindowsVpnService::_waitForPort(quint64 run) {
     QPointer<WindowsVpnService> self(this);
-    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+    const QDeadlineTimer deadline(kPortWaitLimit, Qt::PreciseTimer);
+    while (true) {
         if (!self || !self->_current(run) || !self->_xrayProcess)
             co_return false;
         QTcpSocket socket;
@@ -448,9 +454,10 @@ QCoro::Task<bool> WindowsVpnService::_waitForPort(quint64 run) {
             socket.abort();
             co_return true;
         }
+        if (deadline.hasExpired())
+            co_return false;
         co_await TimedWaiter::sleep(kPortRetryPause);
     }
-    co_return false;
 }
 
 // ---- Supervision ----------------------------------------------------------------------------

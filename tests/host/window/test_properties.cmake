@@ -3,3 +3,6 @@
 set(ZELMO_TEST_PROPERTIES RUN_SERIAL TRUE)
 # One test starts the real app library.
 add_dependencies(${name} app)
+# Each test runs its own host program on its own virtual display; the test process keeps nothing
+# between them, and a whole-binary run here would hold every other test back: none.
+set(ZELMO_TEST_WHOLE_BINARY FALSE)
