@@ -309,16 +309,19 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
             co_return;
         _statsPort = configs.statsPort;
 
+        // Each engine judges its own file, independently of the other, so both run at once.
+        // Xray's verdict is taken first, as when they ran one after the other: when both reject
+        // their files, the failure is Xray's.
         auto validatingXray = validate(
             xrayPath,
             {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-config"), configs.xrayPath},
             QStringLiteral("Invalid Xray config"));
-        co_await std::move(validatingXray);
-        if (overtaken())
-            co_return;
         auto validatingSingbox =
             validate(singboxPath, {QStringLiteral("check"), QStringLiteral("-c"), configs.tunnelPath},
                      QStringLiteral("Invalid tunnel config"));
+        co_await std::move(validatingXray);
+        if (overtaken())
+            co_return;
         co_await std::move(validatingSingbox);
         if (overtaken())
             co_return;

@@ -127,6 +127,17 @@ TEST_F(Connect, ARejectedConfigurationFailsWithTheEnginesWords) {
         unsetEnv(prefix + "VALIDATE_FAIL");
         unsetEnv(prefix + "VALIDATE_FAIL_STREAM");
     }
+
+    // Both engines judge their files at once; when both reject them, Xray's words are the ones.
+    for (const char *prefix : {"ZELMO_STANDIN_XRAY_", "ZELMO_STANDIN_SINGBOX_"}) {
+        setEnv(QByteArray(prefix) + "VALIDATE_FAIL", QByteArray(prefix) + "rejects");
+        setEnv(QByteArray(prefix) + "VALIDATE_FAIL_STREAM", "stderr");
+    }
+    events.clear();
+    const std::exception_ptr failure = test::failureOf(service->connect(endpoint(), SplitTunnelConfig()));
+    EXPECT_EQ(failureMessage(failure), QStringLiteral("ZELMO_STANDIN_XRAY_rejects"));
+    EXPECT_EQ(described(), (QStringList{QStringLiteral("connecting"), QStringLiteral("error")}));
+    expectNothingLeft({});
 }
 
 TEST_F(Connect, XrayThatNeverOpensItsPortFailsTheConnect) {

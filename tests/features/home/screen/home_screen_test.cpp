@@ -213,8 +213,9 @@ protected:
         QObject::connect(&local, &LocalService::requestReceived, home, [this](const LocalRequest &request) {
             if (!tapped || duringCheck.contains(request.path))
                 return;
-            duringCheck.insert(request.path, home && home->vpn().status() == VpnStatus::disconnected &&
-                                                 dialog() == nullptr);
+            const bool dialogShown = root->overlays()->findChild<AlertCard *>() != nullptr;
+            duringCheck.insert(request.path,
+                               home && home->vpn().status() == VpnStatus::disconnected && !dialogShown);
         });
     }
     void tapConnect() {
