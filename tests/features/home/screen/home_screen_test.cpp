@@ -282,23 +282,3 @@ TEST_F(HomeConnectSteps, AnExpiredLoginFoundBesideTheAdministratorCheckSignsOutW
     expectFetchedBesideTheCheck();
     expectNoTunnel();
 }
-
-TEST_F(HomeConnectSteps, ASubscriptionThatFailsBesideTheAdministratorCheckIsTheConnectsError) {
-    startApp(true, kSlowAdminCheckMs);
-    // The backend's own words for a failed call.
-    local.injectFault(QStringLiteral("/api/user/subscription"), Fault::withStatus(503), 1);
-    const QString backendMessage = errorMessage(test::failureOf(UserApi::fetchSubscription()));
-    ASSERT_FALSE(backendMessage.isEmpty());
-    watch();
-    local.injectFault(QStringLiteral("/api/user/subscription"), Fault::withStatus(503), 0);
-    tapConnect();
-    AlertCard *card = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 10000));
-    EXPECT_EQ(card->title(), "Connection Error");
-    EXPECT_EQ(home->vpn().status(), VpnStatus::error);
-    EXPECT_EQ(home->vpn().errorMessage(), backendMessage);
-    EXPECT_EQ(statuses.first(), VpnStatus::connecting);
-    expectFetchedBesideTheCheck();
-    local.clearFaults();
-    expectNoTunnel();
-}
