@@ -1,5 +1,8 @@
 #include "engine_floor.h"
 
+#include "core/vpn/readiness_poll.h"
+#include "support/wait_for.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,7 +85,8 @@ void stop(QProcess &process) {
 } // namespace
 
 std::optional<EngineFloor> EngineFloor::measure(const QString &xrayExe, const QString &singboxExe,
-                                                const QString &xrayConfig, const QString &tunnelConfig) {
+                                                const QString &xrayConfig, const QString &tunnelConfig,
+                                                const QUrl &probeUrl) {
     const std::optional<double> xrayValidation = validation(
         xrayExe, {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-config"), xrayConfig});
     const std::optional<double> singboxValidation =
@@ -96,9 +100,17 @@ std::optional<EngineFloor> EngineFloor::measure(const QString &xrayExe, const QS
         engine(singboxExe, {QStringLiteral("run"), QStringLiteral("-c"), tunnelConfig});
     const std::optional<double> xrayListen = listening(*xray, 2081);
     const std::optional<double> singboxListen = xrayListen ? listening(*singbox, 2080) : std::nullopt;
+    // The request the readiness poll makes, once, through the tunnel that now listens.
+    std::optional<double> probe;
+    if (singboxListen) {
+        QElapsedTimer clock;
+        clock.start();
+        if (test::waitFor(ReadinessPoll::measureThroughProxy(probeUrl, 2080)))
+            probe = millisecondsOf(clock);
+    }
     stop(*singbox);
     stop(*xray);
-    if (!singboxListen)
+    if (!probe)
         return std::nullopt;
-    return EngineFloor{*xrayValidation, *singboxValidation, *xrayListen, *singboxListen};
+    return EngineFloor{*xrayValidation, *singboxValidation, *xrayListen, *singboxListen, *probe};
 }

@@ -3,13 +3,13 @@
 // service's demo user, with the stand-in engines, the stand-in Windows commands and a VLESS server
 // played in-process, every outside address on the local service.
 //
-// Goal: at most 1.05 times the floor of the tunnel service's own connect (EngineFloor: the
-// engines' validations and starts, the readiness poll's first tick and the port pauses), measured
-// right after with the files and configurations this connect wrote, as Tunnel/Connect does. The
-// time is split at the service's "connecting" and "connected": before (the admin check, the
-// account reload, the subscription, the settings, the kill-switch and latency-engine steps), the
-// service's connect, and from "connected" to the card's paint. The tunnel service alone, given
-// the same endpoint in the same run, is measured too.
+// Goal: at most 1.1 times the tunnel service's own connect, given the same endpoint in the same
+// run right after. The time is split at the service's "connecting" and "connected": before (the
+// admin check, the account reload, the subscription, the settings, the kill-switch and
+// latency-engine steps), the service's connect, and from "connected" to the card's paint. The
+// floor of Tunnel/Connect (EngineFloor: the engines' validations and starts and one probe through
+// the running tunnel), measured with the files and configurations this connect wrote, is printed
+// beside it.
 //
 // Home/PulsePaints, on the same app, counts what the idle dashboard repaints while the pulse runs.
 //
@@ -25,6 +25,7 @@
 #include "features/home/vpn_notifier.h"
 #include "features/home/widgets/connection_card.h"
 #include "home_bench_world.h"
+#include "local_service/ip_echo_routes.h"
 #include "support/app/fake_host.h"
 #include "support/installed_engines.h"
 #include "support/wait_for.h"
@@ -46,7 +47,8 @@
 
 namespace {
 
-constexpr double kGoalRatio = 1.05;
+constexpr double kGoalRatio = 1.1;
+constexpr double kFloorGoalRatio = 2.0;
 constexpr int kRepetitions = 20;
 constexpr int kLimitMs = 30000;
 
@@ -271,16 +273,16 @@ void BM_HomeConnect(benchmark::State &state) {
             break;
         }
         const QDir folder(WindowsVpnService::_tempDir());
-        const std::optional<EngineFloor> engines =
-            EngineFloor::measure(installed_engines::xrayPath(), installed_engines::singboxPath(),
-                                 folder.filePath(QStringLiteral("xray_config.json")),
-                                 folder.filePath(QStringLiteral("tunnel_config.json")));
+        const std::optional<EngineFloor> engines = EngineFloor::measure(
+            installed_engines::xrayPath(), installed_engines::singboxPath(),
+            folder.filePath(QStringLiteral("xray_config.json")),
+            folder.filePath(QStringLiteral("tunnel_config.json")), environment.world.local.url(kIpEchoPath));
         const std::optional<double> serviceMs = serviceConnectMs(environment.endpoint());
         if (!engines || !serviceMs) {
             state.SkipWithError("the engines or the tunnel service alone did not come up");
             break;
         }
-        const double floorMs = engines->connectFloorMs();
+        const double floorMs = engines->floorMs();
         state.SetIterationTime(uiMs / 1e3);
         state.counters["floor_ms"] = floorMs;
         state.counters["x_floor"] = uiMs / floorMs;
@@ -298,14 +300,18 @@ void BM_HomeConnect(benchmark::State &state) {
         runs.paintMs.push_back(msOf(painted.ns - times.connectedNs));
     }
     if (runs.ratio.size() == size_t(kRepetitions)) {
-        const double ratio = median(runs.ratio);
-        std::printf("\n  click to card painted connected (medians of %d): %.1f ms; engines' floor %.1f ms; "
-                    "ratio %.3f (goal <= %.2f: %s)\n"
+        const double ratio = median(runs.uiMs) / median(runs.serviceMs);
+        const double floorRatio = median(runs.serviceMs) / median(runs.floorMs);
+        std::printf("\n  click to card painted connected (medians of %d): %.1f ms; the tunnel service alone "
+                    "%.1f ms; floor %.1f ms\n"
                     "  split: %.1f ms before the service's \"connecting\", %.1f ms the service's connect, "
-                    "%.1f ms to the paint; the tunnel service alone %.1f ms (ratio %.3f)\n\n",
-                    kRepetitions, median(runs.uiMs), median(runs.floorMs), ratio, kGoalRatio,
-                    ratio <= kGoalRatio ? "met" : "MISSED", median(runs.beforeMs), median(runs.tunnelMs),
-                    median(runs.paintMs), median(runs.serviceMs), median(runs.uiMs) / median(runs.serviceMs));
+                    "%.1f ms to the paint\n"
+                    "  card / tunnel connect %.3f x (goal <= %.1f x: %s); tunnel connect / floor %.2f x "
+                    "(goal <= %.1f x: %s); card / floor %.2f x\n\n",
+                    kRepetitions, median(runs.uiMs), median(runs.serviceMs), median(runs.floorMs),
+                    median(runs.beforeMs), median(runs.tunnelMs), median(runs.paintMs), ratio, kGoalRatio,
+                    ratio <= kGoalRatio ? "met" : "MISSED", floorRatio, kFloorGoalRatio,
+                    floorRatio <= kFloorGoalRatio ? "met" : "MISSED", median(runs.ratio));
     }
     // The app goes after the last repetition, so the benchmarks that follow run without it.
     if (runs.ratio.size() >= size_t(kRepetitions) || state.error_occurred())

@@ -1,12 +1,12 @@
 // The tunnel through the two stand-in engines, a VLESS server played in-process and the local
 // service as the IP-echo service, all on loopback and in temporary folders of this run.
 //
-// Goals: a connect is up (the readiness probe through the tunnel passed) within 1.05 times what
-// the engines themselves need, measured in the same run with the same files and configurations
-// (EngineFloor), plus the first readiness tick (800 ms) and the 250 ms pauses before the SOCKS
-// port is tried again that the engines' start makes the connect wait; and 200 cycles of connect /
-// disconnect / engine killed leave nothing behind: no engine process, no pid file, nothing
-// listening on 2080, 2081 or 9090, no file descriptor.
+// Goals: a connect is up (the readiness probe through the tunnel passed) within twice the floor,
+// what the engines themselves need plus one probe, measured in the same run with the same files
+// and configurations (EngineFloor): their validations, each one's start until it listens, and one
+// probe through the running tunnel; and 200 cycles of connect / disconnect / engine killed leave
+// nothing behind: no engine process, no pid file, nothing listening on 2080, 2081 or 9090, no
+// file descriptor.
 // Uses the tunnel's fixed ports: do not run while tunnel tests run.
 #include "bench_environment.h"
 #include "core/vpn/windows_vpn_service.h"
@@ -37,7 +37,7 @@
 namespace {
 
 constexpr const char *kUserId = "b831381d-6324-4d53-ad4f-8cda48b30811";
-constexpr double kGoalRatio = 1.05;
+constexpr double kGoalRatio = 2.0;
 constexpr int kConnectRepetitions = 20;
 
 // Folders of this run only, a trusted local service and a VLESS server, made once.
@@ -120,12 +120,12 @@ void settle() {
 
 // Every repetition's figures; their medians are printed after the last one.
 struct ConnectRuns {
-    std::vector<double> connectMs, floorMs, ratio, appMs, enginesMs, pauses;
+    std::vector<double> connectMs, floorMs, ratio, appMs, validationsMs, listenMs, probeMs;
 };
 
-// Time from connect until "connected", at the real readiness tick, against the engines' floor
-// measured right after it with the files and configurations this connect wrote. The app's share
-// is what is left: engine verification, configurations, process handling, the probe itself.
+// Time from connect until "connected" against the floor measured right after it with the files
+// and configurations this connect wrote. The app's share is what is left: engine verification,
+// configurations, process handling, and the waits between the engines' steps and the probes.
 void BM_TunnelConnect(benchmark::State &state) {
     static ConnectRuns runs;
     TunnelBench &environment = bench();
@@ -147,39 +147,40 @@ void BM_TunnelConnect(benchmark::State &state) {
             test::waitFor(service.disconnect());
         }
         const QDir folder(WindowsVpnService::_tempDir());
-        const std::optional<EngineFloor> engines =
-            EngineFloor::measure(installed_engines::xrayPath(), installed_engines::singboxPath(),
-                                 folder.filePath(QStringLiteral("xray_config.json")),
-                                 folder.filePath(QStringLiteral("tunnel_config.json")));
+        const std::optional<EngineFloor> engines = EngineFloor::measure(
+            installed_engines::xrayPath(), installed_engines::singboxPath(),
+            folder.filePath(QStringLiteral("xray_config.json")),
+            folder.filePath(QStringLiteral("tunnel_config.json")), environment.local.url(kIpEchoPath));
         if (!engines) {
             state.SkipWithError("the engines alone did not come up");
             break;
         }
-        const double pauses = engines->portRetryPauses();
-        const double floorMs = engines->connectFloorMs();
+        const double floorMs = engines->floorMs();
+        const double validationsMs = engines->xrayValidationMs + engines->singboxValidationMs;
+        const double listenMs = engines->xrayListenMs + engines->singboxListenMs;
         state.SetIterationTime(connectMs / 1e3);
         state.counters["floor_ms"] = floorMs;
         state.counters["x_floor"] = connectMs / floorMs;
         state.counters["app_ms"] = connectMs - floorMs;
-        state.counters["engines_ms"] = engines->totalMs();
-        state.counters["validations_ms"] = engines->xrayValidationMs + engines->singboxValidationMs;
-        state.counters["listen_ms"] = engines->xrayListenMs + engines->singboxListenMs;
-        state.counters["pauses"] = pauses;
+        state.counters["validations_ms"] = validationsMs;
+        state.counters["listen_ms"] = listenMs;
+        state.counters["probe_ms"] = engines->probeMs;
         runs.connectMs.push_back(connectMs);
         runs.floorMs.push_back(floorMs);
         runs.ratio.push_back(connectMs / floorMs);
         runs.appMs.push_back(connectMs - floorMs);
-        runs.enginesMs.push_back(engines->totalMs());
-        runs.pauses.push_back(pauses);
+        runs.validationsMs.push_back(validationsMs);
+        runs.listenMs.push_back(listenMs);
+        runs.probeMs.push_back(engines->probeMs);
     }
     if (runs.ratio.size() == size_t(kConnectRepetitions)) {
         const double ratio = median(runs.ratio);
-        std::printf(
-            "\n  connect (medians of %d): %.1f ms; engines' floor %.1f ms (engines %.1f ms + tick %.0f ms "
-            "+ %.0f x %.0f ms pause); ratio %.3f (goal <= %.2f: %s); app's share %.1f ms\n\n",
-            kConnectRepetitions, median(runs.connectMs), median(runs.floorMs), median(runs.enginesMs),
-            EngineFloor::kFirstTickMs, median(runs.pauses), EngineFloor::kPortRetryPauseMs, ratio, kGoalRatio,
-            ratio <= kGoalRatio ? "met" : "MISSED", median(runs.appMs));
+        std::printf("\n  connect (medians of %d): %.1f ms; floor %.1f ms (validations %.1f ms + listening "
+                    "%.1f ms + one probe %.1f ms); app's share %.1f ms\n"
+                    "  connect / floor %.2f x (goal <= %.1f x: %s)\n\n",
+                    kConnectRepetitions, median(runs.connectMs), median(runs.floorMs),
+                    median(runs.validationsMs), median(runs.listenMs), median(runs.probeMs),
+                    median(runs.appMs), ratio, kGoalRatio, ratio <= kGoalRatio ? "met" : "MISSED");
     }
 }
 BENCHMARK(BM_TunnelConnect)

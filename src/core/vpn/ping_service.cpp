@@ -203,30 +203,61 @@ QCoro::Task<> PingService::stop() {
     _clearPid();
 }
 
+namespace {
+
+// What "ping.pid" holds; none when there is no such file.
+std::optional<QByteArray> readPidFile(const QString &path) {
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// The engine the file's text names, if it names one: the file is outside input, so only an
+// engine is ended by its number.
+std::optional<qint64> engineNamedBy(const QByteArray &text) {
+    bool isNumber = false;
+    const qint64 processId = QString::fromUtf8(text).trimmed().toLongLong(&isNumber);
+    if (!isNumber || !EngineProcess::isEngine(processId))
+        return std::nullopt;
+    return processId;
+}
+
+QString stopScript(qint64 processId) {
+    return QStringLiteral("Stop-Process -Id %1 -Force -ErrorAction SilentlyContinue").arg(processId);
+}
+
+} // namespace
+
 QCoro::Task<> PingService::killOrphaned() {
-    killOrphanedSync();
+    const QString path = _pidFilePath();
+    const std::optional<QByteArray> named = readPidFile(path);
+    if (named) {
+        if (const std::optional<qint64> processId = engineNamedBy(*named)) {
+            try {
+                auto stopping = ProcessRunner::run(QStringLiteral("powershell"),
+                                                   PowerShell::arguments(stopScript(*processId)));
+                co_await std::move(stopping);
+            } catch (const std::exception &) {
+            }
+        }
+        // An engine started while PowerShell ran has written its own id: that file stays.
+        if (readPidFile(path) == named)
+            QFile::remove(path);
+    }
     if (current != nullptr)
         co_await current->_markKilledExternally();
 }
 
 void PingService::killOrphanedSync() {
     const QString path = _pidFilePath();
-    QFile file(path);
-    if (file.exists()) {
-        bool isNumber = false;
-        qint64 processId = 0;
-        if (file.open(QIODevice::ReadOnly)) {
-            processId = QString::fromUtf8(file.readAll()).trimmed().toLongLong(&isNumber);
-            file.close();
-        }
-        // The file is outside input: only an engine is ended by its number.
-        if (isNumber && EngineProcess::isEngine(processId)) {
+    if (const std::optional<QByteArray> named = readPidFile(path)) {
+        if (const std::optional<qint64> processId = engineNamedBy(*named)) {
             try {
-                ProcessRunner::runSync(
-                    QStringLiteral("powershell"),
-                    PowerShell::arguments(
-                        QStringLiteral("Stop-Process -Id %1 -Force -ErrorAction SilentlyContinue")
-                            .arg(processId)));
+                ProcessRunner::runSync(QStringLiteral("powershell"),
+                                       PowerShell::arguments(stopScript(*processId)));
             } catch (const std::exception &) {
             }
         }

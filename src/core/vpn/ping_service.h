@@ -45,7 +45,9 @@ public:
     // Never fails.
     QCoro::Task<> stop();
     // Ends the process that "ping.pid" names (when it is an engine), deletes the file and marks
-    // the current instance's engine as stopped. Never fails.
+    // the current instance's engine as stopped. Never fails. PowerShell runs without holding up
+    // the event loop, so this can go on beside other work; a file that names another process by
+    // the time it is done stays.
     static QCoro::Task<> killOrphaned();
     // The same, synchronously: blocks while PowerShell runs.
     static void killOrphanedSync();

@@ -52,21 +52,29 @@ QCoro::Task<std::optional<qint64>> ReadinessPoll::measureThroughProxy(QUrl url, 
     co_return std::nullopt;
 }
 
-ReadinessPoll::ReadinessPoll(QObject *parent) : QObject(parent), _timer(new QTimer(this)) {
+ReadinessPoll::ReadinessPoll(QObject *parent)
+    : QObject(parent), _timer(new QTimer(this)), _quickTimer(new QTimer(this)) {
     // A coarse timer may move an 800 ms tick by 5 %, which a connect would wait on.
     _timer->setTimerType(Qt::PreciseTimer);
+    _quickTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(_timer, &QTimer::timeout, this, &ReadinessPoll::tick);
+    QObject::connect(_quickTimer, &QTimer::timeout, this, &ReadinessPoll::quickTick);
 }
 
 void ReadinessPoll::start(Handlers handlers) {
     stop();
     _handlers = std::move(handlers);
     _ticks = 0;
-    _timer->start(_interval);
+    _inFlight = 0;
+    _sinceStart.start();
+    _timer->start(_cadence.interval);
+    _quickTimer->start(_cadence.quickInterval);
+    quickTick();
 }
 
 void ReadinessPoll::stop() {
     _timer->stop();
+    _quickTimer->stop();
     ++_poll;
 }
 
@@ -81,15 +89,42 @@ void ReadinessPoll::tick() {
         _handlers.onRanOut();
         return;
     }
-    // Not awaited: a slow probe never holds back the next one.
+    // Whatever is in flight: a probe that hangs never holds back the next one.
+    launchProbe();
+}
+
+void ReadinessPoll::quickTick() {
+    if (_sinceStart.elapsed() >= _cadence.quickPhase.count()) {
+        _quickTimer->stop();
+        return;
+    }
+    if (!_handlers.stillWanted()) {
+        stop();
+        return;
+    }
+    if (_inFlight == 0)
+        launchProbe();
+}
+
+void ReadinessPoll::launchProbe() {
+    ++_inFlight;
+    // Not awaited: the timers go on while it runs.
     detached::start(runProbe(_poll));
 }
 
 QCoro::Task<> ReadinessPoll::runProbe(quint64 poll) {
     QPointer<ReadinessPoll> self(this);
-    auto measuring = _handlers.probe();
-    const std::optional<qint64> elapsed = co_await std::move(measuring);
-    if (!elapsed || !self || self->_poll != poll || !self->_handlers.stillWanted())
+    std::optional<qint64> elapsed;
+    try {
+        auto measuring = _handlers.probe();
+        elapsed = co_await std::move(measuring);
+    } catch (...) {
+        // A probe that fails is one that did not pass.
+    }
+    if (!self || self->_poll != poll)
+        co_return;
+    --_inFlight;
+    if (!elapsed || !_handlers.stillWanted())
         co_return;
     stop();
     _handlers.onReady();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QUrl>
 
@@ -19,10 +20,21 @@ struct ReadinessLimits {
     std::chrono::milliseconds head{std::chrono::seconds(8)};
 };
 
-// Tells when a freshly started tunnel carries traffic: on every tick of a timer, an HTTPS request
-// through the tunnel's local proxy. The first probe that passes ends the poll as ready; the 76th
-// tick ends it as run out. Probes are not awaited by the timer, so several may be in flight; only
-// the first to pass, while the poll still runs and its owner still wants it, counts.
+// When the readiness poll probes. A freshly started tunnel usually works within a few dozen
+// milliseconds, so for the quick phase at the start a probe also goes out on every quick tick
+// while none is in flight; the regular ticks run from the start, each with a probe of its own,
+// and the one after maxTicks ends the poll as run out.
+struct ReadinessCadence {
+    std::chrono::milliseconds interval{800};
+    std::chrono::milliseconds quickPhase{2000};
+    std::chrono::milliseconds quickInterval{50};
+};
+
+// Tells when a freshly started tunnel carries traffic: HTTPS requests through the tunnel's local
+// proxy, the first one at the start, then as the cadence gives them. The first probe that passes
+// ends the poll as ready; the 76th regular tick ends it as run out. Probes are not awaited by the
+// timers, so several may be in flight; only the first to pass, while the poll still runs and its
+// owner still wants it, counts.
 class ReadinessPoll : public QObject {
     Q_OBJECT
 public:
@@ -49,19 +61,28 @@ public:
 
     explicit ReadinessPoll(QObject *parent = nullptr);
 
-    // 800 ms unless set.
-    void setInterval(std::chrono::milliseconds interval) { _interval = interval; }
-    // Starts a new poll; an earlier one ends, and its probes still in flight no longer count.
+    using Cadence = ReadinessCadence;
+    // Applies from the next start.
+    void setCadence(Cadence cadence) { _cadence = cadence; }
+    const Cadence &cadence() const { return _cadence; }
+    // Starts a new poll with its first probe; an earlier poll ends, and its probes still in
+    // flight no longer count.
     void start(Handlers handlers);
     void stop();
 
 private:
     void tick();
+    void quickTick();
+    void launchProbe();
     QCoro::Task<> runProbe(quint64 poll);
 
     QTimer *_timer;
-    std::chrono::milliseconds _interval{800};
+    QTimer *_quickTimer;
+    Cadence _cadence;
+    QElapsedTimer _sinceStart;
     Handlers _handlers;
     int _ticks = 0;
+    // Probes of the current poll not yet ended.
+    int _inFlight = 0;
     quint64 _poll = 0;
 };

@@ -24,6 +24,7 @@
 #include "core/vpn/xray_traffic.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,9 +49,11 @@ namespace {
 
 constexpr quint16 kXraySocksPort = 2081;
 constexpr quint16 kHealthProxyPort = 2080;
-constexpr int kPortAttempts = 40;
+// Xray listens a few dozen milliseconds after its start: the port is tried again soon after a
+// refusal, for as long as 40 tries a quarter of a second apart would have taken.
+constexpr auto kPortWaitLimit = 10s;
 constexpr auto kPortConnectLimit = 500ms;
-constexpr auto kPortRetryPause = 250ms;
+constexpr auto kPortRetryPause = 25ms;
 constexpr auto kStatsInterval = 1s;
 // How long a killed engine gets to be seen ending before the kill counts as failed.
 constexpr int kKillWaitMs = 2000;
@@ -212,7 +215,9 @@ QCoro::Task<bool> WindowsVpnService::recoverKillSwitchIfNeeded() {
 
 #ifndef ZELMO_PRODUCTION
 void WindowsVpnService::setReadinessPollIntervalForTesting(std::chrono::milliseconds interval) {
-    _readiness->setInterval(interval);
+    ReadinessPoll::Cadence cadence = _readiness->cadence();
+    cadence.interval = interval;
+    _readiness->setCadence(cadence);
 }
 #endif
 
@@ -302,16 +307,19 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
             co_return;
         _statsPort = configs.statsPort;
 
+        // Each engine judges its own file, independently of the other, so both run at once.
+        // Xray's verdict is taken first, as when they ran one after the other: when both reject
+        // their files, the failure is Xray's.
         auto validatingXray = validate(
             xrayPath,
             {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-config"), configs.xrayPath},
             QStringLiteral("Invalid Xray config"));
-        co_await std::move(validatingXray);
-        if (overtaken())
-            co_return;
         auto validatingSingbox =
             validate(singboxPath, {QStringLiteral("check"), QStringLiteral("-c"), configs.tunnelPath},
                      QStringLiteral("Invalid tunnel config"));
+        co_await std::move(validatingXray);
+        if (overtaken())
+            co_return;
         co_await std::move(validatingSingbox);
         if (overtaken())
             co_return;
@@ -436,7 +444,8 @@ WindowsVpnService::EngineProcess WindowsVpnService::_startEngine(const QString &
 
 QCoro::Task<bool> WindowsVpnService::_waitForPort(quint64 run) {
     QPointer<WindowsVpnService> self(this);
-    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+    const QDeadlineTimer deadline(kPortWaitLimit, Qt::PreciseTimer);
+    while (true) {
         if (!self || !self->_current(run) || !self->_xrayProcess)
             co_return false;
         QTcpSocket socket;
@@ -446,9 +455,10 @@ QCoro::Task<bool> WindowsVpnService::_waitForPort(quint64 run) {
             socket.abort();
             co_return true;
         }
+        if (deadline.hasExpired())
+            co_return false;
         co_await TimedWaiter::sleep(kPortRetryPause);
     }
-    co_return false;
 }
 
 // ---- Supervision ----------------------------------------------------------------------------

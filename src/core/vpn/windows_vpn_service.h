@@ -92,8 +92,9 @@ public:
     static QString _psQuote(const QString &value);
 
 #ifndef ZELMO_PRODUCTION
-    // Test seams, per instance. The readiness poll's tick interval (800 ms unless set), so that a
-    // test of the 75 probes does not take a minute.
+    // Test seams, per instance. The readiness poll's regular tick interval (800 ms unless set;
+    // the quick phase at its start stays as it is), so that a test of the 75 ticks does not take
+    // a minute.
     void setReadinessPollIntervalForTesting(std::chrono::milliseconds interval);
 #endif
     // What ends the process at the end of relaunchAsAdmin (std::exit unless set).

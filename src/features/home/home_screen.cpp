@@ -219,10 +219,15 @@ QCoro::Task<> HomeScreen::_loadSplitTunnel() {
 }
 
 QCoro::Task<> HomeScreen::_loadUser() {
+    auto fetching = UserApi::fetchMe();
+    auto taking = _takeUser(std::move(fetching));
+    co_await std::move(taking);
+}
+
+QCoro::Task<> HomeScreen::_takeUser(QCoro::Task<UserProfile> fetching) {
     QPointer<HomeScreen> self(this);
     bool expired = false;
     try {
-        auto fetching = UserApi::fetchMe();
         UserProfile profile = co_await std::move(fetching);
         if (!self)
             co_return;
@@ -561,7 +566,13 @@ QCoro::Task<> HomeScreen::_toggleConnect() {
         co_await std::move(disconnecting);
         co_return;
     }
+    // The administrator check starts PowerShell, which takes its time on Windows. The account
+    // reload and the subscription fetch do not depend on it and change nothing by themselves, so
+    // they run meanwhile. What they bring is used only once the check has passed, in the order it
+    // always was; a missing right or a missing server leaves them unheeded.
     auto checking = _vpn->checkAdmin();
+    auto fetchingUser = UserApi::fetchMe();
+    auto fetchingEndpoints = VpnNotifier::fetchEndpoints();
     const bool admin = co_await std::move(checking);
     if (!self)
         co_return;
@@ -578,13 +589,13 @@ QCoro::Task<> HomeScreen::_toggleConnect() {
         co_await _showError(AppLocalizations::of(this).pick(home_texts::kSelectServerFirst));
         co_return;
     }
-    auto reloading = _loadUser();
+    auto reloading = _takeUser(std::move(fetchingUser));
     co_await std::move(reloading);
     if (!self || _signingOut)
         co_return;
     _connectedServer = _selected;
     _rebuild();
-    auto connecting = _vpn->connect(*_selected);
+    auto connecting = _vpn->connect(*_selected, std::move(fetchingEndpoints));
     co_await std::move(connecting);
 }
 

@@ -102,6 +102,8 @@ public:
     void _closeOverlay();
     QCoro::Task<> _signOut();
     QCoro::Task<> _loadUser();
+    // The user record of a fetch already under way, taken as _loadUser takes it.
+    QCoro::Task<> _takeUser(QCoro::Task<UserProfile> fetching);
     QCoro::Task<> _refreshDeviceRegistration();
     QCoro::Task<> _reloadServersForRefresh();
     // The application came back to the foreground.

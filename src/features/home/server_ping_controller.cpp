@@ -8,6 +8,7 @@
 #include "core/vpn/real_delay_test.h"
 #include "core/vpn/subscription_service.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 
@@ -378,15 +379,20 @@ QCoro::Task<> ServerPingController::_restoreActivityTimes() {
 
 QCoro::Task<> ServerPingController::_resolveGeos(QList<Pair> pairs) {
     QPointer<ServerPingController> self(this);
+    // Each address once, where it first appears, with the code of its last pair; the index keeps
+    // the pass linear in the servers.
     ServerGeoResolver::HostCodes hosts;
+    QHash<QString, qsizetype> positions;
+    positions.reserve(pairs.size());
     for (const Pair &pair : std::as_const(pairs)) {
         const QString &address = pair.second.address;
-        const auto same = std::find_if(hosts.begin(), hosts.end(),
-                                       [&](const auto &entry) { return entry.first == address; });
-        if (same != hosts.end())
-            same->second = pair.first.countryCode;
-        else
-            hosts.append({address, pair.first.countryCode});
+        const auto known = positions.constFind(address);
+        if (known != positions.cend()) {
+            hosts[*known].second = pair.first.countryCode;
+            continue;
+        }
+        positions.insert(address, hosts.size());
+        hosts.append({address, pair.first.countryCode});
     }
     co_await _geoResolver.resolveMany(hosts);
     if (!self)

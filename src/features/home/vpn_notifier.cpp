@@ -46,6 +46,29 @@ void VpnNotifier::_notify() {
 }
 
 QCoro::Task<> VpnNotifier::connect(Server server) {
+    std::optional<QCoro::Task<QList<VlessConfig>>> notYetFetched;
+    auto connecting = _connect(std::move(server), std::move(notYetFetched));
+    co_await std::move(connecting);
+}
+
+QCoro::Task<> VpnNotifier::connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints) {
+    std::optional<QCoro::Task<QList<VlessConfig>>> fetching(std::move(endpoints));
+    auto connecting = _connect(std::move(server), std::move(fetching));
+    co_await std::move(connecting);
+}
+
+QCoro::Task<QList<VlessConfig>> VpnNotifier::fetchEndpoints() {
+    const QMap<QString, QString> subscription = co_await UserApi::fetchSubscription();
+    const QString url = subscription.value(QStringLiteral("subUrl"));
+    if (url.isEmpty())
+        throw AppError(vpn_failure_texts::noSubscriptionUrl());
+    const QList<VlessConfig> configs = co_await SubscriptionService::fetchAndParse(url, false);
+    if (configs.isEmpty())
+        throw AppError(vpn_failure_texts::noConfigsInSubscription());
+    co_return configs;
+}
+
+QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QList<VlessConfig>>> endpoints) {
     if (_status == VpnStatus::connecting || _disposed)
         co_return;
     QPointer<VpnNotifier> self(this);
@@ -58,7 +81,8 @@ QCoro::Task<> VpnNotifier::connect(Server server) {
     std::exception_ptr failure;
     bool downloadFailure = false;
     try {
-        co_await _connectSteps(std::move(server), attempt);
+        auto steps = _connectSteps(std::move(server), attempt, std::move(endpoints));
+        co_await std::move(steps);
     } catch (const Overtaken &) {
         co_return;
     } catch (const SingboxDownloadException &) {
@@ -76,39 +100,36 @@ QCoro::Task<> VpnNotifier::connect(Server server) {
     _notify();
 }
 
-QCoro::Task<> VpnNotifier::_connectSteps(Server server, quint64 attempt) {
+QCoro::Task<> VpnNotifier::_connectSteps(Server server, quint64 attempt,
+                                         std::optional<QCoro::Task<QList<VlessConfig>>> endpoints) {
     QPointer<VpnNotifier> self(this);
     const auto goOn = [&] {
         if (!self || _disposed || _attempt != attempt)
             throw Overtaken{};
     };
 
-    const QMap<QString, QString> subscription = co_await UserApi::fetchSubscription();
+    if (!endpoints)
+        endpoints.emplace(fetchEndpoints());
+    // The settings are read meanwhile; nothing is changed before the endpoint is known.
+    auto readingSplitTunnel = Preferences::getSplitTunnel();
+    const QList<VlessConfig> configs = co_await std::move(*endpoints);
     goOn();
-    const QString url = subscription.value(QStringLiteral("subUrl"));
-    if (url.isEmpty())
-        throw AppError(vpn_failure_texts::noSubscriptionUrl());
-
-    const QList<VlessConfig> configs = co_await SubscriptionService::fetchAndParse(url, false);
-    goOn();
-    if (configs.isEmpty())
-        throw AppError(vpn_failure_texts::noConfigsInSubscription());
 
     const std::optional<VlessConfig> endpoint = SubscriptionService::findForServer(
         configs, server.country, server.name, server.countryCode, server.port);
     if (!endpoint)
         throw AppError(vpn_failure_texts::noConfigFor(server.country, server.port));
 
-    const SplitTunnelConfig splitTunnel = co_await Preferences::getSplitTunnel();
+    const SplitTunnelConfig splitTunnel = co_await std::move(readingSplitTunnel);
     goOn();
 
-    // Lifts a block left from an earlier drop before the new tunnel starts, whatever the setting
-    // says now: without a marker this does nothing.
-    co_await _service->deactivateKillSwitch();
-    goOn();
-
-    // No latency engine may run while the tunnel comes up.
-    co_await PingService::killOrphaned();
+    // Two steps that do not depend on each other, side by side: the lift of a block left from an
+    // earlier drop, whatever the setting says now (without a marker this does nothing), and the
+    // stop of the latency engine, so that none runs while the tunnel comes up.
+    auto lifting = _service->deactivateKillSwitch();
+    auto stoppingLatency = PingService::killOrphaned();
+    co_await std::move(lifting);
+    co_await std::move(stoppingLatency);
     goOn();
 
     co_await _service->connect(*endpoint, splitTunnel);

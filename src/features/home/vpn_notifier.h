@@ -4,7 +4,9 @@
 #include "core/models/vpn_stats.h"
 #include "core/models/vpn_status.h"
 #include "core/vpn/singbox_progress.h"
+#include "core/vpn/vless_config.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -42,6 +44,14 @@ public:
 
     // Ignored while connecting. Never fails: a failure becomes the error status and its message.
     QCoro::Task<> connect(Server server);
+    // The same with the subscription's endpoints already on their way (fetchEndpoints started
+    // earlier): their failure is the connect's, as if it had fetched them itself.
+    QCoro::Task<> connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints);
+    // The subscription's endpoints as a connect fetches them: the subscription address from the
+    // backend, then the subscription. Changes nothing, so it may start before the connect is
+    // decided; fails with the texts the connect shows ("No subscription URL available", "No VPN
+    // configs in subscription", or the backend's or the transport's own).
+    static QCoro::Task<QList<VlessConfig>> fetchEndpoints();
     // The user's disconnect; a failure of the service passes on.
     QCoro::Task<> disconnect();
     // Stores the setting, then (turning it off) lifts a block in force; the lift happens also when
@@ -63,7 +73,9 @@ private:
     void _onStatus(VpnStatus status);
     void _onStats(VpnStats stats);
     void _onBinaryProgress(SingboxProgress progress);
-    QCoro::Task<> _connectSteps(Server server, quint64 attempt);
+    QCoro::Task<> _connect(Server server, std::optional<QCoro::Task<QList<VlessConfig>>> endpoints);
+    QCoro::Task<> _connectSteps(Server server, quint64 attempt,
+                                std::optional<QCoro::Task<QList<VlessConfig>>> endpoints);
     void _notify();
 
     std::unique_ptr<WindowsVpnService> _service;

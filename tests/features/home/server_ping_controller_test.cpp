@@ -319,6 +319,38 @@ TEST_F(PingControllerTest, GeolocationsChangeOnlyBeyondATenthOfADegreeOrWithTheC
     controller.dispose();
 }
 
+TEST_F(PingControllerTest, ServersSharingAnAddressAreLookedUpOnceWithTheLastServersCountry) {
+    using Service = GeolocationServices::Service;
+    service.geolocation().setPosition(Service::ipWhoIs, 35.6892, 51.389);
+    service.geolocation().setPlace(Service::ipWhoIs, QStringLiteral("Tehran"), QStringLiteral("IR"));
+    ServerPingController controller;
+    test::waitFor(controller._restoreActivityTimes());
+    const auto pair = [&](int id, const char *address, const char *code) {
+        VlessConfig config = endpoint(id);
+        config.address = QString::fromLatin1(address);
+        Server located = server(id);
+        located.countryCode = QString::fromLatin1(code);
+        return ServerPingController::Pair{located, config};
+    };
+    // The shared address is asked for with the country of its last server ("ir", which the
+    // service agrees with) and is then known for every server on it; the first server's "de"
+    // disagrees with what is known.
+    const QList<ServerPingController::Pair> pairs{
+        pair(1, "203.0.113.20", "de"), pair(2, "203.0.113.21", "ir"), pair(3, "203.0.113.20", "ir")};
+    service.clearRequests();
+    test::waitFor(controller._resolveGeos(pairs));
+    // One question per address: the country asked for is the one the service agrees with.
+    QStringList asked;
+    for (const LocalRequest &request : service.requests())
+        asked.append(QString::fromLatin1(request.target));
+    EXPECT_EQ(asked.size(), 2) << asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(controller.geos().count(1), 0u);
+    ASSERT_EQ(controller.geos().count(2), 1u);
+    ASSERT_EQ(controller.geos().count(3), 1u);
+    EXPECT_EQ(controller.geos().at(3).city, QStringLiteral("Tehran"));
+    controller.dispose();
+}
+
 TEST_F(PingControllerTest, UpdateServicesFetchesAnewWithoutASweep) {
     ServerPingController controller;
     test::waitFor(controller._restoreActivityTimes());

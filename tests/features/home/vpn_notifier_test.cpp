@@ -7,6 +7,7 @@
 #include "core/vpn/engine_preparation.h"
 #include "core/vpn/kill_switch.h"
 #include "core/vpn/kill_switch_fixture.h"
+#include "core/vpn/ping_service.h"
 #include "core/vpn/singbox_binary_manager.h"
 #include "core/vpn/tunnel/tunnel_fixture.h"
 #include "core/vpn/windows_vpn_service.h"
@@ -22,7 +23,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -227,16 +230,25 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
          },
          loopbackServer(), QStringLiteral("No subscription URL available")},
     };
+    // Each failure as the connect meets it fetching the endpoints itself, and with the endpoints
+    // fetched ahead, beside the administrator check.
     for (const Case &c : cases) {
-        subscription.setEndpoints({endpoint()});
-        c.arrange();
-        connectNotifier(c.server);
-        EXPECT_EQ(notifier->status(), VpnStatus::error) << c.what;
-        EXPECT_EQ(notifier->errorMessage(), c.message) << c.what;
-        EXPECT_FALSE(notifier->isDownloadError()) << c.what;
-        local.clearFaults();
-        unsetEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL");
-        unsetEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL_STREAM");
+        for (const bool ahead : {false, true}) {
+            subscription.setEndpoints({endpoint()});
+            c.arrange();
+            if (ahead) {
+                auto fetching = VpnNotifier::fetchEndpoints();
+                test::waitFor(notifier->connect(c.server, std::move(fetching)));
+            } else {
+                connectNotifier(c.server);
+            }
+            EXPECT_EQ(notifier->status(), VpnStatus::error) << c.what << (ahead ? ", ahead" : "");
+            EXPECT_EQ(notifier->errorMessage(), c.message) << c.what << (ahead ? ", ahead" : "");
+            EXPECT_FALSE(notifier->isDownloadError()) << c.what;
+            local.clearFaults();
+            unsetEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL");
+            unsetEnv("ZELMO_STANDIN_XRAY_VALIDATE_FAIL_STREAM");
+        }
     }
     EXPECT_EQ(vpn_failure_texts::noConfigFor(QStringLiteral("Germany"), 8443), cases[3].message);
 }
@@ -338,6 +350,67 @@ TEST_F(VpnNotifierTest, TurningTheSettingOffIsStoredAndLiftsTheBlockWhenTheNotif
     EXPECT_FALSE(test::waitFor(Preferences::getKillSwitch())) << "the choice is stored";
     EXPECT_EQ(restores(), 1) << "and the block lifted";
     EXPECT_FALSE(markerExists());
+}
+
+// The steps after the endpoint is known run side by side now, yet as before only once it is
+// known: a subscription that fails lifts no block and stops no latency engine. A latency engine
+// whose stop fails holds nothing back.
+TEST_F(VpnNotifierTest, TheBlockIsLiftedAndTheLatencyEngineStoppedOnlyOnceTheEndpointIsKnown) {
+    test::waitFor(notifier->setKillSwitch(true));
+    connectAndWaitConnected();
+    dropTunnel(true);
+    ASSERT_TRUE(test::waitUntil([&] { return activations() == 1 && markerExists(); }, 10000));
+
+    // A latency engine as the app would find it: a program whose image is "xray.exe", named by
+    // "ping.pid". Stopping it fails.
+    QTemporaryDir folder;
+    const QString image = QDir(folder.path()).filePath(QStringLiteral("xray.exe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), image));
+    QProcess latencyEngine;
+    latencyEngine.start(image, {QStringLiteral("60")});
+    ASSERT_TRUE(latencyEngine.waitForStarted());
+    const QString pidFile = PingService::_pidFilePath();
+    QDir().mkpath(QFileInfo(pidFile).absolutePath());
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(latencyEngine.processId()));
+    file.close();
+    const QString stopScript = QStringLiteral("Stop-Process -Id %1 -Force -ErrorAction SilentlyContinue")
+                                   .arg(latencyEngine.processId());
+    commands.setRules({StandInRule::forProgram("powershell").scriptContains(stopScript).exitCode(1),
+                       queryRule().output(kProfilesJson), activationRule(), restoreRule(),
+                       StandInRule::forProgram("powershell")});
+    const auto stops = [&] {
+        int n = 0;
+        for (const StandInCall &call : commands.calls(QStringLiteral("powershell")))
+            n += call.script() == stopScript ? 1 : 0;
+        return n;
+    };
+
+    for (const bool ahead : {false, true}) {
+        local.injectFault(QStringLiteral("/api/user/subscription"), Fault::withStatus(503), 1);
+        if (ahead) {
+            auto fetching = VpnNotifier::fetchEndpoints();
+            test::waitFor(notifier->connect(loopbackServer(), std::move(fetching)));
+        } else {
+            connectNotifier();
+        }
+        EXPECT_EQ(notifier->status(), VpnStatus::error) << ahead;
+        test::runFor(200);
+        EXPECT_EQ(restores(), 0) << ahead;
+        EXPECT_TRUE(markerExists()) << ahead;
+        EXPECT_EQ(stops(), 0) << ahead;
+        EXPECT_TRUE(QFile::exists(pidFile)) << ahead;
+    }
+
+    connectAndWaitConnected();
+    EXPECT_EQ(restores(), 1);
+    EXPECT_FALSE(markerExists());
+    EXPECT_EQ(stops(), 1);
+    EXPECT_FALSE(QFile::exists(pidFile));
+    test::waitFor(notifier->disconnect());
+    latencyEngine.kill();
+    latencyEngine.waitForFinished();
 }
 
 TEST_F(VpnNotifierTest, ASecondConnectWhileConnectingIsIgnored) {

@@ -5,3 +5,6 @@ set(ZELMO_TEST_PROPERTIES RUN_SERIAL TRUE)
 add_dependencies(${name} app)
 # The native-view contract test serves the app from a local service of its own.
 set(ZELMO_TEST_LIBRARIES local_service)
+# Each test runs its own host program on its own virtual display; the test process keeps nothing
+# between them, and a whole-binary run here would hold every other test back: none.
+set(ZELMO_TEST_WHOLE_BINARY FALSE)

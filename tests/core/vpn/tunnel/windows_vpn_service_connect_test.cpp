@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+
 namespace {
 
 using Connect = TunnelTest;
@@ -125,6 +127,17 @@ TEST_F(Connect, ARejectedConfigurationFailsWithTheEnginesWords) {
         unsetEnv(prefix + "VALIDATE_FAIL");
         unsetEnv(prefix + "VALIDATE_FAIL_STREAM");
     }
+
+    // Both engines judge their files at once; when both reject them, Xray's words are the ones.
+    for (const char *prefix : {"ZELMO_STANDIN_XRAY_", "ZELMO_STANDIN_SINGBOX_"}) {
+        setEnv(QByteArray(prefix) + "VALIDATE_FAIL", QByteArray(prefix) + "rejects");
+        setEnv(QByteArray(prefix) + "VALIDATE_FAIL_STREAM", "stderr");
+    }
+    events.clear();
+    const std::exception_ptr failure = test::failureOf(service->connect(endpoint(), SplitTunnelConfig()));
+    EXPECT_EQ(failureMessage(failure), QStringLiteral("ZELMO_STANDIN_XRAY_rejects"));
+    EXPECT_EQ(described(), (QStringList{QStringLiteral("connecting"), QStringLiteral("error")}));
+    expectNothingLeft({});
 }
 
 TEST_F(Connect, XrayThatNeverOpensItsPortFailsTheConnect) {
@@ -146,7 +159,8 @@ TEST_F(Connect, XrayThatNeverOpensItsPortFailsTheConnect) {
         clock.start();
         const std::exception_ptr failure = test::failureOf(service->connect(endpoint(), SplitTunnelConfig()));
         EXPECT_EQ(failureMessage(failure), QStringLiteral("Xray upstream did not become ready")) << c.name;
-        EXPECT_GE(clock.elapsed(), 40 * 250) << c.name << ": forty attempts a quarter second apart";
+        EXPECT_GE(clock.elapsed(), 40 * 250)
+            << c.name << ": as long as forty attempts a quarter second apart";
         EXPECT_EQ(described(), (QStringList{QStringLiteral("connecting"), QStringLiteral("error")}))
             << c.name;
         EXPECT_FALSE(QFile::exists(WindowsVpnService::_tunPidFilePath())) << "sing-box never started";
@@ -177,7 +191,7 @@ private:
     QTcpServer _server;
 };
 
-TEST_F(Connect, AServerThatNeverAnswersRunsOutAfterSeventyFiveProbes) {
+TEST_F(Connect, AServerThatNeverAnswersRunsOutAtTheSeventySixthTick) {
     SilentServer silent;
     VlessConfig config = endpoint();
     config.port = silent.port();
@@ -196,9 +210,11 @@ TEST_F(Connect, AServerThatNeverAnswersRunsOutAfterSeventyFiveProbes) {
     // The 76th tick gives up.
     EXPECT_GE(clock.elapsed(), 75 * kIntervalMs);
     EXPECT_LT(clock.elapsed(), 76 * kIntervalMs + 5000);
+    // One probe per tick, none on the last, and the first probe right after sing-box started:
+    // it stays in flight through the quick phase, so no other quick probe follows it.
     const int probes = silent.connections;
-    EXPECT_LE(probes, 75) << "one probe per tick, none on the last";
-    EXPECT_GE(probes, 74);
+    EXPECT_LE(probes, 76);
+    EXPECT_GE(probes, 75);
     EXPECT_FALSE(statuses().contains(VpnStatus::connected));
     expectNothingLeft(engines);
     test::runFor(1000);
@@ -215,8 +231,31 @@ TEST_F(Connect, AProbeAnswerOtherThanOkNeverCounts) {
     ASSERT_TRUE(waitForStatus(VpnStatus::error, 1, 30000));
     EXPECT_FALSE(statuses().contains(VpnStatus::connected));
     EXPECT_GE(local.requestCount(kIpEchoPath), 1) << "the probes did reach the service";
-    EXPECT_LE(local.requestCount(kIpEchoPath), 75);
+    // 75 ticks, and at most one probe every 50 ms in the first two seconds.
+    EXPECT_LE(local.requestCount(kIpEchoPath), 75 + 41);
     expectNothingLeft(engines);
+}
+
+TEST_F(Connect, AnEngineEndingDuringTheQuickProbesStopsThem) {
+    // Every probe passes the tunnel and is refused at the end, so the quick probes follow each
+    // other until sing-box goes.
+    local.injectFault(kIpEchoPath, Fault::withStatus(302), 0);
+    test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
+    QElapsedTimer clock;
+    clock.start();
+    const EnginePids engines = pidFiles();
+    ASSERT_TRUE(engines.singbox);
+    // The fixture's regular ticks come every 300 ms: three probes this soon are quick ones.
+    ASSERT_TRUE(test::waitUntil([&] { return local.requestCount(kIpEchoPath) >= 3; }, 800));
+    ASSERT_EQ(::kill(pid_t(*engines.singbox), SIGKILL), 0);
+    ASSERT_TRUE(waitForStatus(VpnStatus::error));
+    EXPECT_LT(clock.elapsed(), 2000) << "still in the quick phase";
+    expectNothingLeft(engines);
+    const int probes = local.requestCount(kIpEchoPath);
+    // Past the quick phase and several regular ticks.
+    test::runFor(2500);
+    EXPECT_EQ(local.requestCount(kIpEchoPath), probes) << "no probe after the engine ended";
+    EXPECT_EQ(statuses(), (QList<VpnStatus>{VpnStatus::connecting, VpnStatus::error}));
 }
 
 TEST_F(Connect, ProbesInFlightTogetherGiveOneConnected) {

@@ -60,10 +60,12 @@ protected:
         TunnelTest::TearDown();
     }
 
-    void startApp(bool admin = true) {
+    // adminDelayMs: how long the administrator check takes to answer.
+    void startApp(bool admin = true, int adminDelayMs = 0) {
         commands.add(StandInRule::forProgram("powershell")
                          .scriptContains(kAdminProbe)
-                         .output(admin ? "True" : "False"));
+                         .output(admin ? "True" : "False")
+                         .delayMs(adminDelayMs));
         commands.add(kill_switch_test::queryRule().output(kill_switch_test::kProfilesJson));
         commands.add(StandInRule::forProgram("powershell"));
         root = std::make_unique<ZelmoVpnApp>();

@@ -1,5 +1,12 @@
 #include "home_screen_fixture.h"
 
+#include "core/api/user_api.h"
+#include "core/common/app_error.h"
+#include "support/task_failure.h"
+
+#include <QDir>
+#include <QHash>
+
 using namespace kill_switch_test;
 
 TEST_F(HomeScreenTest, ConnectsDisconnectsAndSignsOutThroughTheUi) {
@@ -189,4 +196,89 @@ TEST_F(HomeScreenTest, AResumeRegistersTheDeviceAgainOnlyAfterFiveMinutes) {
         EXPECT_EQ(registrations, c.registrations) << c.seconds;
     }
     EXPECT_EQ(home->lastDeviceRegistration(), registered.addMicroseconds(301 * 1'000'000));
+}
+
+// The administrator check, the account reload and the subscription fetch run side by side; each
+// one's failure still ends the connect as it did when they ran one after another.
+class HomeConnectSteps : public HomeScreenTest {
+protected:
+    static constexpr int kSlowAdminCheckMs = 400;
+
+    // Every status the connection controller takes from now on, and for the first request of each
+    // of the connect's backend calls after the tap, whether it arrived while the administrator
+    // check was still running (the controller still disconnected, no dialog on show).
+    void watch() {
+        QObject::connect(&home->vpn(), &VpnNotifier::changed, &home->vpn(),
+                         [this] { statuses.append(home->vpn().status()); });
+        QObject::connect(&local, &LocalService::requestReceived, home, [this](const LocalRequest &request) {
+            if (!tapped || duringCheck.contains(request.path))
+                return;
+            const bool dialogShown = root->overlays()->findChild<AlertCard *>() != nullptr;
+            duringCheck.insert(request.path,
+                               home && home->vpn().status() == VpnStatus::disconnected && !dialogShown);
+        });
+    }
+    void tapConnect() {
+        tapped = true;
+        tap(home->connectionCard()->connectButton());
+    }
+    // Both of the connect's backend calls went out beside the check.
+    void expectFetchedBesideTheCheck() const {
+        EXPECT_TRUE(duringCheck.value(QStringLiteral("/api/user/me"))) << "the account reload";
+        EXPECT_TRUE(duringCheck.value(QStringLiteral("/api/user/subscription"))) << "the subscription";
+    }
+    static void expectNoTunnel() {
+        EXPECT_FALSE(QFile::exists(WindowsVpnService::_xrayPidFilePath()));
+        EXPECT_FALSE(
+            QFile::exists(QDir(WindowsVpnService::_tempDir()).filePath(QStringLiteral("xray_config.json"))));
+    }
+    void expiredLogin() {
+        local.addRoute("GET", QStringLiteral("/api/user/me"), [](const LocalRequest &) {
+            return LocalResponse::json(401, Json{{"success", false}, {"message", "Session expired"}});
+        });
+    }
+
+    QList<VpnStatus> statuses;
+    bool tapped = false;
+    QHash<QString, bool> duringCheck;
+};
+
+TEST_F(HomeConnectSteps, WithoutAdministratorRightsWhatWasFetchedMeanwhileIsLeftUnheeded) {
+    startApp(false, kSlowAdminCheckMs);
+    watch();
+    // Taken, this answer would sign the user out.
+    expiredLogin();
+    tapConnect();
+    AlertCard *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 10000));
+    EXPECT_EQ(card->title(), "Administrator Required");
+    expectFetchedBesideTheCheck();
+    tap(card->buttonWithText(QStringLiteral("Cancel")));
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
+    test::runFor(500);
+    ASSERT_FALSE(home.isNull()) << "still signed in";
+    EXPECT_TRUE(test::waitFor(TokenStorage::getAccessToken()).has_value());
+    EXPECT_EQ(home->vpn().status(), VpnStatus::disconnected);
+    EXPECT_FALSE(statuses.contains(VpnStatus::connecting));
+    expectNoTunnel();
+}
+
+TEST_F(HomeConnectSteps, AnExpiredLoginFoundBesideTheAdministratorCheckSignsOutWithoutConnecting) {
+    startApp(true, kSlowAdminCheckMs);
+    watch();
+    int logouts = 0;
+    local.addRoute("POST", QStringLiteral("/api/auth/logout"), [&logouts](const LocalRequest &) {
+        ++logouts;
+        return LocalResponse::json(200, Json::object());
+    });
+    expiredLogin();
+    tapConnect();
+    // Checked as the requests arrive: the page goes with the sign-out.
+    ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000));
+    test::runFor(500);
+    EXPECT_EQ(logouts, 1);
+    EXPECT_NE(root->navigator()->findChild<QWidget *>(QStringLiteral("login-screen")), nullptr);
+    EXPECT_FALSE(statuses.contains(VpnStatus::connecting));
+    expectFetchedBesideTheCheck();
+    expectNoTunnel();
 }
