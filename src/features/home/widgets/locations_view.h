@@ -2,6 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/models/server.h"
+#include "core/widgets/accessible_control.h"
 #include "core/widgets/slide_over_layer.h"
 
 #include <QList>
@@ -120,7 +121,7 @@ private:
 
 // One of the drawer's two action buttons: accent tint, border and icon; a spinner while its own
 // operation runs; greyed while the other one runs; no taps while either runs.
-class DrawerAction : public QWidget {
+class DrawerAction : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     DrawerAction(QString icon, QWidget *parent = nullptr);
@@ -130,6 +131,8 @@ public:
     bool greyed() const { return _other && !_own; }
     bool acceptsTaps() const { return !_own && !_other; }
     QString label() const { return _label; }
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 signals:
     void clicked();
@@ -137,6 +140,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override { return _label; }
 
 private:
     QString _icon;
