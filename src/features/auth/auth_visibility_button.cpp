@@ -10,7 +10,8 @@ AuthVisibilityButton::AuthVisibilityButton(QWidget *parent)
     : QAbstractButton(parent), _hover(new HoverAnimation(this, 120)) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void AuthVisibilityButton::setVisibleText(bool visible) {
