@@ -257,8 +257,6 @@ void AccessibleControl::setCurrentItem(int index) {
 }
 
 void AccessibleControl::accessibleChanged() {
-    if (!QAccessible::isActive())
-        return;
     const QString name = accessibleNameNow();
     if (name != _reportedName) {
         _reportedName = name;

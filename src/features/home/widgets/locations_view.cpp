@@ -490,6 +490,7 @@ void LocationsView::setFastestFirst(bool on) {
 void LocationsView::_refresh() {
     const AppLocalizations &l = AppLocalizations::of(this);
     _search->setPlaceholderText(l.pick(kSearchHint));
+    _search->setAccessibleName(l.pick(kSearchHint));
     _search->setFont(AppFonts::font(14));
     _search->setLayoutDirection(l.isPersian() ? Qt::RightToLeft : Qt::LeftToRight);
     _search->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
