@@ -1,7 +1,11 @@
 #include "core/widgets/accessible_control.h"
 
+#include "app/app_colors.h"
+
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,7 +51,8 @@ public:
         return s;
     }
     void *interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                    : nullptr;
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &name) override {
@@ -161,24 +166,81 @@ QAccessibleInterface *controlFactory(const QString &, QObject *object) {
     return control ? new ControlAccessible(control->controlWidget(), control) : nullptr;
 }
 
-// Space and Enter press the control, the arrows move among its items; the control's own keys
-// stay with it when it reads them itself.
-class ControlKeys : public QObject {
+// The ring in the accent colour around a control, or its current item, that the keyboard has
+// reached; a click shows none.
+class FocusRing : public QWidget {
 public:
-    ControlKeys(QWidget *widget, AccessibleControl *control, bool keys)
-        : QObject(widget), _control(control), _keys(keys) {
+    explicit FocusRing(QWidget *control) : QWidget(control) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accentRed(), 2));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const double radius = std::min(10.0, box.height() / 2);
+        painter.drawRoundedRect(box, radius, radius);
+    }
+};
+
+// Space and Enter press the control, the arrows move among its items, and the focus ring shows
+// where the keyboard is.
+class ControlEvents : public QObject {
+public:
+    ControlEvents(QWidget *widget, AccessibleControl *control)
+        : QObject(widget), _control(control), _ring(new FocusRing(widget)) {
         widget->installEventFilter(this);
+    }
+
+    void placeRing() {
+        if (_ring->isHidden())
+            return;
+        const QList<AccessibleItem> items = _control->accessibleItems();
+        const int current = _control->currentItem();
+        const QWidget *widget = _control->controlWidget();
+        _ring->setGeometry(current < items.size() ? items.at(current).rect : widget->rect());
+        _ring->raise();
+        _ring->update();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched != parent())
             return false;
-        // The control takes its new texts in its own handler, after this one.
-        if (event->type() == QEvent::LanguageChange)
-            QMetaObject::invokeMethod(this, [control = _control] { control->accessibleChanged(); }, Qt::QueuedConnection);
-        if (event->type() != QEvent::KeyPress || !_keys)
+        switch (event->type()) {
+        case QEvent::LanguageChange:
+            // The control takes its new texts in its own handler, after this one.
+            QMetaObject::invokeMethod(
+                this, [control = _control] { control->accessibleChanged(); }, Qt::QueuedConnection);
             return false;
-        auto *key = static_cast<QKeyEvent *>(event);
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                reason == Qt::ShortcutFocusReason) {
+                _ring->show();
+                placeRing();
+            }
+            return false;
+        }
+        case QEvent::FocusOut:
+            _ring->hide();
+            return false;
+        case QEvent::Resize:
+            placeRing();
+            return false;
+        case QEvent::KeyPress:
+            return _key(static_cast<QKeyEvent *>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool _key(QKeyEvent *key) {
         if (key->modifiers() & ~(Qt::KeypadModifier))
             return false;
         const int items = static_cast<int>(_control->accessibleItems().size());
@@ -199,25 +261,22 @@ public:
         case Qt::Key_Down:
             if (items == 0)
                 return false;
-            _control->setCurrentItem(
-                (_control->currentItem() + items +
-                 ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Up) ? -1 : 1)) %
-                items);
+            _control->setCurrentItem((_control->currentItem() + items +
+                                      ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Up) ? -1 : 1)) %
+                                     items);
             return true;
         default:
             return false;
         }
     }
 
-private:
     AccessibleControl *_control;
-    bool _keys;
+    FocusRing *_ring;
 };
 
 } // namespace
 
-AccessibleControl::AccessibleControl(QWidget *self, QAccessible::Role role, bool handleKeys)
-    : _self(self), _role(role) {
+AccessibleControl::AccessibleControl(QWidget *self, QAccessible::Role role) : _self(self), _role(role) {
     // The toolkit asks its factories for every widget; this one answers for the painted controls.
     static const bool installed = [] {
         QAccessible::installFactory(controlFactory);
@@ -226,7 +285,7 @@ AccessibleControl::AccessibleControl(QWidget *self, QAccessible::Role role, bool
     Q_UNUSED(installed);
     if (self->focusPolicy() == Qt::NoFocus)
         self->setFocusPolicy(Qt::TabFocus);
-    new ControlKeys(self, this, handleKeys);
+    _events = new ControlEvents(self, this);
 }
 
 AccessibleControl *AccessibleControl::of(QObject *object) {
@@ -249,6 +308,7 @@ void AccessibleControl::setCurrentItem(int index) {
         return;
     _current = index;
     _self->update();
+    static_cast<ControlEvents *>(_events)->placeRing();
     if (_self->hasFocus()) {
         QAccessibleEvent focus(_self, QAccessible::Focus);
         focus.setChild(index);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // A part of a painted control that a person chooses on its own (a chip, a swatch, a link).
@@ -20,8 +21,8 @@ struct AccessibleItem {
 // What a painted control tells assistive technology and how it works from the keyboard, as the
 // toolkit's own buttons do: the control inherits this next to QWidget and names its role; its
 // name is its accessible name, else its text (accessibleText), else the label it is named from
-// (setNameFrom), else its tooltip. Tab reaches it,
-// Space or Enter presses it (or its current item; the arrow keys move among items). Whenever
+// (setNameFrom), else its tooltip. Tab reaches it and rings it in the accent, Space or Enter
+// presses it (or its current item; the arrow keys move among items). Whenever
 // what it shows changes, it calls accessibleChanged(), which reports the name and the state
 // that differ from those last reported.
 class AccessibleControl {
@@ -55,13 +56,12 @@ public:
     void accessibleChanged();
 
 protected:
-    // Keys: whether this unit handles Space, Enter and the arrows (a control that already reads
-    // its keys passes false).
-    AccessibleControl(QWidget *self, QAccessible::Role role, bool handleKeys = true);
+    AccessibleControl(QWidget *self, QAccessible::Role role);
     virtual QString accessibleText() const { return {}; }
 
 private:
     QWidget *_self;
+    QObject *_events;
     QAccessible::Role _role;
     std::function<QString()> _nameFrom;
     int _current = 0;

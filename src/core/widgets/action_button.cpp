@@ -13,8 +13,7 @@
 
 ActionButton::ActionButton(QString icon, QString label, Style style, QWidget *parent)
     : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
-      _label(std::move(label)), _style(style),
-      _hover(new HoverAnimation(this, 120)) {
+      _label(std::move(label)), _style(style), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     _spin.setStartValue(0.0);

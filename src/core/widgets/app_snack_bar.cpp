@@ -97,12 +97,15 @@ void SnackBarHost::_place() {
 }
 
 SnackBar::SnackBar(QString text, AppSnackBarKind kind, QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::AlertMessage), _text(std::move(text)), _kind(kind) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::AlertMessage), _text(std::move(text)),
+      _kind(kind) {
     setAttribute(Qt::WA_Hover);
 }
 
 QList<AccessibleItem> SnackBar::accessibleItems() const {
-    return {{QAccessible::Button, AppLocalizations::of(this).pick(accessibility_texts::kClose), {},
+    return {{QAccessible::Button,
+             AppLocalizations::of(this).pick(accessibility_texts::kClose),
+             {},
              _closeBox().toAlignedRect()}};
 }
 

@@ -11,8 +11,9 @@
 
 CaptionButton::CaptionButton(QString icon, std::function<void()> onTap, bool isClose,
                              std::function<QColor()> iconColour, QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)), _onTap(std::move(onTap)), _isClose(isClose),
-      _iconColour(std::move(iconColour)), _hover(new HoverAnimation(this, 90)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
+      _onTap(std::move(onTap)), _isClose(isClose), _iconColour(std::move(iconColour)),
+      _hover(new HoverAnimation(this, 90)) {
     setFixedSize(sizeHint());
     setCursor(Qt::ArrowCursor);
 }
@@ -37,7 +38,8 @@ QColor CaptionButton::iconColour() const {
 }
 
 QString CaptionButton::accessibleText() const {
-    return AppLocalizations::of(this).pick(_isClose ? accessibility_texts::kClose : accessibility_texts::kMinimize);
+    return AppLocalizations::of(this).pick(_isClose ? accessibility_texts::kClose
+                                                    : accessibility_texts::kMinimize);
 }
 
 bool CaptionButton::accessiblePress() {

@@ -15,8 +15,7 @@
 
 AccountButton::AccountButton(Kind kind, QString label, std::function<QColor()> colour, QWidget *parent)
     : QWidget(parent), AccessibleControl(this, QAccessible::Button), _kind(kind), _label(std::move(label)),
-      _colour(std::move(colour)),
-      _hover(new HoverAnimation(this, 120)) {
+      _colour(std::move(colour)), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);

@@ -12,8 +12,8 @@
 ManageItem::ManageItem(QString icon, QString label, bool destructive, std::function<void()> onTap,
                        QWidget *parent)
     : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
-      _label(std::move(label)), _destructive(destructive),
-      _onTap(std::move(onTap)), _hover(new HoverAnimation(this, 120)) {
+      _label(std::move(label)), _destructive(destructive), _onTap(std::move(onTap)),
+      _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(60);
 }

@@ -168,7 +168,8 @@ void ToggleRow::setLoading(bool loading) {
 ActionRow::ActionRow(QString icon, QString title, QString trailing, std::function<void()> action,
                      QWidget *parent)
     : QWidget(parent), AccessibleControl(this, QAccessible::Button),
-      _lead(new RowLead(std::move(icon), std::move(title), QString(), this)), _trailing(std::move(trailing)), _action(std::move(action)), _hover(new HoverAnimation(this, 120)),
+      _lead(new RowLead(std::move(icon), std::move(title), QString(), this)), _trailing(std::move(trailing)),
+      _action(std::move(action)), _hover(new HoverAnimation(this, 120)),
       _spinner(new Spinner([] { return accentRed(); }, 2, this)) {
     setFixedHeight(56);
     setCursor(_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -320,7 +321,8 @@ void Segmented::mouseReleaseEvent(QMouseEvent *event) {
     }
 }
 
-AccentPicker::AccentPicker(QWidget *parent) : QWidget(parent), AccessibleControl(this, QAccessible::Grouping) {
+AccentPicker::AccentPicker(QWidget *parent)
+    : QWidget(parent), AccessibleControl(this, QAccessible::Grouping) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
@@ -352,7 +354,9 @@ void AccentPicker::setCurrent(AppAccent accent) {
 QList<AccessibleItem> AccentPicker::accessibleItems() const {
     QList<AccessibleItem> items;
     for (const AppAccent accent : kAllAccents) {
-        AccessibleItem item{QAccessible::RadioButton, accentLabel(AppLocalizations::of(this), accent), {},
+        AccessibleItem item{QAccessible::RadioButton,
+                            accentLabel(AppLocalizations::of(this), accent),
+                            {},
                             swatchRect(accent)};
         item.state.checkable = true;
         item.state.checked = accent == _current;

@@ -132,15 +132,16 @@ void ModeCard::mouseReleaseEvent(QMouseEvent *event) {
 AppRow::AppRow(WindowsAppEntry entry, bool selected, ColourFn modeColour, bool busy, QString runningLabel,
                QWidget *parent)
     : QWidget(parent), AccessibleControl(this, QAccessible::CheckBox), _entry(std::move(entry)),
-      _selected(selected), _modeColour(std::move(modeColour)), _busy(busy), _runningLabel(std::move(runningLabel)),
-      _hover(new HoverAnimation(this, 120)) {
+      _selected(selected), _modeColour(std::move(modeColour)), _busy(busy),
+      _runningLabel(std::move(runningLabel)), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(56);
 }
 
 QString AppRow::accessibleText() const {
-    return showsRunningBadge() && !_runningLabel.isEmpty() ? _entry.name + QStringLiteral(", ") + _runningLabel
-                                                           : _entry.name;
+    return showsRunningBadge() && !_runningLabel.isEmpty()
+               ? _entry.name + QStringLiteral(", ") + _runningLabel
+               : _entry.name;
 }
 
 QAccessible::State AppRow::accessibleState() const {

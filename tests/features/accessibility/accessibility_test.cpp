@@ -75,12 +75,13 @@ bool isExempt(const QWidget *widget) {
 QString describe(QAccessibleInterface *node) {
     const QWidget *widget = qobject_cast<QWidget *>(node->object());
     return QStringLiteral("%1 role=0x%2 name=\"%3\"")
-        .arg(widget ? QString::fromLatin1(widget->metaObject()->className()) +
-                          (widget->objectName().isEmpty() ? QString() : QLatin1Char('#') + widget->objectName())
-                    : QStringLiteral("(item of %1)")
-                          .arg(node->parent() && node->parent()->object()
-                                   ? QString::fromLatin1(node->parent()->object()->metaObject()->className())
-                                   : QStringLiteral("?")))
+        .arg(widget
+                 ? QString::fromLatin1(widget->metaObject()->className()) +
+                       (widget->objectName().isEmpty() ? QString() : QLatin1Char('#') + widget->objectName())
+                 : QStringLiteral("(item of %1)")
+                       .arg(node->parent() && node->parent()->object()
+                                ? QString::fromLatin1(node->parent()->object()->metaObject()->className())
+                                : QStringLiteral("?")))
         .arg(static_cast<int>(node->role()), 0, 16)
         .arg(node->text(QAccessible::Name));
 }
@@ -196,10 +197,10 @@ protected:
         test::runFor(300);
         setWindowChromeActive(false);
         test::waitFor(TokenStorage::clear());
-        for (const char *name : {"ZELMO_TEST_CA_FILE", "ZELMO_HTTP_204_URL", "ZELMO_GEO_IPWHOIS_URL",
-                                 "ZELMO_GEO_IPAPI_URL", "ZELMO_GEO_GEOJS_URL", "ZELMO_SPEED_TEST_URL",
-                                 "ZELMO_DNS_LEAK_TEST_URL", "ZELMO_RELEASE_API_URL", "ZELMO_RELEASE_DOWNLOAD_URL",
-                                 "ZELMO_FLAG_IMAGES_URL"})
+        for (const char *name :
+             {"ZELMO_TEST_CA_FILE", "ZELMO_HTTP_204_URL", "ZELMO_GEO_IPWHOIS_URL", "ZELMO_GEO_IPAPI_URL",
+              "ZELMO_GEO_GEOJS_URL", "ZELMO_SPEED_TEST_URL", "ZELMO_DNS_LEAK_TEST_URL",
+              "ZELMO_RELEASE_API_URL", "ZELMO_RELEASE_DOWNLOAD_URL", "ZELMO_FLAG_IMAGES_URL"})
             qunsetenv(name);
     }
 
@@ -216,8 +217,10 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
         if (!signedIn)
             return;
-        ASSERT_TRUE(test::waitUntil([&] { return (home = root->findChild<HomeScreen *>()) != nullptr; }, 10000));
-        ASSERT_TRUE(test::waitUntil([&] { return !home->loadingServers() && home->user().has_value(); }, 10000));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return (home = root->findChild<HomeScreen *>()) != nullptr; }, 10000));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !home->loadingServers() && home->user().has_value(); }, 10000));
     }
 
     // Walks the window and fails on every control a screen reader could not use.
@@ -225,7 +228,8 @@ protected:
         QCoreApplication::processEvents();
         QStringList exempted;
         const QStringList problems = problemsOf(root.get(), &exempted);
-        EXPECT_TRUE(problems.isEmpty()) << page << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(problems.isEmpty())
+            << page << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
         EXPECT_GE(countControls(root.get()), atLeast) << page;
         for (const QString &line : std::as_const(exempted))
             std::cout << "[ exempt ] " << page << ": " << line.toStdString() << '\n';
@@ -234,7 +238,8 @@ protected:
     QAccessibleInterface *control(QAccessible::Role role, const QString &name) {
         QCoreApplication::processEvents();
         QAccessibleInterface *node = find(root.get(), role, name);
-        EXPECT_NE(node, nullptr) << "no control of role 0x" << std::hex << role << " named " << name.toStdString();
+        EXPECT_NE(node, nullptr) << "no control of role 0x" << std::hex << role << " named "
+                                 << name.toStdString();
         return node;
     }
 
@@ -346,8 +351,9 @@ TEST_F(AccessibleApp, EveryMainPageNamesEveryControl) {
 
 TEST_F(AccessibleApp, AccountPageAndItsDialogNameEveryControl) {
     startApp(true);
-    press(control(QAccessible::Button, LeftSidebar::displayName(home->user()) + QStringLiteral(", ") +
-                                           text(home->user()->isPro() ? home_texts::kProPlan : home_texts::kFreePlan)));
+    press(control(QAccessible::Button,
+                  LeftSidebar::displayName(home->user()) + QStringLiteral(", ") +
+                      text(home->user()->isPro() ? home_texts::kProPlan : home_texts::kFreePlan)));
     ASSERT_TRUE(test::waitUntil([&] { return root->findChild<AccountScreen *>() != nullptr; }, 5000));
     test::runFor(500);
     expectUsable("account", 5);

@@ -117,7 +117,8 @@ private:
 // Its name is its tooltip; it opens a menu.
 class MenuDots : public QWidget, public AccessibleControl {
 public:
-    MenuDots(ConnectionCard *card) : QWidget(card), AccessibleControl(this, QAccessible::ButtonMenu), _card(card) {
+    MenuDots(ConnectionCard *card)
+        : QWidget(card), AccessibleControl(this, QAccessible::ButtonMenu), _card(card) {
         setCursor(Qt::PointingHandCursor);
         _hover = new HoverAnimation(this, 120);
     }

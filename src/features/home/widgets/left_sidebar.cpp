@@ -292,10 +292,12 @@ LeftSidebar::LeftSidebar(SidebarInput input, std::function<void(NavDestination)>
     AccessibleControl::of(_plan)->setNameFrom([this] {
         if (!_input.profile)
             return QString();
-        const PlanSummary plan = planSummary(*_input.profile, _clock(), AppLocalizations::of(this).isPersian());
+        const PlanSummary plan =
+            planSummary(*_input.profile, _clock(), AppLocalizations::of(this).isPersian());
         return plan.trafficLine.isEmpty() ? plan.head : plan.head + QStringLiteral(", ") + plan.trafficLine;
     });
-    AccessibleControl::of(_logOut)->setNameFrom([this] { return AppLocalizations::of(this).pick(home_texts::kLogOut); });
+    AccessibleControl::of(_logOut)->setNameFrom(
+        [this] { return AppLocalizations::of(this).pick(home_texts::kLogOut); });
     _refresh();
 }
 

@@ -159,7 +159,8 @@ public:
         const AppLocalizations &l = AppLocalizations::of(this);
         QList<AccessibleItem> items;
         for (int i = 0; i < 2; ++i) {
-            AccessibleItem item{QAccessible::PageTab, l.pick(i == 0 ? kAllLocations : kFavorites), {}, tab(i)};
+            AccessibleItem item{
+                QAccessible::PageTab, l.pick(i == 0 ? kAllLocations : kFavorites), {}, tab(i)};
             item.state.selectable = true;
             item.state.selected = (i == 1) == _view->favouritesOnly();
             items.append(item);

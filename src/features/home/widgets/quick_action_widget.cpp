@@ -14,7 +14,8 @@ void runQuickAction(const QuickAction &action) {
 }
 
 QuickActionWidget::QuickActionWidget(int hoverMs, QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _hover(new HoverAnimation(this, hoverMs)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button),
+      _hover(new HoverAnimation(this, hoverMs)) {
     setCursor(Qt::PointingHandCursor);
     _spin.setStartValue(0.0);
     _spin.setEndValue(1.0);
