@@ -22,9 +22,9 @@ struct AccessibleItem {
 // toolkit's own buttons do: the control inherits this next to QWidget and names its role; its
 // name is its accessible name, else its text (accessibleText), else the label it is named from
 // (setNameFrom), else its tooltip. Tab reaches it and rings it in the accent, Space or Enter
-// presses it (or its current item; the arrow keys move among items). Whenever
-// what it shows changes, it calls accessibleChanged(), which reports the name and the state
-// that differ from those last reported.
+// presses it (or its current item; the arrow keys move among items). Whenever what it shows
+// changes, it calls accessibleChanged(), which reports the name and the state that differ from
+// those last reported.
 class AccessibleControl {
 public:
     virtual ~AccessibleControl() = default;

@@ -382,10 +382,17 @@ TEST_F(AccessibleApp, TabReachesConnectAndSpaceConnects) {
     startApp(true);
     QWidget *connect = home->connectionCard()->connectButton();
     ASSERT_TRUE(tabTo(connect));
+    // Where the keyboard is shows: a ring over the button while it has the focus from Tab.
+    const auto ringShown = [&] {
+        const QList<QWidget *> children = connect->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        return std::any_of(children.begin(), children.end(), [](QWidget *w) { return w->isVisible(); });
+    };
+    EXPECT_TRUE(ringShown());
     QTest::keyClick(connect, Qt::Key_Space);
     // Not an administrator: the tap's answer is the dialog that asks for the rights.
     ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }, 10000));
     EXPECT_EQ(dialog()->title(), text(home_texts::kAdminTitle));
+    EXPECT_FALSE(ringShown());
 }
 
 TEST_F(AccessibleApp, EnterOnASidebarDestinationOpensItAndReportsTheSelection) {
