@@ -7,14 +7,13 @@
 #include "core/widgets/spinner.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 ActionButton::ActionButton(QString icon, QString label, Style style, QWidget *parent)
-    : QWidget(parent), _icon(std::move(icon)), _label(std::move(label)), _style(style),
-      _hover(new HoverAnimation(this, 120)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
+      _label(std::move(label)), _style(style), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     _spin.setStartValue(0.0);
@@ -28,6 +27,7 @@ void ActionButton::setLabel(QString label) {
     _label = std::move(label);
     updateGeometry();
     update();
+    accessibleChanged();
 }
 
 void ActionButton::setIcon(QString icon) {
@@ -40,6 +40,7 @@ void ActionButton::setBusy(bool busy) {
     _hover->setEnabled(!busy && isEnabled());
     busy ? _spin.start() : _spin.stop();
     update();
+    accessibleChanged();
 }
 
 QFont ActionButton::_font() const {
@@ -104,11 +105,17 @@ void ActionButton::mouseReleaseEvent(QMouseEvent *event) {
         emit clicked();
 }
 
-void ActionButton::keyPressEvent(QKeyEvent *event) {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && !_busy && isEnabled())
-        emit clicked();
-    else
-        QWidget::keyPressEvent(event);
+QAccessible::State ActionButton::accessibleState() const {
+    QAccessible::State state;
+    state.busy = _busy;
+    return state;
+}
+
+bool ActionButton::accessiblePress() {
+    if (_busy || !isEnabled())
+        return false;
+    emit clicked();
+    return true;
 }
 
 void ActionButton::changeEvent(QEvent *event) {

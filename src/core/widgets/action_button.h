@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/accessible_control.h"
+
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ class HoverAnimation;
 
 // A painted button with an optional leading icon: filled in the accent, outlined, or plain text.
 // While busy it shows a spinner in place of its icon and ignores taps; disabled ones are faded.
-class ActionButton : public QWidget {
+class ActionButton : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     enum class Style { filled, outlined, text };
@@ -26,6 +28,8 @@ public:
     void setColour(std::function<QColor()> colour) { _colour = std::move(colour); }
 
     QSize sizeHint() const override;
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 signals:
     void clicked();
@@ -33,7 +37,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    QString accessibleText() const override { return _label; }
     void changeEvent(QEvent *event) override;
 
 private:

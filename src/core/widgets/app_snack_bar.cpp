@@ -4,6 +4,8 @@
 #include "app/app_fonts.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/text_block.h"
+#include "l10n/gen/accessibility_texts.h"
+#include "l10n/gen/app_localizations.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -95,8 +97,23 @@ void SnackBarHost::_place() {
 }
 
 SnackBar::SnackBar(QString text, AppSnackBarKind kind, QWidget *parent)
-    : QWidget(parent), _text(std::move(text)), _kind(kind) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::AlertMessage), _text(std::move(text)),
+      _kind(kind) {
     setAttribute(Qt::WA_Hover);
+}
+
+QList<AccessibleItem> SnackBar::accessibleItems() const {
+    return {{QAccessible::Button,
+             AppLocalizations::of(this).pick(accessibility_texts::kClose),
+             {},
+             _closeBox().toAlignedRect()}};
+}
+
+bool SnackBar::accessiblePressItem(int index) {
+    if (index != 0)
+        return false;
+    emit closeRequested();
+    return true;
 }
 
 bool SnackBar::rightToLeft() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/accessible_control.h"
+
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -37,7 +39,7 @@ private:
 
 // One message bar: 440 wide, the kind's icon and border colour, the text (at most three lines)
 // and a close button.
-class SnackBar : public QWidget {
+class SnackBar : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     SnackBar(QString text, AppSnackBarKind kind, QWidget *parent);
@@ -48,6 +50,9 @@ public:
     QColor kindColour() const;
     QString iconName() const;
     QSize sizeHint() const override;
+    bool accessiblePress() override { return false; }
+    QList<AccessibleItem> accessibleItems() const override;
+    bool accessiblePressItem(int index) override;
 
 signals:
     void closeRequested();
@@ -55,6 +60,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override { return _text; }
 
 private:
     QRectF _closeBox() const;

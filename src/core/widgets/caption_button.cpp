@@ -3,14 +3,17 @@
 #include "app/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
+#include "l10n/gen/accessibility_texts.h"
+#include "l10n/gen/app_localizations.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 CaptionButton::CaptionButton(QString icon, std::function<void()> onTap, bool isClose,
                              std::function<QColor()> iconColour, QWidget *parent)
-    : QWidget(parent), _icon(std::move(icon)), _onTap(std::move(onTap)), _isClose(isClose),
-      _iconColour(std::move(iconColour)), _hover(new HoverAnimation(this, 90)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
+      _onTap(std::move(onTap)), _isClose(isClose), _iconColour(std::move(iconColour)),
+      _hover(new HoverAnimation(this, 90)) {
     setFixedSize(sizeHint());
     setCursor(Qt::ArrowCursor);
 }
@@ -32,6 +35,18 @@ QColor CaptionButton::iconColour() const {
     }
     // The minimise button keeps its own colour, which follows the mode so it stays visible.
     return _iconColour ? _iconColour() : AppPalette::current().secondaryText;
+}
+
+QString CaptionButton::accessibleText() const {
+    return AppLocalizations::of(this).pick(_isClose ? accessibility_texts::kClose
+                                                    : accessibility_texts::kMinimize);
+}
+
+bool CaptionButton::accessiblePress() {
+    if (!_onTap)
+        return false;
+    _onTap();
+    return true;
 }
 
 void CaptionButton::paintEvent(QPaintEvent *) {

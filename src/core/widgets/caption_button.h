@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/accessible_control.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ class HoverAnimation;
 
 // One caption button: an icon in a small box whose background fades in on hover (red for close,
 // a faint white tint otherwise). A press anywhere in the box, its empty parts included, counts.
-class CaptionButton : public QWidget {
+class CaptionButton : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     // iconColour is read while painting, so the icon follows the mode; none means the defaults.
@@ -23,11 +25,13 @@ public:
     // What it paints now, for tests: the box's fill and the icon's colour.
     QColor backgroundColour() const;
     QColor iconColour() const;
+    bool accessiblePress() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    QString accessibleText() const override;
 
 private:
     QString _icon;

@@ -3,14 +3,25 @@
 #include "app/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
+#include "l10n/gen/accessibility_texts.h"
+#include "l10n/gen/app_localizations.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 SquareCloseButton::SquareCloseButton(QWidget *parent)
-    : QWidget(parent), _hover(new HoverAnimation(this, 120)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _hover(new HoverAnimation(this, 120)) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+}
+
+QString SquareCloseButton::accessibleText() const {
+    return AppLocalizations::of(this).pick(accessibility_texts::kClose);
+}
+
+bool SquareCloseButton::accessiblePress() {
+    emit clicked();
+    return true;
 }
 
 void SquareCloseButton::paintEvent(QPaintEvent *) {

@@ -3,11 +3,11 @@
 #include "app/app_colors.h"
 #include "core/widgets/hover_animation.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-ToggleSwitch::ToggleSwitch(QWidget *parent, QSize size) : QWidget(parent), _size(size) {
+ToggleSwitch::ToggleSwitch(QWidget *parent, QSize size)
+    : QWidget(parent), AccessibleControl(this, QAccessible::CheckBox), _size(size) {
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -23,6 +23,7 @@ void ToggleSwitch::setChecked(bool checked) {
     if (checked == _checked)
         return;
     _checked = checked;
+    accessibleChanged();
     _move.stop();
     _move.setStartValue(_position);
     _move.setEndValue(checked ? 1.0 : 0.0);
@@ -56,9 +57,16 @@ void ToggleSwitch::mouseReleaseEvent(QMouseEvent *event) {
         emit toggled(!_checked);
 }
 
-void ToggleSwitch::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)
-        emit toggled(!_checked);
-    else
-        QWidget::keyPressEvent(event);
+QAccessible::State ToggleSwitch::accessibleState() const {
+    QAccessible::State state;
+    state.checkable = true;
+    state.checked = _checked;
+    return state;
+}
+
+bool ToggleSwitch::accessiblePress() {
+    if (!isEnabled())
+        return false;
+    emit toggled(!_checked);
+    return true;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "core/widgets/accessible_control.h"
+
 #include <QVariantAnimation>
 #include <QWidget>
 
 // An on/off switch: on in the accent colour with the knob at the right, off in grey with the
 // knob at the left, moving over 200 ms. A tap does not change it by itself: it reports the
 // opposite of its value (toggled), and the owner decides what the switch shows (setChecked), so
-// a value that could not be stored can be put back.
-class ToggleSwitch : public QWidget {
+// a value that could not be stored can be put back. Its owner names it after the row it sits in.
+class ToggleSwitch : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit ToggleSwitch(QWidget *parent = nullptr, QSize size = {40, 22});
@@ -15,6 +17,8 @@ public:
     bool isChecked() const { return _checked; }
     void setChecked(bool checked);
     QSize sizeHint() const override { return _size; }
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 signals:
     void toggled(bool requested);
@@ -22,7 +26,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QSize _size;

@@ -8,15 +8,14 @@
 #include "core/widgets/text_block.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
 
 AccountButton::AccountButton(Kind kind, QString label, std::function<QColor()> colour, QWidget *parent)
-    : QWidget(parent), _kind(kind), _label(std::move(label)), _colour(std::move(colour)),
-      _hover(new HoverAnimation(this, 120)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _kind(kind), _label(std::move(label)),
+      _colour(std::move(colour)), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -31,6 +30,7 @@ void AccountButton::setLabel(const QString &label) {
     _label = label;
     updateGeometry();
     update();
+    accessibleChanged();
 }
 
 void AccountButton::setIcon(const QString &iconName) {
@@ -50,6 +50,20 @@ void AccountButton::setBusy(bool busy) {
     else
         _spin.stop();
     update();
+    accessibleChanged();
+}
+
+QAccessible::State AccountButton::accessibleState() const {
+    QAccessible::State state;
+    state.busy = _busy;
+    return state;
+}
+
+bool AccountButton::accessiblePress() {
+    if (!acceptsTaps())
+        return false;
+    emit clicked();
+    return true;
 }
 
 QFont AccountButton::_font() const {
@@ -143,15 +157,6 @@ void AccountButton::mouseReleaseEvent(QMouseEvent *event) {
     _pressed = false;
     if (tap && acceptsTaps())
         emit clicked();
-}
-
-void AccountButton::keyPressEvent(QKeyEvent *event) {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        acceptsTaps()) {
-        emit clicked();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void AccountButton::changeEvent(QEvent *event) {

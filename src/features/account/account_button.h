@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/accessible_control.h"
+
 #include <QColor>
 #include <QString>
 #include <QVariantAnimation>
@@ -12,7 +14,7 @@ class HoverAnimation;
 // The buttons of the account page and its dialogs: filled in a colour (white label), outlined,
 // a plain text button, or a round icon button. A busy filled button shows a small white
 // spinner in place of its label and takes no taps.
-class AccountButton : public QWidget {
+class AccountButton : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     enum class Kind { filled, outlined, text, icon };
@@ -30,6 +32,8 @@ public:
     bool acceptsTaps() const { return isEnabled() && !_busy; }
 
     QSize sizeHint() const override;
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 signals:
     void clicked();
@@ -38,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    QString accessibleText() const override { return _label; }
     void changeEvent(QEvent *event) override;
 
 private:

@@ -13,6 +13,7 @@ DialogField::DialogField(QString label, QWidget *parent) : QWidget(parent), _lab
     _input->setEchoMode(QLineEdit::Password);
     _input->setFrame(false);
     _input->setPlaceholderText(_label);
+    _input->setAccessibleName(_label);
     _input->setAttribute(Qt::WA_MacShowFocusRect, false);
     _input->installEventFilter(this);
     setFocusProxy(_input);

@@ -11,8 +11,9 @@
 
 ManageItem::ManageItem(QString icon, QString label, bool destructive, std::function<void()> onTap,
                        QWidget *parent)
-    : QWidget(parent), _icon(std::move(icon)), _label(std::move(label)), _destructive(destructive),
-      _onTap(std::move(onTap)), _hover(new HoverAnimation(this, 120)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
+      _label(std::move(label)), _destructive(destructive), _onTap(std::move(onTap)),
+      _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(60);
 }
@@ -20,6 +21,14 @@ ManageItem::ManageItem(QString icon, QString label, bool destructive, std::funct
 void ManageItem::setLabel(const QString &label) {
     _label = label;
     update();
+    accessibleChanged();
+}
+
+bool ManageItem::accessiblePress() {
+    if (!_onTap)
+        return false;
+    _onTap();
+    return true;
 }
 
 bool ManageItem::hovered() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/accessible_control.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ class HoverAnimation;
 
 // One row of the "Manage account" list: icon, label and a chevron toward the end of the line;
 // a destructive row draws icon and label in the accent. The whole row takes the tap.
-class ManageItem : public QWidget {
+class ManageItem : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     ManageItem(QString icon, QString label, bool destructive, std::function<void()> onTap,
@@ -24,11 +26,13 @@ public:
     QString chevron() const { return QStringLiteral("chevron-right"); }
 
     QSize sizeHint() const override { return {600, 60}; }
+    bool accessiblePress() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override { return _label; }
 
 private:
     QString _icon;

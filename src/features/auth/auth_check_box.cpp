@@ -21,7 +21,8 @@ QFont labelFont() {
 AuthCheckBox::AuthCheckBox(QWidget *parent) : QAbstractButton(parent), _hover(new HoverAnimation(this, 120)) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

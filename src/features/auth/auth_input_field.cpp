@@ -84,6 +84,7 @@ AuthInputField::AuthInputField(QString icon, bool obscure, QWidget *trailing, Ke
 
 void AuthInputField::setHint(const QString &hint) {
     _input->setPlaceholderText(hint);
+    _input->setAccessibleName(hint);
 }
 
 void AuthInputField::setObscure(bool obscure) {

@@ -5,6 +5,8 @@
 #include "core/common/detached_task.h"
 #include "core/widgets/hover_animation.h"
 #include "features/auth/auth_palette.h"
+#include "l10n/gen/accessibility_texts.h"
+#include "l10n/gen/app_localizations.h"
 
 #include <QPainter>
 
@@ -13,16 +15,27 @@ AuthLanguageSwitch::AuthLanguageSwitch(LocaleController *locale, QWidget *parent
     setObjectName(QStringLiteral("auth-language-switch"));
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setLayoutDirection(Qt::LeftToRight);
+    _describe();
     if (_locale)
-        connect(_locale, &LocaleController::changed, this, qOverload<>(&QWidget::update));
+        connect(_locale, &LocaleController::changed, this, [this] {
+            _describe();
+            update();
+        });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!_locale)
             return;
         detached::start(
             _locale->setLocale(_locale->isPersian() ? QStringLiteral("en") : QStringLiteral("fa")));
     });
+}
+
+void AuthLanguageSwitch::_describe() {
+    const bool persian = _locale && _locale->isPersian();
+    const L10nText &text = accessibility_texts::kLanguage;
+    setAccessibleName(QString::fromUtf16(persian ? text.fa : text.en).arg(code()));
 }
 
 QString AuthLanguageSwitch::code() const {

@@ -21,6 +21,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Its name for assistive technology, in the language it shows.
+    void _describe();
+
     QPointer<LocaleController> _locale;
     HoverAnimation *_hover;
 };

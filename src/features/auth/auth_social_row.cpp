@@ -78,7 +78,8 @@ SocialTile::SocialTile(SocialMark mark, QWidget *parent)
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     static const char *const names[] = {"Google", "Discord", "Apple", "Microsoft"};
     setAccessibleName(QString::fromLatin1(names[static_cast<int>(mark)]));
 }

@@ -15,7 +15,8 @@
 AuthTextButton::AuthTextButton(Qt::Alignment alignment, QWidget *parent)
     : QAbstractButton(parent), _alignment(alignment), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(24);
 }

@@ -3,6 +3,10 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
 #include "features/auth/auth_palette.h"
+#include "l10n/gen/accessibility_texts.h"
+#include "l10n/gen/app_localizations.h"
+
+#include <QEvent>
 
 #include <QPainter>
 
@@ -10,12 +14,26 @@ AuthVisibilityButton::AuthVisibilityButton(QWidget *parent)
     : QAbstractButton(parent), _hover(new HoverAnimation(this, 120)) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    _describe();
 }
 
 void AuthVisibilityButton::setVisibleText(bool visible) {
     _visible = visible;
+    _describe();
     update();
+}
+
+void AuthVisibilityButton::_describe() {
+    setAccessibleName(AppLocalizations::of(this).pick(_visible ? accessibility_texts::kHidePassword
+                                                               : accessibility_texts::kShowPassword));
+}
+
+void AuthVisibilityButton::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
+        _describe();
+    QAbstractButton::changeEvent(event);
 }
 
 QString AuthVisibilityButton::iconName() const {

@@ -18,8 +18,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Its name for assistive technology: what a press does, in the page's language.
+    void _describe();
+
     HoverAnimation *_hover;
     bool _visible = false;
 };

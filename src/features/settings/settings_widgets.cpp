@@ -147,6 +147,7 @@ void RowLead::paintEvent(QPaintEvent *) {
 ToggleRow::ToggleRow(QString icon, QString title, QString description, QWidget *parent)
     : QWidget(parent), _lead(new RowLead(std::move(icon), std::move(title), std::move(description), this)),
       _toggle(new ToggleSwitch(this)), _spinner(new Spinner([] { return accentRed(); }, 2.5, this)) {
+    _toggle->setNameFrom([lead = _lead] { return lead->title(); });
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kRowPadding, 14, kRowPadding, 14);
     row->setSpacing(12);
@@ -166,8 +167,9 @@ void ToggleRow::setLoading(bool loading) {
 
 ActionRow::ActionRow(QString icon, QString title, QString trailing, std::function<void()> action,
                      QWidget *parent)
-    : QWidget(parent), _lead(new RowLead(std::move(icon), std::move(title), QString(), this)),
-      _trailing(std::move(trailing)), _action(std::move(action)), _hover(new HoverAnimation(this, 120)),
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button),
+      _lead(new RowLead(std::move(icon), std::move(title), QString(), this)), _trailing(std::move(trailing)),
+      _action(std::move(action)), _hover(new HoverAnimation(this, 120)),
       _spinner(new Spinner([] { return accentRed(); }, 2, this)) {
     setFixedHeight(56);
     setCursor(_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -180,6 +182,25 @@ void ActionRow::setBusy(bool busy) {
     _spinner->setVisible(busy);
     _hover->setEnabled(!busy);
     update();
+    accessibleChanged();
+}
+
+QString ActionRow::accessibleText() const {
+    return _trailing.isEmpty() ? _lead->title() : _lead->title() + QStringLiteral(": ") + _trailing;
+}
+
+QAccessible::State ActionRow::accessibleState() const {
+    QAccessible::State state;
+    state.busy = _busy;
+    state.disabled = !_action;
+    return state;
+}
+
+bool ActionRow::accessiblePress() {
+    if (_busy || !_action)
+        return false;
+    _action();
+    return true;
 }
 
 void ActionRow::paintEvent(QPaintEvent *) {
@@ -216,7 +237,7 @@ void ActionRow::mouseReleaseEvent(QMouseEvent *event) {
         _action();
 }
 
-Segmented::Segmented(QWidget *parent) : QWidget(parent) {
+Segmented::Segmented(QWidget *parent) : QWidget(parent), AccessibleControl(this, QAccessible::Grouping) {
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -225,6 +246,26 @@ void Segmented::setChips(QStringList labels, int selected) {
     _selected = selected;
     setFixedSize(sizeHint());
     update();
+    setCurrentItem(selected);
+    accessibleChanged();
+}
+
+QList<AccessibleItem> Segmented::accessibleItems() const {
+    QList<AccessibleItem> items;
+    for (int i = 0; i < _labels.size(); ++i) {
+        AccessibleItem item{QAccessible::RadioButton, _labels[i], {}, chipRect(i)};
+        item.state.checkable = true;
+        item.state.checked = i == _selected;
+        items.append(item);
+    }
+    return items;
+}
+
+bool Segmented::accessiblePressItem(int index) {
+    if (index < 0 || index >= _labels.size())
+        return false;
+    emit chosen(index);
+    return true;
 }
 
 QSize Segmented::sizeHint() const {
@@ -280,7 +321,8 @@ void Segmented::mouseReleaseEvent(QMouseEvent *event) {
     }
 }
 
-AccentPicker::AccentPicker(QWidget *parent) : QWidget(parent) {
+AccentPicker::AccentPicker(QWidget *parent)
+    : QWidget(parent), AccessibleControl(this, QAccessible::Grouping) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
@@ -305,6 +347,31 @@ QColor AccentPicker::swatchColour(AppAccent accent) {
 void AccentPicker::setCurrent(AppAccent accent) {
     _current = accent;
     update();
+    setCurrentItem(static_cast<int>(accent));
+    accessibleChanged();
+}
+
+QList<AccessibleItem> AccentPicker::accessibleItems() const {
+    QList<AccessibleItem> items;
+    for (const AppAccent accent : kAllAccents) {
+        AccessibleItem item{QAccessible::RadioButton,
+                            accentLabel(AppLocalizations::of(this), accent),
+                            {},
+                            swatchRect(accent)};
+        item.state.checkable = true;
+        item.state.checked = accent == _current;
+        items.append(item);
+    }
+    return items;
+}
+
+bool AccentPicker::accessiblePressItem(int index) {
+    for (const AppAccent accent : kAllAccents)
+        if (static_cast<int>(accent) == index) {
+            emit chosen(accent);
+            return true;
+        }
+    return false;
 }
 
 QRect AccentPicker::swatchRect(AppAccent accent) const {
@@ -361,12 +428,14 @@ QWidget *controlRow(RowLead *lead, QWidget *control) {
     layout->setSpacing(12);
     lead->setParent(row);
     control->setParent(row);
+    if (AccessibleControl *accessible = AccessibleControl::of(control))
+        accessible->setNameFrom([lead] { return lead->title(); });
     layout->addWidget(lead, 1, Qt::AlignVCenter);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     return row;
 }
 
-LegalLinks::LegalLinks(QWidget *parent) : QWidget(parent) {
+LegalLinks::LegalLinks(QWidget *parent) : QWidget(parent), AccessibleControl(this, QAccessible::Grouping) {
     setFixedHeight(44);
     setMouseTracking(true);
 }
@@ -375,6 +444,19 @@ void LegalLinks::setTexts(QString privacy, QString terms) {
     _privacy = std::move(privacy);
     _terms = std::move(terms);
     update();
+    accessibleChanged();
+}
+
+QList<AccessibleItem> LegalLinks::accessibleItems() const {
+    return {{QAccessible::Link, _privacy, {}, privacyRect()}, {QAccessible::Link, _terms, {}, termsRect()}};
+}
+
+bool LegalLinks::accessiblePressItem(int index) {
+    if (index == 0)
+        emit opened(QStringLiteral("privacy"));
+    else if (index == 1)
+        emit opened(QStringLiteral("terms"));
+    return index == 0 || index == 1;
 }
 
 QRect LegalLinks::privacyRect() const {

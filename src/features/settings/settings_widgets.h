@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_accent.h"
+#include "core/widgets/accessible_control.h"
 
 #include <QString>
 #include <QWidget>
@@ -83,7 +84,7 @@ private:
 };
 
 // icon, title and a trailing text or chevron; hover highlights it; a tap runs its action.
-class ActionRow : public QWidget {
+class ActionRow : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     ActionRow(QString icon, QString title, QString trailing, std::function<void()> action,
@@ -92,10 +93,13 @@ public:
     void setBusy(bool busy);
     bool busy() const { return _busy; }
     QSize sizeHint() const override { return {400, 54}; }
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override;
 
 private:
     RowLead *_lead;
@@ -106,8 +110,9 @@ private:
     bool _busy = false;
 };
 
-// A row of chips in a rounded frame; the selected one is in the accent colour.
-class Segmented : public QWidget {
+// A row of chips in a rounded frame; the selected one is in the accent colour. Each chip is a
+// radio button to assistive technology.
+class Segmented : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit Segmented(QWidget *parent = nullptr);
@@ -117,6 +122,9 @@ public:
     // The chip's rectangle, for tests that tap it.
     QRect chipRect(int index) const;
     QSize sizeHint() const override;
+    bool accessiblePress() override { return false; }
+    QList<AccessibleItem> accessibleItems() const override;
+    bool accessiblePressItem(int index) override;
 
 signals:
     void chosen(int index);
@@ -131,7 +139,7 @@ private:
 };
 
 // The five accent swatches; the current one with a strong ring and a check mark.
-class AccentPicker : public QWidget {
+class AccentPicker : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit AccentPicker(QWidget *parent = nullptr);
@@ -140,6 +148,9 @@ public:
     QRect swatchRect(AppAccent accent) const;
     static QColor swatchColour(AppAccent accent);
     QSize sizeHint() const override { return {5 * 30 + 4 * 10, 30}; }
+    bool accessiblePress() override { return false; }
+    QList<AccessibleItem> accessibleItems() const override;
+    bool accessiblePressItem(int index) override;
 
 signals:
     void chosen(AppAccent accent);
@@ -157,7 +168,7 @@ private:
 QWidget *controlRow(RowLead *lead, QWidget *control);
 
 // The two underlined legal links separated by "·".
-class LegalLinks : public QWidget {
+class LegalLinks : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit LegalLinks(QWidget *parent = nullptr);
@@ -165,6 +176,9 @@ public:
     QRect privacyRect() const;
     QRect termsRect() const;
     QSize sizeHint() const override { return {400, 44}; }
+    bool accessiblePress() override { return false; }
+    QList<AccessibleItem> accessibleItems() const override;
+    bool accessiblePressItem(int index) override;
 
 signals:
     void opened(QString path);

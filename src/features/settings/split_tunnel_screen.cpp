@@ -48,6 +48,7 @@ AlertCard *addManuallyCard(const AppLocalizations &l, QLineEdit *&field) {
     field = splitTunnelField();
     styleSplitTunnelField(field);
     field->setPlaceholderText(l.pick(kAddHint));
+    field->setAccessibleName(l.pick(kAddHint));
     QLineEdit *input = field;
     auto *card =
         new AlertCard(l.pick(kAddManually), l.pick(kAddText),

@@ -201,10 +201,12 @@ void SplitTunnelScreen::_retext() {
     for (const bool force : {true, false}) {
         styleSplitTunnelField(hostField(force));
         hostField(force)->setPlaceholderText(l.pick(kHostHint));
+        hostField(force)->setAccessibleName(l.pick(kHostHint));
         hostAddButton(force)->setLabel(l.pick(kAdd));
     }
     styleSplitTunnelField(_search);
     _search->setPlaceholderText(l.pick(kSearchHint));
+    _search->setAccessibleName(l.pick(kSearchHint));
     _refreshButton->setToolTip(l.pick(kRefreshTooltip));
     _addManuallyButton->setLabel(l.pick(kAddManually));
     _browseButton->setLabel(l.pick(kBrowse));

@@ -5,6 +5,8 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
 #include "core/widgets/text_block.h"
+#include "l10n/gen/accessibility_texts.h"
+#include "l10n/gen/app_localizations.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -75,10 +77,24 @@ void IconBadge::paintEvent(QPaintEvent *) {
 }
 
 ModeCard::ModeCard(QString icon, QString title, QString subtitle, bool selected, QWidget *parent)
-    : QWidget(parent), _icon(std::move(icon)), _title(std::move(title)), _subtitle(std::move(subtitle)),
-      _selected(selected), _hover(new HoverAnimation(this, 140)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::RadioButton), _icon(std::move(icon)),
+      _title(std::move(title)), _subtitle(std::move(subtitle)), _selected(selected),
+      _hover(new HoverAnimation(this, 140)) {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(76);
+    setAccessibleDescription(_subtitle);
+}
+
+QAccessible::State ModeCard::accessibleState() const {
+    QAccessible::State state;
+    state.checkable = true;
+    state.checked = _selected;
+    return state;
+}
+
+bool ModeCard::accessiblePress() {
+    emit clicked();
+    return true;
 }
 
 void ModeCard::paintEvent(QPaintEvent *) {
@@ -117,10 +133,32 @@ void ModeCard::mouseReleaseEvent(QMouseEvent *event) {
 
 AppRow::AppRow(WindowsAppEntry entry, bool selected, ColourFn modeColour, bool busy, QString runningLabel,
                QWidget *parent)
-    : QWidget(parent), _entry(std::move(entry)), _selected(selected), _modeColour(std::move(modeColour)),
-      _busy(busy), _runningLabel(std::move(runningLabel)), _hover(new HoverAnimation(this, 120)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::CheckBox), _entry(std::move(entry)),
+      _selected(selected), _modeColour(std::move(modeColour)), _busy(busy),
+      _runningLabel(std::move(runningLabel)), _hover(new HoverAnimation(this, 120)) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(56);
+}
+
+QString AppRow::accessibleText() const {
+    return showsRunningBadge() && !_runningLabel.isEmpty()
+               ? _entry.name + QStringLiteral(", ") + _runningLabel
+               : _entry.name;
+}
+
+QAccessible::State AppRow::accessibleState() const {
+    QAccessible::State state;
+    state.checkable = true;
+    state.checked = _selected;
+    state.busy = _busy;
+    return state;
+}
+
+bool AppRow::accessiblePress() {
+    if (_busy)
+        return false;
+    emit clicked();
+    return true;
 }
 
 void AppRow::paintEvent(QPaintEvent *) {
@@ -180,10 +218,24 @@ void AppRow::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 HostChip::HostChip(QString text, bool deletable, ColourFn colour, QWidget *parent)
-    : QWidget(parent), _text(std::move(text)), _deletable(deletable), _colour(std::move(colour)) {
+    : QWidget(parent), AccessibleControl(this, deletable ? QAccessible::Button : QAccessible::StaticText),
+      _text(std::move(text)), _deletable(deletable), _colour(std::move(colour)) {
     setFixedSize(sizeHint());
     if (_deletable)
         setCursor(Qt::PointingHandCursor);
+    else
+        setFocusPolicy(Qt::NoFocus);
+}
+
+QString HostChip::accessibleText() const {
+    return _deletable ? AppLocalizations::of(this).pick(accessibility_texts::kRemoveRule).arg(_text) : _text;
+}
+
+bool HostChip::accessiblePress() {
+    if (!_deletable)
+        return false;
+    emit removeClicked();
+    return true;
 }
 
 QSize HostChip::sizeHint() const {

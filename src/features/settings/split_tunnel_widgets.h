@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/system/windows_app_entry.h"
+#include "core/widgets/accessible_control.h"
 
 #include <QColor>
 #include <QString>
@@ -54,14 +55,16 @@ private:
     ColourFn _square;
 };
 
-// One of the two routing-mode cards.
-class ModeCard : public QWidget {
+// One of the two routing-mode cards: a radio button to assistive technology.
+class ModeCard : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     ModeCard(QString icon, QString title, QString subtitle, bool selected, QWidget *parent = nullptr);
     bool selected() const { return _selected; }
     QString title() const { return _title; }
     QSize sizeHint() const override { return {260, 76}; }
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 signals:
     void clicked();
@@ -69,6 +72,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override { return _title; }
 
 private:
     QString _icon;
@@ -78,8 +82,8 @@ private:
     HoverAnimation *_hover;
 };
 
-// One application of the editor's lists.
-class AppRow : public QWidget {
+// One application of the editor's lists: a check box, checked while the app is chosen.
+class AppRow : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     AppRow(WindowsAppEntry entry, bool selected, ColourFn modeColour, bool busy, QString runningLabel,
@@ -89,6 +93,8 @@ public:
     bool busy() const { return _busy; }
     bool showsRunningBadge() const { return _entry.source == WindowsAppSource::running; }
     QSize sizeHint() const override { return {400, 56}; }
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 signals:
     void clicked();
@@ -96,6 +102,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override;
 
 private:
     WindowsAppEntry _entry;
@@ -106,8 +113,9 @@ private:
     HoverAnimation *_hover;
 };
 
-// A stored host rule with its delete cross (absent while the card is busy).
-class HostChip : public QWidget {
+// A stored host rule with its delete cross (absent while the card is busy). With the cross it is
+// the button that removes the rule; without it, text.
+class HostChip : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     HostChip(QString text, bool deletable, ColourFn colour, QWidget *parent = nullptr);
@@ -115,6 +123,7 @@ public:
     bool deletable() const { return _deletable; }
     QRect crossRect() const;
     QSize sizeHint() const override;
+    bool accessiblePress() override;
 
 signals:
     void removeClicked();
@@ -122,6 +131,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override;
 
 private:
     QString _text;

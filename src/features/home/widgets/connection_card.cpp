@@ -2,6 +2,7 @@
 
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
+#include "core/widgets/accessible_control.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/hover_animation.h"
 #include "core/widgets/spinner.h"
@@ -32,10 +33,10 @@ bool isBusy(VpnStatus status) {
 
 // The pill that connects and disconnects. It never disables: the home screen decides what a tap
 // means in each state.
-class ConnectPill : public QWidget {
+class ConnectPill : public QWidget, public AccessibleControl {
 public:
     ConnectPill(ConnectionCard *card, std::function<void()> onTap)
-        : QWidget(card), _card(card), _onTap(std::move(onTap)) {
+        : QWidget(card), AccessibleControl(this, QAccessible::Button), _card(card), _onTap(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
         _hover = new HoverAnimation(this, 140);
         _spin.setStartValue(0.0);
@@ -51,6 +52,18 @@ public:
         else if (!spinning)
             _spin.stop();
         update();
+        accessibleChanged();
+    }
+    QAccessible::State accessibleState() const override {
+        QAccessible::State state;
+        state.busy = _card->buttonSpins();
+        return state;
+    }
+    bool accessiblePress() override {
+        if (!_onTap)
+            return false;
+        _onTap();
+        return true;
     }
 
 protected:
@@ -101,9 +114,11 @@ private:
     QVariantAnimation _spin;
 };
 
-class MenuDots : public QWidget {
+// Its name is its tooltip; it opens a menu.
+class MenuDots : public QWidget, public AccessibleControl {
 public:
-    MenuDots(ConnectionCard *card) : QWidget(card), _card(card) {
+    MenuDots(ConnectionCard *card)
+        : QWidget(card), AccessibleControl(this, QAccessible::ButtonMenu), _card(card) {
         setCursor(Qt::PointingHandCursor);
         _hover = new HoverAnimation(this, 120);
     }
@@ -121,12 +136,23 @@ protected:
         AppIcon::paint(painter, QRectF(rect()).adjusted(8, 8, -8, -8), QStringLiteral("dots-vertical"),
                        palette.secondaryText);
     }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-            return;
+    QAccessible::State accessibleState() const override {
+        QAccessible::State state;
+        state.hasPopup = true;
+        return state;
+    }
+    bool accessiblePress() override {
         QMenu *menu = _card->buildMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(mapToGlobal(QPoint(0, height())));
+        return true;
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        accessiblePress();
     }
 
 private:

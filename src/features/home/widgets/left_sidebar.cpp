@@ -21,16 +21,26 @@ namespace {
 constexpr int kMargin = 12;
 const QColor kGold(0xE0, 0xB0, 0x3A);
 
-// A painted, tappable piece of the column: the user row, the plan box and Log out.
-class PaintedPiece : public QWidget {
+// A painted, tappable piece of the column: the user row, the plan box and Log out. With a tap it
+// is a button; without one, text.
+class PaintedPiece : public QWidget, public AccessibleControl {
 public:
     using Painter = std::function<void(QPainter &, const QWidget *, double hover)>;
     PaintedPiece(QWidget *parent, Painter paint, std::function<void()> tap, int hoverMs)
-        : QWidget(parent), _paint(std::move(paint)), _tap(std::move(tap)) {
+        : QWidget(parent), AccessibleControl(this, tap ? QAccessible::Button : QAccessible::StaticText),
+          _paint(std::move(paint)), _tap(std::move(tap)) {
         if (_tap) {
             setCursor(Qt::PointingHandCursor);
             _hover = new HoverAnimation(this, hoverMs);
+        } else {
+            setFocusPolicy(Qt::NoFocus);
         }
+    }
+    bool accessiblePress() override {
+        if (!_tap)
+            return false;
+        _tap();
+        return true;
     }
 
 protected:
@@ -66,7 +76,8 @@ void drawLine(QPainter &painter, const QRectF &box, const QString &text, const Q
 
 } // namespace
 
-SidebarRow::SidebarRow(QString icon, QWidget *parent) : QWidget(parent), _icon(std::move(icon)) {
+SidebarRow::SidebarRow(QString icon, QWidget *parent)
+    : QWidget(parent), AccessibleControl(this, QAccessible::PageTab), _icon(std::move(icon)) {
     setCursor(Qt::PointingHandCursor);
     _hover = new HoverAnimation(this, 150);
     _knob = new QVariantAnimation(this);
@@ -91,7 +102,26 @@ void SidebarRow::setState(QString label, bool selected, std::optional<bool> togg
     _label = std::move(label);
     _selected = selected;
     _toggle = toggle;
+    setAccessibleRole(toggle ? QAccessible::CheckBox : QAccessible::PageTab);
     update();
+    accessibleChanged();
+}
+
+QAccessible::State SidebarRow::accessibleState() const {
+    QAccessible::State state;
+    if (_toggle) {
+        state.checkable = true;
+        state.checked = *_toggle;
+    } else {
+        state.selectable = true;
+        state.selected = _selected;
+    }
+    return state;
+}
+
+bool SidebarRow::accessiblePress() {
+    emit tapped();
+    return true;
 }
 
 void SidebarRow::paintEvent(QPaintEvent *) {
@@ -252,6 +282,22 @@ LeftSidebar::LeftSidebar(SidebarInput input, std::function<void(NavDestination)>
                 _signOut();
         },
         120);
+    // What the painted pieces show, for assistive technology.
+    AccessibleControl::of(_userRow)->setNameFrom([this] {
+        const AppLocalizations &texts = AppLocalizations::of(this);
+        const bool pro = _input.profile && _input.profile->isPro();
+        return displayName(_input.profile) + QStringLiteral(", ") +
+               texts.pick(pro ? home_texts::kProPlan : home_texts::kFreePlan);
+    });
+    AccessibleControl::of(_plan)->setNameFrom([this] {
+        if (!_input.profile)
+            return QString();
+        const PlanSummary plan =
+            planSummary(*_input.profile, _clock(), AppLocalizations::of(this).isPersian());
+        return plan.trafficLine.isEmpty() ? plan.head : plan.head + QStringLiteral(", ") + plan.trafficLine;
+    });
+    AccessibleControl::of(_logOut)->setNameFrom(
+        [this] { return AppLocalizations::of(this).pick(home_texts::kLogOut); });
     _refresh();
 }
 
@@ -328,6 +374,8 @@ void LeftSidebar::_refresh() {
     _userRow->update();
     _plan->update();
     _logOut->update();
+    for (QWidget *piece : {_userRow, _plan, _logOut})
+        AccessibleControl::of(piece)->accessibleChanged();
 }
 
 void LeftSidebar::_layout() {

@@ -2,6 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/models/user_profile.h"
+#include "core/widgets/accessible_control.h"
 
 #include <QWidget>
 
@@ -78,8 +79,9 @@ private:
     QWidget *_logOut;
 };
 
-// One navigation row: icon, label, optional mini switch; selected look with the accent bar.
-class SidebarRow : public QWidget {
+// One navigation row: icon, label, optional mini switch; selected look with the accent bar. A
+// destination reads as a page tab, selected while shown; the row with the switch as a check box.
+class SidebarRow : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     SidebarRow(QString icon, QWidget *parent = nullptr);
@@ -88,6 +90,8 @@ public:
     bool selected() const { return _selected; }
     std::optional<bool> toggle() const { return _toggle; }
     QSize sizeHint() const override { return {LeftSidebar::kWidth - 24, 40}; }
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 signals:
     void tapped();
@@ -95,6 +99,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override { return _label; }
 
 private:
     QString _icon;

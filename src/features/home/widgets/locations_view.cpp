@@ -130,9 +130,10 @@ private:
 };
 
 // The tab row: "All Locations", "Favorites", then the fastest-first switch at the end.
-class TabRow : public QWidget {
+class TabRow : public QWidget, public AccessibleControl {
 public:
-    TabRow(LocationsView *view, QWidget *parent) : QWidget(parent), _view(view) {
+    TabRow(LocationsView *view, QWidget *parent)
+        : QWidget(parent), AccessibleControl(this, QAccessible::PageTabList), _view(view) {
         setFixedHeight(36);
         setCursor(Qt::PointingHandCursor);
         _anim.setDuration(140);
@@ -151,6 +152,32 @@ public:
         _anim.setStartValue(0.0);
         _anim.setEndValue(1.0);
         _anim.start();
+        accessibleChanged();
+    }
+    bool accessiblePress() override { return false; }
+    // The two tabs, then the sort switch.
+    QList<AccessibleItem> accessibleItems() const override {
+        const AppLocalizations &l = AppLocalizations::of(this);
+        QList<AccessibleItem> items;
+        for (int i = 0; i < 2; ++i) {
+            AccessibleItem item{
+                QAccessible::PageTab, l.pick(i == 0 ? kAllLocations : kFavorites), {}, tab(i)};
+            item.state.selectable = true;
+            item.state.selected = (i == 1) == _view->favouritesOnly();
+            items.append(item);
+        }
+        AccessibleItem sort{QAccessible::CheckBox, l.pick(kFastestFirst), {}, sortButton()};
+        sort.state.checkable = true;
+        sort.state.checked = _view->fastestFirst();
+        items.append(sort);
+        return items;
+    }
+    bool accessiblePressItem(int index) override {
+        if (index == 0 || index == 1)
+            _view->setFavouritesOnly(index == 1);
+        else if (index == 2)
+            _view->setFastestFirst(!_view->fastestFirst());
+        return index >= 0 && index <= 2;
     }
 
 protected:
@@ -217,9 +244,11 @@ protected:
     }
 };
 
-class ClearButton : public QWidget {
+// Its name is its tooltip.
+class ClearButton : public QWidget, public AccessibleControl {
 public:
-    ClearButton(std::function<void()> action, QWidget *parent) : QWidget(parent), _action(std::move(action)) {
+    ClearButton(std::function<void()> action, QWidget *parent)
+        : QWidget(parent), AccessibleControl(this, QAccessible::Button), _action(std::move(action)) {
         setFixedSize(26, 26);
         setCursor(Qt::PointingHandCursor);
     }
@@ -231,6 +260,10 @@ protected:
                        AppPalette::current().mutedText);
     }
     void mouseReleaseEvent(QMouseEvent *) override { _action(); }
+    bool accessiblePress() override {
+        _action();
+        return true;
+    }
 
 private:
     std::function<void()> _action;
@@ -291,7 +324,8 @@ private:
 
 } // namespace
 
-DrawerAction::DrawerAction(QString icon, QWidget *parent) : QWidget(parent), _icon(std::move(icon)) {
+DrawerAction::DrawerAction(QString icon, QWidget *parent)
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)) {
     setFixedHeight(42);
     setCursor(Qt::PointingHandCursor);
     _spin.setStartValue(0.0);
@@ -304,6 +338,7 @@ DrawerAction::DrawerAction(QString icon, QWidget *parent) : QWidget(parent), _ic
 void DrawerAction::setLabel(QString label) {
     _label = std::move(label);
     update();
+    accessibleChanged();
 }
 
 void DrawerAction::setState(bool ownRunning, bool otherRunning) {
@@ -312,6 +347,21 @@ void DrawerAction::setState(bool ownRunning, bool otherRunning) {
     setCursor(acceptsTaps() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     _own ? _spin.start() : _spin.stop();
     update();
+    accessibleChanged();
+}
+
+QAccessible::State DrawerAction::accessibleState() const {
+    QAccessible::State state;
+    state.busy = _own;
+    state.disabled = greyed();
+    return state;
+}
+
+bool DrawerAction::accessiblePress() {
+    if (!acceptsTaps())
+        return false;
+    emit clicked();
+    return true;
 }
 
 void DrawerAction::paintEvent(QPaintEvent *) {
@@ -571,6 +621,7 @@ void LocationsView::setFastestFirst(bool on) {
 void LocationsView::_refresh() {
     const AppLocalizations &l = AppLocalizations::of(this);
     _search->setPlaceholderText(l.pick(kSearchHint));
+    _search->setAccessibleName(l.pick(kSearchHint));
     _search->setFont(AppFonts::font(14));
     _search->setLayoutDirection(l.isPersian() ? Qt::RightToLeft : Qt::LeftToRight);
     _search->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);

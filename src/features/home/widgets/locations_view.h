@@ -2,6 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/models/server.h"
+#include "core/widgets/accessible_control.h"
 #include "core/widgets/slide_over_layer.h"
 #include "features/home/widgets/server_list_item.h"
 
@@ -144,7 +145,7 @@ private:
 
 // One of the drawer's two action buttons: accent tint, border and icon; a spinner while its own
 // operation runs; greyed while the other one runs; no taps while either runs.
-class DrawerAction : public QWidget {
+class DrawerAction : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     DrawerAction(QString icon, QWidget *parent = nullptr);
@@ -154,6 +155,8 @@ public:
     bool greyed() const { return _other && !_own; }
     bool acceptsTaps() const { return !_own && !_other; }
     QString label() const { return _label; }
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 signals:
     void clicked();
@@ -161,6 +164,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override { return _label; }
 
 private:
     QString _icon;

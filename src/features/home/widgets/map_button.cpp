@@ -8,7 +8,8 @@
 #include <QPainter>
 
 MapButton::MapButton(QString icon, QWidget *parent)
-    : QWidget(parent), _icon(std::move(icon)), _hover(new HoverAnimation(this, 120)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
+      _hover(new HoverAnimation(this, 120)) {
     setFixedSize(sizeHint());
 }
 
@@ -25,6 +26,23 @@ void MapButton::setState(QString tooltip, bool active, std::function<void()> onT
     }
     if (changed)
         update();
+    accessibleChanged();
+}
+
+QAccessible::State MapButton::accessibleState() const {
+    QAccessible::State state;
+    state.checkable = _active;
+    state.checked = _active;
+    state.disabled = !tappable();
+    return state;
+}
+
+bool MapButton::accessiblePress() {
+    if (!_onTap)
+        return false;
+    const std::function<void()> tap = _onTap;
+    tap();
+    return true;
 }
 
 bool MapButton::highlighted() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/accessible_control.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -8,8 +10,9 @@
 class HoverAnimation;
 
 // A small square button of the map card: an icon, a tooltip, highlighted while active or
-// hovered. Without a tap callback it is disabled: muted, no click cursor, taps do nothing.
-class MapButton : public QWidget {
+// hovered. Without a tap callback it is disabled: muted, no click cursor, taps do nothing. Its
+// name is its tooltip; an active one reads as checked.
+class MapButton : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     MapButton(QString icon, QWidget *parent = nullptr);
@@ -22,6 +25,8 @@ public:
     QColor iconColour() const;
 
     QSize sizeHint() const override { return {34, 34}; }
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -14,7 +14,8 @@ void runQuickAction(const QuickAction &action) {
 }
 
 QuickActionWidget::QuickActionWidget(int hoverMs, QWidget *parent)
-    : QWidget(parent), _hover(new HoverAnimation(this, hoverMs)) {
+    : QWidget(parent), AccessibleControl(this, QAccessible::Button),
+      _hover(new HoverAnimation(this, hoverMs)) {
     setCursor(Qt::PointingHandCursor);
     _spin.setStartValue(0.0);
     _spin.setEndValue(1.0);
@@ -40,8 +41,23 @@ void QuickActionWidget::setAction(QuickAction action) {
         else
             _spin.stop();
     }
-    if (changed)
+    if (changed) {
         update();
+        accessibleChanged();
+    }
+}
+
+QAccessible::State QuickActionWidget::accessibleState() const {
+    QAccessible::State state;
+    state.busy = _action.busy;
+    return state;
+}
+
+bool QuickActionWidget::accessiblePress() {
+    if (_action.busy || !_action.onTap)
+        return false;
+    runQuickAction(_action);
+    return true;
 }
 
 void QuickActionWidget::mousePressEvent(QMouseEvent *event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/accessible_control.h"
 #include "features/home/widgets/quick_action.h"
 
 #include <QVariantAnimation>
@@ -9,19 +10,23 @@ class HoverAnimation;
 
 // What the dashboard's chip and the Tools page's tile share: the action they show, its hover
 // (none while busy), the busy spinner's turn, and a tap that starts the action unless it is busy.
-class QuickActionWidget : public QWidget {
+// To assistive technology it is a button named by the action's label, busy while it runs.
+class QuickActionWidget : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     void setAction(QuickAction action);
     const QuickAction &action() const { return _action; }
     // 0 to 1; always 0 while the action is busy.
     double hoverValue() const;
+    QAccessible::State accessibleState() const override;
+    bool accessiblePress() override;
 
 protected:
     QuickActionWidget(int hoverMs, QWidget *parent);
     double spinValue() const { return _spin.currentValue().toDouble(); }
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QString accessibleText() const override { return _action.label; }
 
 private:
     QuickAction _action;
