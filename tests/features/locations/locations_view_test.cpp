@@ -1,3 +1,4 @@
+#include "app/app_colors.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/widgets/action_button.h"
 #include "core/widgets/overlay_host.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,45 @@ TEST_F(Drawer, SearchTabsAndEmptyTexts) {
     loading.loading = true;
     view->setInput(loading);
     EXPECT_TRUE(view->emptyText().isEmpty()) << "a spinner while loading";
+}
+
+TEST_F(Drawer, TheTabsGlideToTheirNewLookOver140Ms) {
+    LocationsView *view = open(sample());
+    auto *tabs = view->findChild<QWidget *>(QStringLiteral("locations-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    auto *glide = tabs->findChild<QVariantAnimation *>(QStringLiteral("locations-tabs-animation"));
+    ASSERT_NE(glide, nullptr);
+    EXPECT_EQ(glide->duration(), 140);
+    // The colour of the "Favorites" tab's top border, a little after its rounded corner.
+    const auto favouritesBorder = [&] {
+        const QImage picture = tabs->grab().toImage();
+        // The tabs' borders are the first two runs of ink along the top row.
+        int edges = 0;
+        int x = 0;
+        for (bool inChip = false; x < picture.width(); ++x) {
+            const bool ink = picture.pixelColor(x, 0).alpha() > 200;
+            if (ink && !inChip && ++edges == 2)
+                break;
+            inChip = ink;
+        }
+        return picture.pixelColor(x + 16, 0);
+    };
+    const QColor outline = AppPalette::current().outline;
+    const QColor accent = accentRed();
+    EXPECT_EQ(favouritesBorder(), outline);
+
+    view->setFavouritesOnly(true);
+    glide->pause();
+    glide->setCurrentTime(0);
+    EXPECT_EQ(favouritesBorder(), outline) << "it starts from the old look";
+    glide->setCurrentTime(70);
+    const QColor halfway = favouritesBorder();
+    EXPECT_GT(halfway.red(), outline.red() + 30);
+    EXPECT_LT(halfway.red(), accent.red() - 30);
+    glide->setCurrentTime(140);
+    EXPECT_EQ(favouritesBorder(), accent);
+    glide->stop();
+    EXPECT_EQ(favouritesBorder(), accent) << "and keeps the new look";
 }
 
 TEST_F(Drawer, ActionButtonsFollowTheRunningOperation) {

@@ -5,10 +5,10 @@
 #include "core/widgets/alert_card.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/overlay_host.h"
+#include "core/widgets/square_close_button.h"
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/window_chrome.h"
 #include "features/settings/settings_screen.h"
-#include "core/widgets/square_close_button.h"
 #include "features/settings/settings_widgets.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
@@ -103,6 +103,22 @@ TEST_F(SettingsPanel, OpeningHidesTheCaptionButtonsAndClosingSlidesOutAndShowsTh
     tap(panel->panel(), QPoint(200, 690));
     QTest::qWait(300);
     EXPECT_FALSE(closed);
+}
+
+TEST_F(SettingsPanel, ThePanelCastsAShadowOnTheDimmedPage) {
+    SettingsScreen *panel = open();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return panel->panel()->geometry().right() == root->width() - 1; }, 2000));
+    const int edge = panel->panel()->x();
+    for (const AppThemeMode mode : {AppThemeMode::dark, AppThemeMode::light}) {
+        test::waitFor(ThemeScope::of(root.get())->setMode(mode));
+        // The layer alone: its dimming is black at some opacity, and the shadow adds to it.
+        const QImage picture = panel->grab().toImage();
+        const QColor nearPanel = picture.pixelColor(edge - 2, 360);
+        const QColor farAway = picture.pixelColor(edge - 120, 360);
+        EXPECT_GT(nearPanel.alpha(), farAway.alpha() + 4) << static_cast<int>(mode);
+    }
+    test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::dark));
 }
 
 TEST_F(SettingsPanel, StartAtSignInThatCannotBeSetFlipsBackWithAMessage) {

@@ -3,6 +3,7 @@
 #include "core/common/detached_task.h"
 #include "core/widgets/hover_animation.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 
 void runQuickAction(const QuickAction &action) {
@@ -40,8 +41,23 @@ void QuickActionWidget::setAction(QuickAction action) {
         else
             _spin.stop();
     }
-    if (changed)
+    if (changed) {
+        _syncCutLabelTip();
         update();
+    }
+}
+
+void QuickActionWidget::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _syncCutLabelTip();
+}
+
+void QuickActionWidget::_syncCutLabelTip() {
+    const bool cut =
+        QFontMetricsF(labelFont()).elidedText(_action.label, Qt::ElideRight, labelRoom()) != _action.label;
+    const QString tip = cut ? _action.label : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
 }
 
 void QuickActionWidget::mousePressEvent(QMouseEvent *event) {
