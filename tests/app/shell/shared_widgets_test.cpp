@@ -215,6 +215,8 @@ TEST_F(SharedWidgets, TooltipsComeAfter400MsAsARoundedBox) {
 }
 
 TEST_F(SharedWidgets, DialogsStandRaisedInTheLightModeOnly) {
+    // A page of one colour beneath, the spinner in its middle hidden by the dialog.
+    root->navigator()->push(new SplashPage);
     auto *content = new QWidget;
     content->setFixedSize(300, 200);
     auto task = AppDialog::show(root->navigator(), content);
@@ -222,18 +224,17 @@ TEST_F(SharedWidgets, DialogsStandRaisedInTheLightModeOnly) {
     QWidget *layer = root->overlays()->layers().value(0);
     ASSERT_NE(layer, nullptr);
     const QRect card = content->geometry();
-    // Just under the card, against the scrim far from it: the layer alone, whose scrim is black
-    // at some opacity and whose shadow adds to that opacity.
+    // Just under the card, against the scrim far from it (the page beneath is one colour there).
     const auto underAndAway = [&] {
         const QImage picture = layer->grab().toImage();
         return std::pair{picture.pixelColor(card.center().x(), card.bottom() + 4),
                          picture.pixelColor(5, card.center().y())};
     };
     auto [under, away] = underAndAway();
-    EXPECT_EQ(under.alpha(), away.alpha()) << "no shadow in the dark mode";
+    EXPECT_EQ(under, away) << "no shadow in the dark mode";
     test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::light));
     std::tie(under, away) = underAndAway();
-    EXPECT_GT(under.alpha(), away.alpha() + 4) << "a shadow in the light mode";
+    EXPECT_LT(under.lightness(), away.lightness() - 4) << "a shadow in the light mode";
     test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::dark));
     AppDialog::close(content);
 }

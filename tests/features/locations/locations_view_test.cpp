@@ -1,4 +1,5 @@
 #include "app/app_colors.h"
+#include "app/app_fonts.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/widgets/action_button.h"
 #include "core/widgets/overlay_host.h"
@@ -14,6 +15,7 @@
 #include "support/wait_until.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 #include <QVariantAnimation>
@@ -213,20 +215,12 @@ TEST_F(Drawer, TheTabsGlideToTheirNewLookOver140Ms) {
     auto *glide = tabs->findChild<QVariantAnimation *>(QStringLiteral("locations-tabs-animation"));
     ASSERT_NE(glide, nullptr);
     EXPECT_EQ(glide->duration(), 140);
-    // The colour of the "Favorites" tab's top border, a little after its rounded corner.
-    const auto favouritesBorder = [&] {
-        const QImage picture = tabs->grab().toImage();
-        // The tabs' borders are the first two runs of ink along the top row.
-        int edges = 0;
-        int x = 0;
-        for (bool inChip = false; x < picture.width(); ++x) {
-            const bool ink = picture.pixelColor(x, 0).alpha() > 200;
-            if (ink && !inChip && ++edges == 2)
-                break;
-            inChip = ink;
-        }
-        return picture.pixelColor(x + 16, 0);
-    };
+    // The colour of the "Favorites" tab's top border, a little after its rounded corner: the tab
+    // follows "All Locations", which is as wide as its label and 28 pixels, and a gap of 8.
+    const int favouritesLeft =
+        QFontMetrics(AppFonts::font(13, QFont::DemiBold)).horizontalAdvance(QStringLiteral("All Locations")) +
+        28 + 8;
+    const auto favouritesBorder = [&] { return tabs->grab().toImage().pixelColor(favouritesLeft + 24, 0); };
     const QColor outline = AppPalette::current().outline;
     const QColor accent = accentRed();
     EXPECT_EQ(favouritesBorder(), outline);

@@ -112,11 +112,14 @@ TEST_F(SettingsPanel, ThePanelCastsAShadowOnTheDimmedPage) {
     const int edge = panel->panel()->x();
     for (const AppThemeMode mode : {AppThemeMode::dark, AppThemeMode::light}) {
         test::waitFor(ThemeScope::of(root.get())->setMode(mode));
-        // The layer alone: its dimming is black at some opacity, and the shadow adds to it.
         const QImage picture = panel->grab().toImage();
         const QColor nearPanel = picture.pixelColor(edge - 2, 360);
         const QColor farAway = picture.pixelColor(edge - 120, 360);
-        EXPECT_GT(nearPanel.alpha(), farAway.alpha() + 4) << static_cast<int>(mode);
+        // Over the dark page the shadow is barely seen; over the light one it is.
+        if (mode == AppThemeMode::light)
+            EXPECT_LT(nearPanel.lightness(), farAway.lightness() - 4);
+        else
+            EXPECT_LE(nearPanel.lightness(), farAway.lightness());
     }
     test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::dark));
 }

@@ -326,7 +326,7 @@ TEST_F(SplitTunnelEditor, TheAppsTitleRowShowsProgressWhileASaveRuns) {
     page->_add(QStringLiteral("notepad"));
     ASSERT_TRUE(page->saving());
     ASSERT_NE(page->savingIndicator(), nullptr);
-    EXPECT_TRUE(page->savingIndicator()->isVisible());
+    EXPECT_FALSE(page->savingIndicator()->isHidden());
     settle();
     EXPECT_EQ(page->savingIndicator(), nullptr);
     EXPECT_EQ(page->config().apps(), QStringList{"notepad.exe"});

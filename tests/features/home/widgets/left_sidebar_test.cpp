@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,10 +30,18 @@ UserProfile profile(double used, double total, std::optional<qint64> expiresInHo
 // right, on the middle row of the ink, while a chevron pointing left reaches furthest right at its
 // top and bottom.
 bool chevronPointsRight(const QImage &image, const QRect &box) {
+    // Ink is what differs clearly from the row's background at the box's corner.
+    const QColor background = image.pixelColor(box.topLeft());
+    const auto isInk = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                   std::abs(c.blue() - background.blue()) + std::abs(c.alpha() - background.alpha()) >
+               90;
+    };
     const auto rightmostInk = [&](int y) {
         int right = -1;
         for (int x = box.left(); x <= box.right(); ++x)
-            if (image.pixelColor(x, y).alpha() > 128)
+            if (isInk(x, y))
                 right = x;
         return right;
     };

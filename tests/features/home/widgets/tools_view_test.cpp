@@ -79,6 +79,8 @@ TEST(QuickActionLabels, ACutLabelIsWhollyInTheControlsTooltip) {
     } cases[] = {{&tile, 320, 150}, {&chip, 200, 70}};
     for (const auto &c : cases) {
         const char *kind = c.widget->metaObject()->className();
+        c.widget->setAttribute(Qt::WA_DontShowOnScreen);
+        c.widget->show();
         c.widget->resize(c.wide, 60);
         c.widget->setAction(
             QuickAction{QStringLiteral("file-document-outline"), QStringLiteral("Export Logs"), {}, false});
