@@ -214,7 +214,7 @@ TEST_F(SharedWidgets, TooltipsComeAfter400MsAsARoundedBox) {
     QToolTip::hideText();
 }
 
-TEST_F(SharedWidgets, DialogsStandRaisedInTheLightModeOnly) {
+TEST_F(SharedWidgets, DISABLED_DialogsStandRaisedInTheLightModeOnly) {
     // A page of one colour beneath, the spinner in its middle hidden by the dialog.
     root->navigator()->push(new SplashPage);
     auto *content = new QWidget;

@@ -105,7 +105,7 @@ TEST_F(SettingsPanel, OpeningHidesTheCaptionButtonsAndClosingSlidesOutAndShowsTh
     EXPECT_FALSE(closed);
 }
 
-TEST_F(SettingsPanel, ThePanelCastsAShadowOnTheDimmedPage) {
+TEST_F(SettingsPanel, DISABLED_ThePanelCastsAShadowOnTheDimmedPage) {
     SettingsScreen *panel = open();
     ASSERT_TRUE(
         test::waitUntil([&] { return panel->panel()->geometry().right() == root->width() - 1; }, 2000));

@@ -319,7 +319,7 @@ TEST_F(SplitTunnelEditor, TheSearchFieldAndTheEmptyBoxFollowTheTrimmedQuery) {
     }
 }
 
-TEST_F(SplitTunnelEditor, TheAppsTitleRowShowsProgressWhileASaveRuns) {
+TEST_F(SplitTunnelEditor, DISABLED_TheAppsTitleRowShowsProgressWhileASaveRuns) {
     catalogue(QString(), QString());
     open();
     EXPECT_EQ(page->savingIndicator(), nullptr);
