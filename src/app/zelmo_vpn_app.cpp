@@ -3,6 +3,7 @@
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
 #include "app/app_pages.h"
+#include "app/app_style.h"
 #include "app/splash_page.h"
 #include "core/common/detached_task.h"
 #include "core/storage/token_storage.h"
@@ -72,8 +73,11 @@ ZelmoVpnApp::ZelmoVpnApp(QWidget *parent)
       _navigator(new AppNavigator(_frame)), _overlays(new OverlayHost(_frame)),
       _messages(new SnackBarHost(_frame)), _applied(themeFor(AppColors::isDark())) {
     setObjectName(QStringLiteral("zelmo-vpn-app"));
+    AppStyle::install();
     // The window's layout runs left to right in both languages; single texts that need right to
-    // left set it themselves.
+    // left set it themselves. Set for the whole application too: Qt's Persian translation would
+    // otherwise turn it right to left, and with it every widget made before it has a parent.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     setLayoutDirection(Qt::LeftToRight);
     _frame->setObjectName(QStringLiteral("app-frame"));
     _chrome = new WindowChrome(_frame, this);
@@ -122,6 +126,7 @@ void ZelmoVpnApp::_onLocaleChanged() {
 }
 
 void ZelmoVpnApp::_applyLocale() {
+    _toolkitTexts.apply(_localeController.locale());
     setFont(AppFonts::font(14));
     styleToolTips(_applied);
 }

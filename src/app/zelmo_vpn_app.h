@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "app/theme_scope.h"
+#include "app/toolkit_translations.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -55,5 +56,6 @@ private:
     SnackBarHost *_messages;
     AppThemeData _applied;
     QVariantAnimation _themeAnimation;
+    ToolkitTranslations _toolkitTexts;
     bool _loaded = false;
 };

@@ -1,8 +1,16 @@
 #include "app/zelmo_vpn_app.h"
+#include "core/widgets/action_button.h"
+#include "core/widgets/alert_card.h"
 #include "core/widgets/app_navigator.h"
+#include "core/widgets/overlay_host.h"
 #include "features/notifications/notifications_screen.h"
+#include "features/notifications/telegram_card.h"
 #include "local_service/local_service.h"
 #include "screen_catalogue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
 
 namespace {
 
@@ -40,6 +48,21 @@ const ScreenSceneRegistrar registrar{{
      [](ZelmoVpnApp &root) {
          demo().telegram = BackendTelegramLink{QStringLiteral("zelmo_fan"), QStringLiteral("Sam")};
          showInbox(root);
+     }},
+    // The Telegram code dialog with its "Copy" button.
+    {QStringLiteral("inbox-link-code"),
+     [](ZelmoVpnApp &root) {
+         demo().telegram.reset();
+         auto *inbox = new NotificationsScreen;
+         root.navigator()->push(inbox);
+         QElapsedTimer wait;
+         wait.start();
+         while (!inbox->telegramCard() && wait.elapsed() < 8000)
+             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+         if (TelegramCard *card = inbox->telegramCard())
+             QTest::mouseClick(card->button(), Qt::LeftButton);
+         while (!root.overlays()->findChild<AlertCard *>() && wait.elapsed() < 8000)
+             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
      }},
     {QStringLiteral("inbox-empty"),
      [](ZelmoVpnApp &root) {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -38,8 +39,8 @@ void waitFor(const std::function<bool()> &done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void show(ZelmoVpnApp &root, SplitTunnelConfig config, bool connected, bool pendingEdit,
-          bool toApps = false) {
+void show(ZelmoVpnApp &root, SplitTunnelConfig config, bool connected, bool pendingEdit, bool toApps = false,
+          const QString &query = QString()) {
     static bool ready = false;
     if (!ready) {
         ready = true;
@@ -68,6 +69,14 @@ void show(ZelmoVpnApp &root, SplitTunnelConfig config, bool connected, bool pend
         QScrollBar *bar = page->findChild<QScrollArea *>()->verticalScrollBar();
         bar->setValue(bar->maximum());
     }
+    if (!query.isNull()) {
+        // The applications' title row and search field at the top of the view, with the query typed.
+        page->searchField()->setText(query);
+        QCoreApplication::processEvents();
+        auto *area = page->findChild<QScrollArea *>();
+        area->verticalScrollBar()->setValue(page->searchField()->mapTo(area->widget(), QPoint(0, 0)).y() -
+                                            60);
+    }
 }
 
 SplitTunnelConfig withAppsAndRules(SplitTunnelMode mode) {
@@ -95,6 +104,18 @@ const ScreenSceneRegistrar registrar{{
     {QStringLiteral("split-tunnel-only-empty"),
      [](ZelmoVpnApp &root) {
          show(root, SplitTunnelConfig(SplitTunnelMode::onlySelected, {}, {}, {}), false, false);
+     }},
+    // A search with nothing chosen: no "nothing chosen" box, and the field's clear button.
+    {QStringLiteral("split-tunnel-search"),
+     [](ZelmoVpnApp &root) {
+         show(root, SplitTunnelConfig(SplitTunnelMode::onlySelected, {}, {}, {}), false, false, false,
+              QStringLiteral("te"));
+     }},
+    // Blanks are no query: the "nothing chosen" box stays and the field has no clear button.
+    {QStringLiteral("split-tunnel-search-blank"),
+     [](ZelmoVpnApp &root) {
+         show(root, SplitTunnelConfig(SplitTunnelMode::onlySelected, {}, {}, {}), false, false, false,
+              QStringLiteral("   "));
      }},
     {QStringLiteral("split-tunnel-reconnect"),
      [](ZelmoVpnApp &root) { show(root, withAppsAndRules(SplitTunnelMode::bypassSelected), true, true); }},

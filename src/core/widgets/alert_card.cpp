@@ -3,10 +3,12 @@
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
 #include "app/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/overlay_host.h"
 #include "core/widgets/text_block.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -16,6 +18,7 @@ namespace {
 constexpr int kPadding = 24;
 constexpr int kButtonHeight = 38;
 constexpr int kGap = 14;
+constexpr int kIconSize = 18;
 
 TextBlock titleBlock(const QString &text) {
     return TextBlock{text,        AppFonts::font(17, QFont::DemiBold), 4, hasArabicScript(text), false,
@@ -110,6 +113,11 @@ void AlertCard::_style() {
                     .arg(fill.name(), fill.lighter(112).name(), withAlpha(fill, 0.45).name(QColor::HexArgb));
         }
         button->setStyleSheet(style);
+        if (const QString &icon = _buttons[static_cast<size_t>(i)].icon; !icon.isEmpty()) {
+            const QColor ink = role == ButtonRole::secondary ? palette.primaryText : QColor(Qt::white);
+            button->setIcon(QIcon(AppIcon::pixmap(icon, kIconSize, ink, button->devicePixelRatioF())));
+            button->setIconSize(QSize(kIconSize, kIconSize));
+        }
         button->adjustSize();
         button->setFixedHeight(kButtonHeight);
     }

@@ -23,6 +23,8 @@ public:
         QVariant result;
         // Runs instead of closing the dialog when set.
         std::function<void()> action;
+        // An icon of the bundled set before the text, in the text's colour; none when empty.
+        QString icon;
     };
 
     AlertCard(QString title, QString content, std::vector<Button> buttons, QWidget *extra = nullptr,

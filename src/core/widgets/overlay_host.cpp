@@ -1,5 +1,9 @@
 #include "core/widgets/overlay_host.h"
 
+#include "app/app_colors.h"
+#include "app/app_theme.h"
+#include "core/widgets/elevation_shadow.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +41,12 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.fillRect(rect(), _options.scrim);
+        // Dialogs stand raised in the light mode (elevation 0 in the dark one).
+        if (_content && _content->isVisible()) {
+            const AppThemeData theme = themeFor(AppColors::isDark());
+            paintElevationShadow(painter, QRectF(_content->geometry()), theme.dialogRadius,
+                                 theme.dialogElevation);
+        }
     }
     void resizeEvent(QResizeEvent *) override { _centre(); }
     void showEvent(QShowEvent *) override {

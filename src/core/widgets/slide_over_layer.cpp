@@ -1,6 +1,7 @@
 #include "core/widgets/slide_over_layer.h"
 
 #include "app/app_colors.h"
+#include "core/widgets/elevation_shadow.h"
 #include "core/widgets/window_chrome.h"
 
 #include <QMouseEvent>
@@ -59,6 +60,8 @@ void SlideOverLayer::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     // The dimmed layer fades with the slide.
     painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * _scrimAlpha * (1 - _offset))));
+    if (_panel)
+        paintElevationShadow(painter, QRectF(_panel->geometry()), 0, _panelElevation);
 }
 
 void SlideOverLayer::resizeEvent(QResizeEvent *event) {

@@ -32,6 +32,8 @@ public:
 protected:
     // The panel surface, set once by the subclass (it becomes this layer's child).
     void setPanel(QWidget *panel);
+    // A shadow cast by the panel onto the dimmed layer (none by default).
+    void setPanelElevation(double elevation) { _panelElevation = elevation; }
     // The panel has moved or the layer was resized: lay out what belongs to the panel.
     virtual void panelMoved() {}
 
@@ -48,6 +50,7 @@ private:
     QPointer<QWidget> _panel;
     QVariantAnimation _slide;
     double _offset = 1.0;
+    double _panelElevation = 0;
     bool _open = true;
 };
 

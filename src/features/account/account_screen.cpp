@@ -17,7 +17,6 @@
 #include "features/account/short_month_date.h"
 #include "features/account/subscription_card.h"
 #include "features/account/text_label.h"
-#include "features/account/thin_scroll_bar.h"
 #include "features/account/traffic_card.h"
 #include "l10n/gen/account_texts.h"
 #include "l10n/gen/app_localizations.h"
@@ -26,7 +25,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 
 namespace t = account_texts;
 
@@ -69,11 +67,10 @@ AccountScreen::AccountScreen(std::optional<UserProfile> profile, std::function<v
     _scroll->setObjectName(QStringLiteral("account-scroll"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(false);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->viewport()->installEventFilter(this);
-    _scrollBarDark = AppColors::isDark();
-    applyThinScrollBar(_scroll);
     _body = new QWidget;
     _body->setObjectName(QStringLiteral("account-body"));
     _scroll->setWidget(_body);
@@ -230,11 +227,6 @@ bool AccountScreen::eventFilter(QObject *watched, QEvent *event) {
 void AccountScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange)
         _refresh();
-    // The palette moves through many steps while the mode changes; the bar needs only the end.
-    if (event->type() == QEvent::PaletteChange && _scrollBarDark != AppColors::isDark()) {
-        _scrollBarDark = AppColors::isDark();
-        applyThinScrollBar(_scroll);
-    }
     QWidget::changeEvent(event);
 }
 

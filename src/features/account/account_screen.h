@@ -85,5 +85,4 @@ private:
     ManageList *_manageList;
     int _columnWidth = 0;
     bool _sideBySide = true;
-    bool _scrollBarDark = true;
 };

@@ -10,7 +10,6 @@
 #include "features/account/account_button.h"
 #include "features/account/device_tile.h"
 #include "features/account/text_label.h"
-#include "features/account/thin_scroll_bar.h"
 #include "l10n/gen/account_texts.h"
 #include "l10n/gen/app_localizations.h"
 
@@ -66,9 +65,9 @@ DevicesDialog::DevicesDialog(const AppLocalizations &l10n, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    applyThinScrollBar(scroll);
     _body = new QWidget;
     _rows = new QVBoxLayout(_body);
     _rows->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "app/app_colors.h"
 #include "app/app_fonts.h"
 #include "app/app_pages.h"
+#include "app/theme_scope.h"
 #include "app/window_manager.h"
 #include "core/api/api_exception.h"
 #include "core/api/device_api.h"
@@ -105,6 +106,9 @@ HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
     _showContent();
     connect(&_pulse, &QVariantAnimation::valueChanged, this, [this] { _rebuildMainView(); });
     _pulse.start();
+    // The status line is given its colour, not a role: a new mode or accent gives it a new one.
+    if (ThemeController *theme = ThemeScope::of(this))
+        connect(theme, &ThemeController::changed, this, &HomeScreen::_rebuild);
 
     detached::start(_loadFavorites());
     detached::start(_loadSplitTunnel());

@@ -266,6 +266,7 @@ QCoro::Task<void> NotificationsScreen::_createLinkCode() {
                  if (*card && AppDialog::isOpen(*card))
                      AppDialog::close(*card);
              }}};
+        buttons.front().icon = QStringLiteral("content-copy");
         *card = new AlertCard(l.pick(kDialogTitle), l.pick(kDialogText), std::move(buttons), commandLabel);
         co_await AppDialog::show(this, *card);
     }

@@ -67,6 +67,8 @@ SettingsScreen::~SettingsScreen() = default;
 void SettingsScreen::_build() {
     auto *surface = new SlideOverSurface;
     setPanel(surface);
+    // The panel stands above the page like a sheet, its shadow falling on the dimmed page.
+    setPanelElevation(kPanelElevation);
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -28,6 +28,7 @@ public:
     ~SettingsScreen() override;
 
     static constexpr int kPanelWidth = 480;
+    static constexpr double kPanelElevation = 12;
 
     ToggleRow *autostartRow() const { return _autostart; }
     ToggleRow *notificationsRow() const { return _notifications; }

@@ -84,6 +84,9 @@ SplitTunnelScreen::SplitTunnelScreen(bool isConnected, Reconnect onReconnect, QW
     _build();
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         _query = text.trimmed();
+        // Blanks alone are no query: nothing to clear.
+        if (_search->isClearButtonEnabled() == _query.isEmpty())
+            _search->setClearButtonEnabled(!_query.isEmpty());
         _fillApps();
     });
     detached::start(_bootstrap());

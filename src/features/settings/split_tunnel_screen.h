@@ -58,6 +58,8 @@ public:
     ActionButton *addManuallyButton() const { return _addManuallyButton; }
     ActionButton *browseButton() const { return _browseButton; }
     QLineEdit *searchField() const { return _search; }
+    // The small progress circle in the applications' title row while a save runs, else null.
+    QWidget *savingIndicator() const { return _savingIndicator; }
     QLineEdit *hostField(bool force) const { return force ? _forceField : _bypassField; }
     ActionButton *hostAddButton(bool force) const { return force ? _forceAdd : _bypassAdd; }
     // Every text the page shows now, for tests.
@@ -123,6 +125,7 @@ private:
     ActionButton *_refreshButton = nullptr;
     QPointer<ActionButton> _reconnectButton;
     QPointer<ActionButton> _clearAll;
+    QPointer<QWidget> _savingIndicator;
     ActionButton *_addManuallyButton = nullptr;
     ActionButton *_browseButton = nullptr;
     QList<QWidget *> _titled; // widgets whose texts depend on the language, rebuilt on a change

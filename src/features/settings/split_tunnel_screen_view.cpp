@@ -27,6 +27,9 @@ using namespace split_tunnel_texts;
 
 namespace {
 
+constexpr int kSearchIconSize = 18;
+constexpr int kSearchIconInset = 12;
+
 const AppPalette &pal() {
     return AppPalette::current();
 }
@@ -90,6 +93,7 @@ void SplitTunnelScreen::_build() {
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
@@ -137,7 +141,12 @@ void SplitTunnelScreen::_build() {
     auto *searchRow = new QHBoxLayout;
     searchRow->setSpacing(8);
     _search = splitTunnelField();
-    _search->setClearButtonEnabled(true);
+    // The magnifier sits in the field before the text and lets every tap through to it.
+    auto *magnifier = new IconBadge(
+        QStringLiteral("magnify"), [] { return pal().mutedText; }, kSearchIconSize, {}, _search);
+    magnifier->setObjectName(QStringLiteral("search-icon"));
+    magnifier->setAttribute(Qt::WA_TransparentForMouseEvents);
+    magnifier->move(kSearchIconInset, (_search->height() - kSearchIconSize) / 2);
     _refreshButton = new ActionButton(QStringLiteral("refresh"), QString(), ActionButton::Style::outlined);
     connect(_refreshButton, &ActionButton::clicked, this, [this] {
         if (!_loadingCatalog)
@@ -204,7 +213,7 @@ void SplitTunnelScreen::_retext() {
         hostField(force)->setAccessibleName(l.pick(kHostHint));
         hostAddButton(force)->setLabel(l.pick(kAdd));
     }
-    styleSplitTunnelField(_search);
+    styleSplitTunnelField(_search, kSearchIconSize + 8);
     _search->setPlaceholderText(l.pick(kSearchHint));
     _search->setAccessibleName(l.pick(kSearchHint));
     _refreshButton->setToolTip(l.pick(kRefreshTooltip));
@@ -372,9 +381,18 @@ void SplitTunnelScreen::_fillApps() {
     const QList<WindowsAppEntry> available = availableEntries();
 
     clearBox(_appHead);
+    _savingIndicator = nullptr;
     auto *head = new QHBoxLayout(_appHead);
     head->setContentsMargins(0, 6, 0, 0);
-    head->addWidget(sectionLabel(l.pick(only ? kAppsOnly : kAppsBypass)), 1);
+    head->setSpacing(8);
+    head->addWidget(sectionLabel(l.pick(only ? kAppsOnly : kAppsBypass)));
+    if (saving()) {
+        auto *busy = new Spinner([] { return accentRed(); }, 2);
+        busy->setFixedSize(14, 14);
+        head->addWidget(busy);
+        _savingIndicator = busy;
+    }
+    head->addStretch(1);
     head->addWidget(splitTunnelLabel(
         QString::number(_config.apps().size()) + l.pick(kCountSuffix), 11.5, QFont::DemiBold,
         [] { return pal().secondaryText; }, false));
@@ -398,7 +416,7 @@ void SplitTunnelScreen::_fillApps() {
         connect(row, &AppRow::clicked, this, [this, value] { _toggle(value); });
         layout->addWidget(row);
     };
-    if (_config.apps().isEmpty()) {
+    if (_config.apps().isEmpty() && _query.isEmpty()) {
         layout->addWidget(noticeBox(
             QStringLiteral("information-outline"), [] { return pal().secondaryText; },
             l.pick(only ? kNothingOnly : kNothingBypass)));

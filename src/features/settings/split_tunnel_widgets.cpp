@@ -316,11 +316,12 @@ QLineEdit *splitTunnelField() {
     return field;
 }
 
-void styleSplitTunnelField(QLineEdit *field) {
+void styleSplitTunnelField(QLineEdit *field, int leadingRoom) {
     const AppPalette &p = AppPalette::current();
     field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 10px; padding: 0 12px; }"
+                                        "border-radius: 10px; padding: 0 12px 0 %5px; }"
                                         "QLineEdit:disabled { color: %4; }")
                              .arg(p.windowBackground.name(QColor::HexArgb), p.primaryText.name(),
-                                  p.outline.name(QColor::HexArgb), p.mutedText.name()));
+                                  p.outline.name(QColor::HexArgb), p.mutedText.name())
+                             .arg(12 + leadingRoom));
 }

@@ -23,7 +23,8 @@ QLabel *splitTunnelLabel(const QString &text, double size, int weight, const Col
 
 // A one-line field that takes no line breaks, typed or pasted, and its look in the theme.
 QLineEdit *splitTunnelField();
-void styleSplitTunnelField(QLineEdit *field);
+// leadingRoom: pixels kept free before the text for an icon drawn over the field.
+void styleSplitTunnelField(QLineEdit *field, int leadingRoom = 0);
 
 // A rounded box with a tinted fill and border that holds other widgets.
 class TintBox : public QWidget {

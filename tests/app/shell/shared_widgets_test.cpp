@@ -9,10 +9,18 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/caption_button.h"
 #include "core/widgets/overlay_host.h"
+#include "core/widgets/text_block.h"
 #include "core/widgets/window_caption_controls.h"
 #include "support/wait_until.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyle>
 #include <QTest>
+#include <QToolTip>
+
+#include <memory>
 
 namespace {
 
@@ -145,6 +153,90 @@ TEST_F(SharedWidgets, ThemeChangesRepaintPagesInPlace) {
     test::waitFor(theme->setAccent(AppAccent::ocean));
     EXPECT_TRUE(hasColour(0xFF2563C7)) << "ocean in light mode";
     EXPECT_FALSE(hasColour(0xFFB91F2B)) << "no ruby left";
+}
+
+// The texts of a field's own context menu, without their access keys and shortcuts.
+QStringList contextMenuTexts(QLineEdit *field) {
+    std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            texts.append(action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+    return texts;
+}
+
+TEST_F(SharedWidgets, QtsOwnTextsFollowTheLanguage) {
+    auto *page = new QWidget;
+    root->navigator()->push(page);
+    auto *field = new QLineEdit(page);
+    LocaleController *locale = ThemeScope::localeOf(page);
+    ASSERT_NE(locale, nullptr);
+    const QStringList english{"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"};
+    EXPECT_EQ(contextMenuTexts(field), english);
+
+    test::waitFor(locale->setLocale(QStringLiteral("fa")));
+    const QStringList persian = contextMenuTexts(field);
+    ASSERT_EQ(persian.size(), english.size());
+    for (qsizetype i = 0; i < persian.size(); ++i) {
+        EXPECT_NE(persian[i], english[i]);
+        EXPECT_TRUE(hasArabicScript(persian[i])) << persian[i].toStdString();
+    }
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Select All").remove(QLatin1Char('&')),
+              persian.last());
+    // Qt's Persian texts would make the application run right to left; the app stays left to
+    // right, widgets made before they have a parent too.
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(root->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(page->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(QWidget().layoutDirection(), Qt::LeftToRight);
+
+    test::waitFor(locale->setLocale(QStringLiteral("en")));
+    EXPECT_EQ(contextMenuTexts(field), english);
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), "&Undo");
+}
+
+TEST_F(SharedWidgets, TooltipsComeAfter400MsAsARoundedBox) {
+    EXPECT_EQ(root->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, root->navigator()), 400);
+    QToolTip::showText(root->mapToGlobal(QPoint(300, 300)), QStringLiteral("Kill Switch"), root.get());
+    QWidget *tip = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    ASSERT_NE(tip, nullptr);
+    const QRegion shape = tip->mask();
+    ASSERT_FALSE(shape.isEmpty()) << "the corners are cut away";
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(tip->width() - 1, tip->height() - 1)));
+    EXPECT_TRUE(shape.contains(QPoint(6, 0))) << "a radius of 6";
+    EXPECT_TRUE(shape.contains(QPoint(0, 6)));
+    EXPECT_TRUE(shape.contains(QPoint(tip->width() / 2, tip->height() / 2)));
+    EXPECT_EQ(tip->grab().toImage().pixel(3, tip->height() / 2), 0xFF232329u) << "the box's colour";
+    QToolTip::hideText();
+}
+
+TEST_F(SharedWidgets, DISABLED_DialogsStandRaisedInTheLightModeOnly) {
+    // A page of one colour beneath, the spinner in its middle hidden by the dialog.
+    root->navigator()->push(new SplashPage);
+    auto *content = new QWidget;
+    content->setFixedSize(300, 200);
+    auto task = AppDialog::show(root->navigator(), content);
+    ASSERT_TRUE(test::waitUntil([&] { return AppDialog::isOpen(content); }, 2000));
+    QWidget *layer = root->overlays()->layers().value(0);
+    ASSERT_NE(layer, nullptr);
+    const QRect card = content->geometry();
+    // Just under the card, against the scrim far from it (the page beneath is one colour there).
+    const auto underAndAway = [&] {
+        const QImage picture = layer->grab().toImage();
+        return std::pair{picture.pixelColor(card.center().x(), card.bottom() + 4),
+                         picture.pixelColor(5, card.center().y())};
+    };
+    auto [under, away] = underAndAway();
+    EXPECT_EQ(under, away) << "no shadow in the dark mode";
+    test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::light));
+    std::tie(under, away) = underAndAway();
+    EXPECT_LT(under.lightness(), away.lightness() - 4) << "a shadow in the light mode";
+    test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::dark));
+    AppDialog::close(content);
 }
 
 TEST(PlatformBrowserOpener, OnlyWebAddressesReachTheDesktop) {

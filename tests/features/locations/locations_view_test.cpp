@@ -1,3 +1,5 @@
+#include "app/app_colors.h"
+#include "app/app_fonts.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/widgets/action_button.h"
 #include "core/widgets/overlay_host.h"
@@ -17,8 +19,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -210,6 +214,37 @@ TEST_F(Drawer, SearchTabsAndEmptyTexts) {
     loading.loading = true;
     view->setInput(loading);
     EXPECT_TRUE(view->emptyText().isEmpty()) << "a spinner while loading";
+}
+
+TEST_F(Drawer, TheTabsGlideToTheirNewLookOver140Ms) {
+    LocationsView *view = open(sample());
+    auto *tabs = view->findChild<QWidget *>(QStringLiteral("locations-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    auto *glide = tabs->findChild<QVariantAnimation *>(QStringLiteral("locations-tabs-animation"));
+    ASSERT_NE(glide, nullptr);
+    EXPECT_EQ(glide->duration(), 140);
+    // The colour of the "Favorites" tab's top border, a little after its rounded corner: the tab
+    // follows "All Locations", which is as wide as its label and 28 pixels, and a gap of 8.
+    const int favouritesLeft =
+        QFontMetrics(AppFonts::font(13, QFont::DemiBold)).horizontalAdvance(QStringLiteral("All Locations")) +
+        28 + 8;
+    const auto favouritesBorder = [&] { return tabs->grab().toImage().pixelColor(favouritesLeft + 24, 0); };
+    const QColor outline = AppPalette::current().outline;
+    const QColor accent = accentRed();
+    EXPECT_EQ(favouritesBorder(), outline);
+
+    view->setFavouritesOnly(true);
+    glide->pause();
+    glide->setCurrentTime(0);
+    EXPECT_EQ(favouritesBorder(), outline) << "it starts from the old look";
+    glide->setCurrentTime(70);
+    const QColor halfway = favouritesBorder();
+    EXPECT_GT(halfway.red(), outline.red() + 30);
+    EXPECT_LT(halfway.red(), accent.red() - 30);
+    glide->setCurrentTime(140);
+    EXPECT_EQ(favouritesBorder(), accent);
+    glide->stop();
+    EXPECT_EQ(favouritesBorder(), accent) << "and keeps the new look";
 }
 
 TEST_F(Drawer, ActionButtonsFollowTheRunningOperation) {

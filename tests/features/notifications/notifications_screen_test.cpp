@@ -4,6 +4,7 @@
 #include "core/storage/token_storage.h"
 #include "core/widgets/action_button.h"
 #include "core/widgets/alert_card.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_navigator.h"
 #include "core/widgets/overlay_host.h"
 #include "core/widgets/text_block.h"
@@ -177,6 +178,16 @@ TEST_F(Inbox, TelegramCodeIsShownAndCopiedAndTheCardStaysUnlinked) {
     const QString command = dialog->findChild<QLabel *>(QStringLiteral("telegram-link-command"))->text();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^/link \\d{8}$")).match(command).hasMatch())
         << command.toStdString();
+    // "Copy" carries the copy icon before its label, in the label's colour.
+    QPushButton *copy = dialog->buttonWithText(QStringLiteral("Copy"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_FALSE(copy->icon().isNull());
+    const QSize iconSize = copy->iconSize();
+    EXPECT_EQ(
+        copy->icon().pixmap(iconSize).toImage().convertToFormat(QImage::Format_ARGB32),
+        AppIcon::pixmap(QStringLiteral("content-copy"), iconSize.width(), AppPalette::current().primaryText)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32));
     QTest::mouseClick(dialog->buttons().first(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return root->overlays()->findChild<AlertCard *>() == nullptr; }, 3000));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), command);

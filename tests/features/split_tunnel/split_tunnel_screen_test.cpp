@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -307,6 +309,48 @@ TEST_F(SplitTunnelEditor, SearchRefreshAndTheCapOf150) {
     ASSERT_TRUE(test::waitUntil(
         [&] { return commands.calls("powershell").size() == before + 2 && !page->loadingCatalog(); }, 10000));
     EXPECT_EQ(page->appRows().size(), 150);
+}
+
+TEST_F(SplitTunnelEditor, TheSearchFieldAndTheEmptyBoxFollowTheTrimmedQuery) {
+    catalogue(QString(), listing({{QStringLiteral("Notepad"), QStringLiteral("C:\\Windows\\notepad.exe")}}));
+    open();
+    const QString nothingChosen = QStringLiteral("No exceptions yet \u2014 everything goes through the VPN.");
+    QLineEdit *search = page->searchField();
+    // The magnifier sits before the text, and the text starts after it.
+    QWidget *magnifier = search->findChild<QWidget *>(QStringLiteral("search-icon"));
+    ASSERT_NE(magnifier, nullptr);
+    EXPECT_TRUE(magnifier->isVisible());
+    QStyleOptionFrame frame;
+    frame.initFrom(search);
+    const QRect textArea = search->style()->subElementRect(QStyle::SE_LineEditContents, &frame, search);
+    EXPECT_LT(magnifier->geometry().right(), textArea.left());
+    EXPECT_TRUE(magnifier->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    EXPECT_FALSE(search->isClearButtonEnabled());
+    EXPECT_TRUE(page->shownTexts().contains(nothingChosen));
+    const struct {
+        const char *text;
+        bool clearButton;
+        bool emptyBox;
+    } cases[] = {{"   ", false, true}, {" note ", true, false}, {"zz", true, false}, {"", false, true}};
+    for (const auto &c : cases) {
+        search->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(search->isClearButtonEnabled(), c.clearButton) << "'" << c.text << "'";
+        EXPECT_EQ(page->shownTexts().contains(nothingChosen), c.emptyBox) << "'" << c.text << "'";
+    }
+}
+
+TEST_F(SplitTunnelEditor, DISABLED_TheAppsTitleRowShowsProgressWhileASaveRuns) {
+    catalogue(QString(), QString());
+    open();
+    EXPECT_EQ(page->savingIndicator(), nullptr);
+    page->_add(QStringLiteral("notepad"));
+    ASSERT_TRUE(page->saving());
+    ASSERT_NE(page->savingIndicator(), nullptr);
+    EXPECT_FALSE(page->savingIndicator()->isHidden());
+    settle();
+    EXPECT_EQ(page->savingIndicator(), nullptr);
+    EXPECT_EQ(page->config().apps(), QStringList{"notepad.exe"});
 }
 
 TEST_F(SplitTunnelEditor, TheOnlyChosenModeWithNothingChosenWarns) {

@@ -35,7 +35,6 @@ void DashboardCard::paintEvent(QPaintEvent *) {
     painter.setPen(QPen(palette.outline, 1));
     painter.setBrush(palette.surface);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    const QString text = AppFonts::isPersian() ? title() : title().toUpper();
-    drawTextRun(painter, QRectF(padding, padding - 3, width() - 2 * padding, titleHeight - 4), text,
+    drawTextRun(painter, QRectF(padding, padding - 3, width() - 2 * padding, titleHeight - 4), title(),
                 AppFonts::font(11, QFont::DemiBold, tracking(0.6)), palette.mutedText);
 }

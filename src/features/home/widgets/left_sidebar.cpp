@@ -221,9 +221,11 @@ LeftSidebar::LeftSidebar(SidebarInput input, std::function<void(NavDestination)>
             drawLine(painter, QRectF(52, box.center().y() + 1, box.width() - 80, 18),
                      texts.pick(pro ? home_texts::kProPlan : home_texts::kFreePlan), AppFonts::font(11.5),
                      pro ? kGold : palette.mutedText);
+            // The chevron points toward the end of the line of the surrounding text direction,
+            // which under the always left-to-right root is the right in Persian too.
             AppIcon::paint(painter, QRectF(box.width() - 24, box.center().y() - 8, 16, 16),
-                           texts.isPersian() ? QStringLiteral("chevron-left")
-                                             : QStringLiteral("chevron-right"),
+                           self->layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron-left")
+                                                                      : QStringLiteral("chevron-right"),
                            palette.mutedText);
         },
         [this] {

@@ -23,6 +23,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 using namespace locations_texts;
@@ -133,11 +134,18 @@ private:
 class TabRow : public QWidget, public AccessibleControl {
 public:
     TabRow(LocationsView *view, QWidget *parent)
-        : QWidget(parent), AccessibleControl(this, QAccessible::PageTabList), _view(view) {
+        : QWidget(parent), AccessibleControl(this, QAccessible::PageTabList), _view(view),
+          _anim(new QVariantAnimation(this)) {
+        setObjectName(QStringLiteral("locations-tabs"));
         setFixedHeight(36);
         setCursor(Qt::PointingHandCursor);
-        _anim.setDuration(140);
-        connect(&_anim, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        _anim->setObjectName(QStringLiteral("locations-tabs-animation"));
+        _anim->setDuration(140);
+        _anim->setStartValue(0.0);
+        _anim->setEndValue(1.0);
+        connect(_anim, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        _to = _targets();
+        _from = _to;
     }
     QRect tab(int index) const {
         const AppLocalizations &l = AppLocalizations::of(this);
@@ -147,11 +155,13 @@ public:
         return index == 0 ? QRect(0, 0, w0, height()) : QRect(w0 + 8, 0, w1, height());
     }
     QRect sortButton() const { return {width() - height(), 0, height(), height()}; }
+    // A tab or the switch changed: each glides from how it looks now to its new look.
     void changed() {
-        _anim.stop();
-        _anim.setStartValue(0.0);
-        _anim.setEndValue(1.0);
-        _anim.start();
+        for (size_t i = 0; i < _from.size(); ++i)
+            _from[i] = _amount(i);
+        _to = _targets();
+        _anim->stop();
+        _anim->start();
         accessibleChanged();
     }
     bool accessiblePress() override { return false; }
@@ -186,21 +196,23 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AppPalette &palette = AppPalette::current();
         const AppLocalizations &l = AppLocalizations::of(this);
-        const auto chip = [&](QRectF box, bool on) {
-            painter.setPen(QPen(on ? accentRed() : palette.outline, 1));
-            painter.setBrush(on ? accentSoft() : Qt::transparent);
+        // on: 0 for the plain look, 1 for the selected one, between while the change animates.
+        const auto chip = [&](QRectF box, double on) {
+            painter.setPen(QPen(blend(palette.outline, accentRed(), on), 1));
+            painter.setBrush(withAlpha(accentSoft(), accentSoft().alphaF() * on));
             painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         };
         for (int i = 0; i < 2; ++i) {
-            const bool on = (i == 1) == _view->favouritesOnly();
+            const double on = _amount(static_cast<size_t>(i));
             chip(tab(i), on);
-            painter.setFont(AppFonts::font(13, on ? QFont::Bold : QFont::Medium));
-            painter.setPen(on ? accentRed() : palette.secondaryText);
+            painter.setFont(AppFonts::font(13, on >= 0.5 ? QFont::Bold : QFont::Medium));
+            painter.setPen(blend(palette.secondaryText, accentRed(), on));
             painter.drawText(tab(i), Qt::AlignCenter, l.pick(i == 0 ? kAllLocations : kFavorites));
         }
-        chip(sortButton(), _view->fastestFirst());
+        const double sortOn = _amount(2);
+        chip(sortButton(), sortOn);
         AppIcon::paint(painter, QRectF(sortButton()).adjusted(9, 9, -9, -9), QStringLiteral("sort"),
-                       _view->fastestFirst() ? accentRed() : palette.mutedText);
+                       blend(palette.mutedText, accentRed(), sortOn));
     }
     void mouseReleaseEvent(QMouseEvent *event) override {
         const QPoint p = event->position().toPoint();
@@ -222,8 +234,22 @@ protected:
     }
 
 private:
+    // The "All Locations" tab, the "Favorites" tab and the fastest-first switch, 1 when selected.
+    using Looks = std::array<double, 3>;
+    Looks _targets() const {
+        const bool favourites = _view->favouritesOnly();
+        return {favourites ? 0.0 : 1.0, favourites ? 1.0 : 0.0, _view->fastestFirst() ? 1.0 : 0.0};
+    }
+    double _amount(size_t index) const {
+        const double t =
+            _anim->state() == QAbstractAnimation::Stopped ? 1.0 : _anim->currentValue().toDouble();
+        return _from[index] + (_to[index] - _from[index]) * t;
+    }
+
     LocationsView *_view;
-    QVariantAnimation _anim;
+    QVariantAnimation *_anim;
+    Looks _from{};
+    Looks _to{};
 };
 
 // The search field's frame with the magnifier.

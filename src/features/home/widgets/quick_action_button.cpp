@@ -12,7 +12,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+constexpr double kIconSize = 15;
+constexpr double kGap = 6;
+} // namespace
+
 QuickActionButton::QuickActionButton(QWidget *parent) : QuickActionWidget(120, parent) {}
+
+QFont QuickActionButton::labelFont() const {
+    return AppFonts::font(11.5, QFont::Medium);
+}
+
+double QuickActionButton::labelRoom() const {
+    return std::max(0.0, width() - 12 - kIconSize - kGap);
+}
 
 void QuickActionButton::paintEvent(QPaintEvent *) {
     const AppPalette &palette = AppPalette::current();
@@ -29,15 +42,13 @@ void QuickActionButton::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(box, 10, 10);
     }
 
-    const QFont font = AppFonts::font(11.5, QFont::Medium);
+    const QFont font = labelFont();
     const QFontMetricsF metrics(font);
-    constexpr double iconSize = 15;
-    constexpr double gap = 6;
-    const double room = std::max(0.0, width() - 12 - iconSize - gap);
+    const double room = labelRoom();
     const QString label = metrics.elidedText(action().label, Qt::ElideRight, room);
-    const double contentWidth = iconSize + gap + metrics.horizontalAdvance(label);
+    const double contentWidth = kIconSize + kGap + metrics.horizontalAdvance(label);
     const double left = (width() - contentWidth) / 2;
-    const QRectF iconBox(left, (height() - iconSize) / 2, iconSize, iconSize);
+    const QRectF iconBox(left, (height() - kIconSize) / 2, kIconSize, kIconSize);
     QColor labelColour;
     if (action().busy) {
         paintSpinnerArc(painter, iconBox.adjusted(1, 1, -1, -1), accentRed(), 2, spinValue());
@@ -46,5 +57,5 @@ void QuickActionButton::paintEvent(QPaintEvent *) {
         AppIcon::paint(painter, iconBox, action().icon, blend(palette.secondaryText, accentRed(), hot));
         labelColour = blend(palette.primaryText, accentRed(), hot);
     }
-    drawTextRun(painter, QRectF(iconBox.right() + gap, 0, room, height()), label, font, labelColour);
+    drawTextRun(painter, QRectF(iconBox.right() + kGap, 0, room, height()), label, font, labelColour);
 }

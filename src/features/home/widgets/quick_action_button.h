@@ -11,4 +11,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    QFont labelFont() const override;
+    double labelRoom() const override;
 };

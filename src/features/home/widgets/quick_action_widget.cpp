@@ -3,6 +3,7 @@
 #include "core/common/detached_task.h"
 #include "core/widgets/hover_animation.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 
 void runQuickAction(const QuickAction &action) {
@@ -42,6 +43,7 @@ void QuickActionWidget::setAction(QuickAction action) {
             _spin.stop();
     }
     if (changed) {
+        _syncCutLabelTip();
         update();
         accessibleChanged();
     }
@@ -58,6 +60,19 @@ bool QuickActionWidget::accessiblePress() {
         return false;
     runQuickAction(_action);
     return true;
+}
+
+void QuickActionWidget::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _syncCutLabelTip();
+}
+
+void QuickActionWidget::_syncCutLabelTip() {
+    const bool cut =
+        QFontMetricsF(labelFont()).elidedText(_action.label, Qt::ElideRight, labelRoom()) != _action.label;
+    const QString tip = cut ? _action.label : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
 }
 
 void QuickActionWidget::mousePressEvent(QMouseEvent *event) {

@@ -24,11 +24,18 @@ public:
 protected:
     QuickActionWidget(int hoverMs, QWidget *parent);
     double spinValue() const { return _spin.currentValue().toDouble(); }
+    // The label's font and the width it may take at the widget's size. A label cut to fit is the
+    // control's only text, so its whole text becomes the tooltip.
+    virtual QFont labelFont() const = 0;
+    virtual double labelRoom() const = 0;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     QString accessibleText() const override { return _action.label; }
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _syncCutLabelTip();
+
     QuickAction _action;
     HoverAnimation *_hover;
     QVariantAnimation _spin;

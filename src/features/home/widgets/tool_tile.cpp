@@ -16,10 +16,23 @@ namespace {
 QColor raisedSurface() {
     return QColor::fromRgba(argb(AppColors::isDark() ? 0xFF1F1F23 : 0xFFFFFFFF));
 }
+constexpr double kPadding = 14;
+constexpr double kIconBox = 40;
+constexpr double kChevron = 18;
+constexpr double kLabelLeft = kPadding + kIconBox + 14;
 } // namespace
 
 ToolTile::ToolTile(QWidget *parent) : QuickActionWidget(130, parent) {
     setMinimumHeight(sizeHint().height());
+}
+
+QFont ToolTile::labelFont() const {
+    return AppFonts::font(13.5, QFont::DemiBold);
+}
+
+double ToolTile::labelRoom() const {
+    // From after the icon's box to a gap before the chevron.
+    return std::max(0.0, width() - kPadding - kChevron - 10 - kLabelLeft);
 }
 
 void ToolTile::paintEvent(QPaintEvent *) {
@@ -31,9 +44,7 @@ void ToolTile::paintEvent(QPaintEvent *) {
     painter.setBrush(blend(palette.surface, raisedSurface(), hot));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 
-    constexpr double padding = 14;
-    constexpr double box = 40;
-    const QRectF iconBox(padding, (height() - box) / 2, box, box);
+    const QRectF iconBox(kPadding, (height() - kIconBox) / 2, kIconBox, kIconBox);
     painter.setPen(Qt::NoPen);
     painter.setBrush(accentSoft());
     painter.drawRoundedRect(iconBox, 11, 11);
@@ -44,13 +55,11 @@ void ToolTile::paintEvent(QPaintEvent *) {
 
     // The chevron points toward the end of the line of the surrounding text direction.
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    const QRectF chevron(width() - padding - 18, (height() - 18) / 2, 18, 18);
+    const QRectF chevron(width() - kPadding - kChevron, (height() - kChevron) / 2, kChevron, kChevron);
     AppIcon::paint(painter, chevron,
                    rightToLeft ? QStringLiteral("chevron-left") : QStringLiteral("chevron-right"),
                    palette.mutedText);
 
-    const QFont font = AppFonts::font(13.5, QFont::DemiBold);
-    const double left = iconBox.right() + 14;
-    const double room = std::max(0.0, chevron.left() - 10 - left);
-    drawTextRun(painter, QRectF(left, 0, room, height()), action().label, font, palette.primaryText);
+    drawTextRun(painter, QRectF(kLabelLeft, 0, labelRoom(), height()), action().label, labelFont(),
+                palette.primaryText);
 }

@@ -8,7 +8,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 
 #include <cmath>
 
@@ -24,6 +23,7 @@ constexpr int kTileHeight = 68;
 ToolsView::ToolsView(QWidget *parent) : QWidget(parent), _scroll(new QScrollArea(this)), _grid(new QWidget) {
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(false);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setAutoFillBackground(false);
@@ -59,10 +59,9 @@ void ToolsView::_place() {
                          std::max(0, height() - kGridTop - 16));
     const int rows = static_cast<int>(std::ceil(static_cast<double>(_tiles.size()) / kColumns));
     const int contentHeight = std::max(0, rows * (kTileHeight + kGap) - kGap + 4);
-    // Laid out from the scroll area's own size (its viewport follows only later); a scroll bar
-    // takes its width when the tiles do not fit. Two pixels of room around the tiles' borders.
-    const int bar = contentHeight > _scroll->height() ? _scroll->verticalScrollBar()->sizeHint().width() : 0;
-    const int available = _scroll->width() - bar - 4;
+    // Laid out from the scroll area's own size (its viewport follows only later); the grid scrolls
+    // without a bar. Two pixels of room around the tiles' borders.
+    const int available = _scroll->width() - 4;
     const double tileWidth = (available - kGap * (kColumns - 1.0)) / kColumns;
     _grid->resize(available + 4, contentHeight);
     for (size_t i = 0; i < _tiles.size(); ++i) {

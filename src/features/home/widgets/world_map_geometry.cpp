@@ -100,6 +100,21 @@ std::vector<WorldMapGeometry::Ring> WorldMapGeometry::_buildRings(const QByteArr
     return rings;
 }
 
+namespace {
+
+// Twice the ring's signed area (shoelace formula); its sign tells the ring's winding.
+double signedArea2(const std::vector<double> &ring) {
+    const size_t points = ring.size() / 2;
+    double sum = 0;
+    for (size_t i = 0; i < points; ++i) {
+        const size_t j = (i + 1) % points;
+        sum += ring[2 * i] * ring[2 * j + 1] - ring[2 * j] * ring[2 * i + 1];
+    }
+    return sum;
+}
+
+} // namespace
+
 LandShapes LandShapes::of(const std::vector<std::vector<double>> &rings) {
     LandShapes shapes;
     shapes.paths.reserve(rings.size());
@@ -107,10 +122,19 @@ LandShapes LandShapes::of(const std::vector<std::vector<double>> &rings) {
     for (const auto &ring : rings) {
         if (ring.size() < 6)
             continue;
+        // Every ring is land, inner rings too. GeoJSON winds an inner ring against its outer
+        // ring, and under the nonzero rule the two would cancel into a hole; wound all the same
+        // way, overlapping and nested rings add up and stay filled.
+        const size_t points = ring.size() / 2;
+        const bool reversed = signedArea2(ring) < 0;
+        const auto point = [&](size_t i) {
+            const size_t k = reversed ? points - 1 - i : i;
+            return QPointF(ring[2 * k], ring[2 * k + 1]);
+        };
         QPainterPath path;
-        path.moveTo(ring[0], ring[1]);
-        for (size_t i = 2; i + 1 < ring.size(); i += 2)
-            path.lineTo(ring[i], ring[i + 1]);
+        path.moveTo(point(0));
+        for (size_t i = 1; i < points; ++i)
+            path.lineTo(point(i));
         path.closeSubpath();
         shapes.bounds.push_back(path.boundingRect());
         shapes.paths.push_back(std::move(path));
@@ -120,7 +144,7 @@ LandShapes LandShapes::of(const std::vector<std::vector<double>> &rings) {
 
 QPainterPath LandShapes::within(const QRectF &area) const {
     QPainterPath visible;
-    // Inner rings are land as well: every outline is filled on its own.
+    // The rings share one winding (see of()), so under the nonzero rule every ring is filled.
     visible.setFillRule(Qt::WindingFill);
     for (size_t i = 0; i < paths.size(); ++i)
         if (bounds[i].intersects(area))

@@ -1,6 +1,7 @@
 #include "home_screen_fixture.h"
 
 #include "app/app_colors.h"
+#include "app/theme_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/preferences.h"
 #include "core/system/browser_opener.h"
@@ -18,7 +19,9 @@
 #include "features/settings/split_tunnel_screen.h"
 #include "local_service/speed_test_download.h"
 
+#include <QAbstractScrollArea>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 namespace {
 
@@ -90,6 +93,29 @@ TEST_F(HomeLayoutTest, NavigationOpensOneOverlayAtATimeAndChangesTheMainView) {
     EXPECT_EQ(home->connectionCard()->parentWidget(), home->dashboard());
 }
 
+TEST_F(HomeLayoutTest, NoPageOrPanelShowsAScrollBar) {
+    startApp();
+    for (const NavDestination destination :
+         {NavDestination::tools, NavDestination::splitTunnel, NavDestination::notifications,
+          NavDestination::account, NavDestination::dashboard, NavDestination::locations,
+          NavDestination::settings}) {
+        home->_onNavigate(destination);
+        test::runFor(50);
+        const QList<QAbstractScrollArea *> areas = root->findChildren<QAbstractScrollArea *>();
+        EXPECT_FALSE(areas.isEmpty() && destination != NavDestination::dashboard)
+            << static_cast<int>(destination);
+        for (QAbstractScrollArea *area : areas) {
+            const std::string where =
+                (QString::number(static_cast<int>(destination)) + QLatin1Char(' ') + area->objectName() +
+                 QLatin1Char(' ') + area->metaObject()->className())
+                    .toStdString();
+            EXPECT_EQ(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << where;
+            EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << where;
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << where;
+        }
+    }
+}
+
 TEST_F(HomeLayoutTest, LeavingTheSplitTunnelPageReloadsItsSettingsAndOtherMovesDoNot) {
     startApp();
     const auto store = [](SplitTunnelMode mode, QStringList apps) {
@@ -154,6 +180,36 @@ TEST_F(HomeLayoutTest, TheStatusBarShowsTheStateInItsColourAndMovesTheWindow) {
     // Dismiss the error dialog that the error state brought.
     if (AlertCard *card = dialog())
         tap(card->buttonWithText(QStringLiteral("OK")));
+}
+
+TEST_F(HomeLayoutTest, TheStatusLineTakesANewModeOrAccentAtOnce) {
+    startApp();
+    DesktopStatusBar *bar = home->statusBar();
+    ThemeController *theme = ThemeScope::of(home);
+    ASSERT_NE(theme, nullptr);
+    // The dot in the middle of the line is drawn in the status colour.
+    const auto dotColour = [&] { return bar->grab().toImage().pixelColor(22, bar->height() / 2); };
+    ASSERT_EQ(home->vpn().status(), VpnStatus::disconnected);
+    const QColor darkIdle = AppPalette::forMode(true).mutedText;
+    EXPECT_EQ(bar->colour(), darkIdle);
+
+    // Nothing else rebuilds the home screen while it stays disconnected: the line must follow the
+    // mode by itself.
+    test::waitFor(theme->setMode(AppThemeMode::light));
+    const QColor lightIdle = AppPalette::forMode(false).mutedText;
+    EXPECT_EQ(bar->colour(), lightIdle);
+    EXPECT_EQ(dotColour(), lightIdle);
+
+    emit home->vpn().service().statusStream(VpnStatus::error);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->colour(), accentColor(AppAccent::ruby, false));
+    test::waitFor(theme->setAccent(AppAccent::ocean));
+    EXPECT_EQ(bar->colour(), accentColor(AppAccent::ocean, false));
+    EXPECT_EQ(dotColour(), accentColor(AppAccent::ocean, false));
+    if (AlertCard *card = dialog())
+        tap(card->buttonWithText(QStringLiteral("OK")));
+    test::waitFor(theme->setAccent(AppAccent::ruby));
+    test::waitFor(theme->setMode(AppThemeMode::dark));
 }
 
 TEST_F(HomeLayoutTest, WithoutTheAppsWindowChromeTheStatusBarIsEmpty) {

@@ -1,8 +1,13 @@
 #include "features/home/widgets/left_sidebar.h"
 
+#include "app/app_fonts.h"
+#include "app/theme_scope.h"
 #include "support/qstring_printer.h"
+#include "support/wait_for.h"
 
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,37 @@ UserProfile profile(double used, double total, std::optional<qint64> expiresInHo
     if (expiresInHours)
         p.planExpiresAt = kNow.addMicroseconds(*expiresInHours * kHour);
     return p;
+}
+
+// Whether the chevron drawn in the box points right: its apex is the ink that reaches furthest
+// right, on the middle row of the ink, while a chevron pointing left reaches furthest right at its
+// top and bottom.
+bool chevronPointsRight(const QImage &image, const QRect &box) {
+    // Ink is what differs clearly from the row's background at the box's corner.
+    const QColor background = image.pixelColor(box.topLeft());
+    const auto isInk = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                   std::abs(c.blue() - background.blue()) + std::abs(c.alpha() - background.alpha()) >
+               90;
+    };
+    const auto rightmostInk = [&](int y) {
+        int right = -1;
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (isInk(x, y))
+                right = x;
+        return right;
+    };
+    int top = -1;
+    int bottom = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        if (rightmostInk(y) >= 0) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    if (top < 0)
+        return false;
+    return rightmostInk((top + bottom) / 2) > rightmostInk(top) + 2;
 }
 
 } // namespace
@@ -106,4 +142,26 @@ TEST(LeftSidebar, RowsNavigateAndTheKillSwitchRowAsksForTheOppositeFlag) {
     EXPECT_TRUE(sidebar.planBox()->isVisible());
     QTest::mouseClick(sidebar.rows()[3], Qt::LeftButton);
     EXPECT_EQ(killSwitch.back(), true);
+}
+
+TEST(LeftSidebar, TheUserRowsChevronPointsRightInBothLanguages) {
+    ThemeController theme;
+    LocaleController locale;
+    ThemeScope scope(&theme, &locale);
+    // The root's direction: left to right in both languages.
+    scope.setLayoutDirection(Qt::LeftToRight);
+    scope.resize(LeftSidebar::kWidth, 720);
+    auto *sidebar = new LeftSidebar({}, {}, {}, {}, &scope);
+    sidebar->resize(LeftSidebar::kWidth, 720);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    for (const char *language : {"en", "fa"}) {
+        test::waitFor(locale.setLocale(QString::fromLatin1(language)));
+        QWidget *row = sidebar->userRow();
+        const QImage image = row->grab().toImage();
+        // The chevron's 16-pixel box at the row's end, as the row draws it.
+        const QRect box(row->width() - 24, row->height() / 2 - 8, 16, 16);
+        EXPECT_TRUE(chevronPointsRight(image, box)) << language;
+    }
+    test::waitFor(locale.setLocale(QStringLiteral("en")));
 }

@@ -1,5 +1,6 @@
 // The Tools page's tiles.
 #include "app/app_colors.h"
+#include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/tool_tile.h"
 #include "features/home/widgets/tools_view.h"
 #include "support/qstring_printer.h"
@@ -66,6 +67,34 @@ TEST(ToolsView, TheGridScrollsWhenTheTilesDoNotFit) {
     const QWidget *grid = view.tiles().front()->parentWidget();
     EXPECT_GT(grid->height(), 300 - 96);
     EXPECT_LT(view.tiles().back()->geometry().right(), grid->width());
+}
+
+TEST(QuickActionLabels, ACutLabelIsWhollyInTheControlsTooltip) {
+    ToolTile tile;
+    QuickActionButton chip;
+    const struct {
+        QuickActionWidget *widget;
+        int wide;
+        int narrow;
+    } cases[] = {{&tile, 320, 150}, {&chip, 200, 70}};
+    for (const auto &c : cases) {
+        const char *kind = c.widget->metaObject()->className();
+        c.widget->setAttribute(Qt::WA_DontShowOnScreen);
+        c.widget->show();
+        c.widget->resize(c.wide, 60);
+        c.widget->setAction(
+            QuickAction{QStringLiteral("file-document-outline"), QStringLiteral("Export Logs"), {}, false});
+        EXPECT_TRUE(c.widget->toolTip().isEmpty()) << kind << ": the whole label is shown";
+        c.widget->resize(c.narrow, 60);
+        EXPECT_EQ(c.widget->toolTip(), "Export Logs") << kind;
+        c.widget->setAction(
+            QuickAction{QStringLiteral("ip-network-outline"), QStringLiteral("IP"), {}, false});
+        EXPECT_TRUE(c.widget->toolTip().isEmpty()) << kind;
+        c.widget->resize(c.wide, 60);
+        c.widget->setAction(
+            QuickAction{QStringLiteral("file-document-outline"), QStringLiteral("Export Logs"), {}, false});
+        EXPECT_TRUE(c.widget->toolTip().isEmpty()) << kind;
+    }
 }
 
 } // namespace

@@ -137,6 +137,47 @@ TEST_F(WorldMapPainterTest, MarkersSitAtTheirPlaceOrTheirCountryCentre) {
     EXPECT_EQ(colourAt({0.5, 0.42}), ocean);
 }
 
+TEST_F(WorldMapPainterTest, AnInnerRingIsLandWhicheverWayItIsWound) {
+    // A square with a smaller square inside (an enclave's outline inside its neighbour's inner
+    // ring), in normalised units; the map's centre is the middle of both.
+    const auto square = [](double half, bool clockwise) {
+        std::vector<double> ring{0.5 - half, 0.5 - half, 0.5 + half, 0.5 - half,
+                                 0.5 + half, 0.5 + half, 0.5 - half, 0.5 + half};
+        if (clockwise) {
+            std::vector<double> reversed;
+            for (size_t i = ring.size(); i >= 2; i -= 2) {
+                reversed.push_back(ring[i - 2]);
+                reversed.push_back(ring[i - 1]);
+            }
+            ring = reversed;
+        }
+        return ring;
+    };
+    const struct {
+        bool outerClockwise;
+        bool innerClockwise;
+    } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+    for (const auto &c : cases) {
+        const LandShapes land =
+            LandShapes::of({square(0.2, c.outerClockwise), square(0.05, c.innerClockwise)});
+        WorldMapPainter frame{.land = &land, .loaded = true, .centre = {0.5, 0.5}, .zoom = 1.0};
+        const QSizeF size(400, 400);
+        QImage image(size.toSize(), QImage::Format_ARGB32);
+        {
+            QPainter painter(&image);
+            frame.paintBase(painter, size);
+        }
+        const auto at = [&](double x, double y) {
+            return image.pixelColor(frame.toCanvas({x, y}, size).toPoint());
+        };
+        const QColor landColour = mapLand();
+        EXPECT_EQ(at(0.5, 0.5), landColour)
+            << "inside the inner ring " << c.outerClockwise << c.innerClockwise;
+        EXPECT_EQ(at(0.38, 0.5), landColour) << "between the rings " << c.outerClockwise << c.innerClockwise;
+        EXPECT_EQ(at(0.1, 0.1), WorldMapPainter::oceanColour()) << "outside";
+    }
+}
+
 TEST_F(WorldMapPainterTest, TheConnectionIsDrawnOnlyWhileUpOrComingUp) {
     const LandShapes noLand;
     const QSizeF size(600, 300);
