@@ -5,6 +5,7 @@
 #include "app/theme_scope.h"
 #include "core/widgets/action_button.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/hover_animation.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/square_close_button.h"
 #include "core/widgets/text_block.h"
