@@ -390,6 +390,8 @@ void SplitTunnelScreen::_fillApps() {
         auto *busy = new Spinner([] { return accentRed(); }, 2);
         busy->setFixedSize(14, 14);
         head->addWidget(busy);
+        // At once, not a turn of the event loop later: a short save is over by then.
+        busy->show();
         _savingIndicator = busy;
     }
     head->addStretch(1);

@@ -214,7 +214,7 @@ TEST_F(SharedWidgets, TooltipsComeAfter400MsAsARoundedBox) {
     QToolTip::hideText();
 }
 
-TEST_F(SharedWidgets, DISABLED_DialogsStandRaisedInTheLightModeOnly) {
+TEST_F(SharedWidgets, DialogsStandRaisedInTheLightModeOnly) {
     // A page of one colour beneath, the spinner in its middle hidden by the dialog.
     root->navigator()->push(new SplashPage);
     auto *content = new QWidget;
@@ -223,10 +223,11 @@ TEST_F(SharedWidgets, DISABLED_DialogsStandRaisedInTheLightModeOnly) {
     ASSERT_TRUE(test::waitUntil([&] { return AppDialog::isOpen(content); }, 2000));
     QWidget *layer = root->overlays()->layers().value(0);
     ASSERT_NE(layer, nullptr);
-    const QRect card = content->geometry();
+    const QRect card(content->mapTo(root.get(), QPoint(0, 0)), content->size());
     // Just under the card, against the scrim far from it (the page beneath is one colour there).
     const auto underAndAway = [&] {
-        const QImage picture = layer->grab().toImage();
+        // The whole window: the shadow falls on the scrim beneath the card.
+        const QImage picture = root->grab().toImage();
         return std::pair{picture.pixelColor(card.center().x(), card.bottom() + 4),
                          picture.pixelColor(5, card.center().y())};
     };

@@ -340,7 +340,7 @@ TEST_F(SplitTunnelEditor, TheSearchFieldAndTheEmptyBoxFollowTheTrimmedQuery) {
     }
 }
 
-TEST_F(SplitTunnelEditor, DISABLED_TheAppsTitleRowShowsProgressWhileASaveRuns) {
+TEST_F(SplitTunnelEditor, TheAppsTitleRowShowsProgressWhileASaveRuns) {
     catalogue(QString(), QString());
     open();
     EXPECT_EQ(page->savingIndicator(), nullptr);

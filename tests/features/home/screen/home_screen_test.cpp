@@ -195,7 +195,9 @@ TEST_F(HomeScreenTest, AResumeRegistersTheDeviceAgainOnlyAfterFiveMinutes) {
             test::runFor(500);
         EXPECT_EQ(registrations, c.registrations) << c.seconds;
     }
-    EXPECT_EQ(home->lastDeviceRegistration(), registered.addMicroseconds(301 * 1'000'000));
+    // The time is kept once the answer is in, a little after the request reached the service.
+    const DateTime again = registered.addMicroseconds(301 * 1'000'000);
+    EXPECT_TRUE(test::waitUntil([&] { return home->lastDeviceRegistration() == again; }, 5000));
 }
 
 // The administrator check, the account reload and the subscription fetch run side by side; each
