@@ -1,6 +1,7 @@
 #include "support/stand_in_commands.h"
 
 #include "core/common/app_error.h"
+#include "core/common/await_process.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTask>
 
 #include <memory>
@@ -94,12 +94,11 @@ TEST(StandInCommands, CoroutineCallerOnTheEventLoopDeliversInputAndGetsTheAnswer
 
     const auto protect = []() -> QCoro::Task<Outcome> {
         QProcess process;
-        auto coProcess = qCoro(process);
-        co_await coProcess.start(QStringLiteral("powershell"),
-                                 StandInCall::standardPowerShellArgs("[Console]::In.ReadToEnd()"));
+        const QStringList arguments = StandInCall::standardPowerShellArgs("[Console]::In.ReadToEnd()");
+        co_await Await::started(process, QStringLiteral("powershell"), arguments, std::chrono::seconds(10));
         process.write("QUJD");
         process.closeWriteChannel();
-        co_await coProcess.waitForFinished();
+        co_await Await::finished(process, std::chrono::seconds(30));
         co_return Outcome{process.exitCode(), process.readAllStandardOutput(),
                           process.readAllStandardError()};
     };

@@ -6,10 +6,9 @@
 #include "core/storage/token_storage.h"
 
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
-#include <qcoro/qcorotimer.h>
+#include "core/common/timed_waiter.h"
 
 #include <chrono>
 #include <exception>
@@ -147,11 +146,7 @@ QCoro::Task<Json> ApiClient::_call(QByteArray method, QString path, bool auth, s
             throw ApiException(0, kUnexpectedReplyMessage, true);
         }
         // A precise timer: a coarse one may fire a little early.
-        QTimer pause;
-        pause.setTimerType(Qt::PreciseTimer);
-        pause.setSingleShot(true);
-        pause.start(kLookupRetryPause);
-        co_await pause;
+        co_await TimedWaiter::sleep(kLookupRetryPause);
     }
 }
 

@@ -4,7 +4,8 @@
 #include <QPromise>
 #include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
+#include "core/common/await_future.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <exception>
@@ -31,8 +32,9 @@ template <typename Work> auto runInBackground(Work work) -> QCoro::Task<std::inv
         }
         promise->finish();
     });
+    QCoro::Task<Result> finishing = Await::future(future);
     if constexpr (std::is_void_v<Result>)
-        co_await future;
+        co_await std::move(finishing);
     else
-        co_return co_await future;
+        co_return co_await std::move(finishing);
 }

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QtDebug>
 
-#include <qcoro/qcorosignal.h>
+#include "core/common/await_reply.h"
 
 #include <algorithm>
 #include <cstring>
@@ -389,7 +389,7 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
     if (request.headDeadline)
         headDeadlineTimer.start(std::max(*request.headDeadline - spent, std::chrono::milliseconds(0)));
     if (!r->isFinished())
-        co_await qCoro(r, &QNetworkReply::finished);
+        co_await Await::finished(*r);
 
     const QNetworkReply::NetworkError error = r->error();
     const bool answered = error == QNetworkReply::NoError || (state.headSeen && isStatusError(error));

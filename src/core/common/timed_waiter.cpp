@@ -40,6 +40,11 @@ QCoro::Task<bool> TimedWaiter::wait(std::chrono::microseconds limit) {
     co_return _state == State::completed;
 }
 
+QCoro::Task<> TimedWaiter::wait() {
+    if (_state == State::pending)
+        co_await Awaiter{this};
+}
+
 QCoro::Task<> TimedWaiter::sleep(std::chrono::microseconds span) {
     TimedWaiter waiter;
     co_await waiter.wait(span);

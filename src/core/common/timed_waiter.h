@@ -23,6 +23,8 @@ public:
     // True once completed (at once when it already is), false when the limit runs out first. Only
     // one wait at a time; a limit below 1 ms counts as 1 ms, so a wait always yields once.
     QCoro::Task<bool> wait(std::chrono::microseconds limit);
+    // Until completed, however long that takes.
+    QCoro::Task<> wait();
 
     // Sleeps for the span without any completion (a precise timer, unlike a coarse one that may
     // cut a short pause by a few milliseconds).

@@ -5,14 +5,13 @@
 #include "core/common/app_error.h"
 #include "core/common/async_mutex.h"
 #include "core/common/background.h"
+#include "core/common/timed_waiter.h"
 #include "core/storage/app_paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <cmath>
@@ -208,7 +207,7 @@ QCoro::Task<void> Preferences::_update(std::function<void(Json &)> change) {
     const AsyncMutex::Guard turn = co_await fileQueue().lock();
     FileState state = co_await readState(&Preferences::_getFile);
     if (state.unreadable) {
-        co_await QCoro::sleepFor(kUnreadableRetryDelay);
+        co_await TimedWaiter::sleep(kUnreadableRetryDelay);
         state = co_await readState(&Preferences::_getFile);
     }
     // Writing now would replace every other setting with its default.

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include <QCoro/QCoroProcess>
+#include "core/common/await_process.h"
 
 namespace {
 
@@ -68,6 +68,7 @@ public:
     }
 
     int limitMs() const { return _options.timeout ? static_cast<int>(_options.timeout->count()) : -1; }
+    const std::optional<std::chrono::milliseconds> &limit() const { return _options.timeout; }
 
     // After the wait: a process still running is past its time.
     ProcessResult finish(bool finished) {
@@ -99,8 +100,11 @@ QCoro::Task<ProcessResult> run(QString program, QStringList arguments, ProcessOp
     Run run(program, arguments, options);
     run.start();
     bool finished = true;
-    if (run.process()->state() != QProcess::NotRunning)
-        finished = co_await qCoro(run.process()).waitForFinished(run.limitMs());
+    if (run.process()->state() != QProcess::NotRunning) {
+        QCoro::Task<bool> ending =
+            run.limit() ? Await::finished(*run.process(), *run.limit()) : Await::finished(*run.process());
+        finished = co_await std::move(ending);
+    }
     co_return run.finish(finished);
 }
 

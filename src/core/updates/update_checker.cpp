@@ -2,6 +2,7 @@
 
 #include "core/app_version.h"
 #include "core/common/app_error.h"
+#include "core/common/await_future.h"
 #include "core/common/background.h"
 #include "core/common/http_client.h"
 #include "core/common/sha256.h"
@@ -15,8 +16,6 @@
 #include <QProcess>
 #include <QPromise>
 #include <QRegularExpression>
-
-#include <qcoro/qcorofuture.h>
 
 #include <exception>
 #include <memory>
@@ -126,7 +125,7 @@ QCoro::Task<> UpdateChecker::_logCheckFailure(QString errorText) {
 QCoro::Task<UpdateOutcome> UpdateChecker::downloadOrOpen(AppVersionInfo info) {
     if (const std::shared_ptr<QFuture<UpdateOutcome>> running = runningRequest()) {
         const QFuture<UpdateOutcome> result = *running;
-        co_return co_await result;
+        co_return co_await Await::future(result);
     }
 
     QPromise<UpdateOutcome> promise;

@@ -4,6 +4,7 @@
 
 #include "core/api/service_hosts.h"
 #include "core/common/app_error.h"
+#include "core/common/await_future.h"
 #include "core/common/background.h"
 #include "core/common/http_client.h"
 #include "core/common/json.h"
@@ -21,8 +22,6 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
-
-#include <qcoro/qcorofuture.h>
 
 #include <chrono>
 #include <exception>
@@ -179,7 +178,7 @@ QCoro::Task<QString> EnginePreparation::ensureBinary(const EngineConstants &cons
         if (onProgress)
             running->listeners.append(std::move(onProgress));
         const QFuture<QString> result = running->result;
-        co_return co_await result;
+        co_return co_await Await::future(result);
     }
 
     auto flight = std::make_shared<Flight>();

@@ -2,6 +2,7 @@
 
 #include "core/common/app_error.h"
 #include "core/common/atomic_file.h"
+#include "core/common/await_process.h"
 #include "core/common/socket_connect.h"
 #include "core/common/timed_waiter.h"
 #include "core/system/engine_process.h"
@@ -19,8 +20,6 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include <QCoro/QCoroProcess>
 
 #include <memory>
 #include <vector>
@@ -198,7 +197,7 @@ QCoro::Task<> PingService::stop() {
     if (process) {
         process->kill();
         if (process->state() != QProcess::NotRunning)
-            co_await qCoro(process.get()).waitForFinished(std::chrono::milliseconds(kExitWaitMs));
+            co_await Await::finished(*process, std::chrono::milliseconds(kExitWaitMs));
     }
     process.reset();
     _clearPid();

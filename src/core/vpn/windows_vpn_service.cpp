@@ -3,6 +3,8 @@
 #include "core/api/service_hosts.h"
 #include "core/common/app_error.h"
 #include "core/common/async_mutex.h"
+#include "core/common/await_future.h"
+#include "core/common/await_process.h"
 #include "core/common/date_time.h"
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
@@ -35,11 +37,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroProcess>
-#include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
 
 #include <coroutine>
 #include <cstdlib>
@@ -86,7 +83,7 @@ bool isRunning(const QProcess &process) {
 QCoro::Task<bool> ended(QProcess &process, int timeoutMs) {
     if (!isRunning(process))
         co_return true;
-    co_await qCoro(process).waitForFinished(timeoutMs);
+    co_await Await::finished(process, std::chrono::milliseconds(timeoutMs));
     co_return !isRunning(process);
 }
 
@@ -398,7 +395,7 @@ QCoro::Task<std::optional<QString>> WindowsVpnService::_resolveServerIp(QString 
         promise->finish();
         context->deleteLater();
     });
-    const QHostInfo info = co_await future;
+    const QHostInfo info = co_await Await::future(future);
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
         co_return std::nullopt;
     for (const QHostAddress &candidate : info.addresses()) {

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <qcoro/qcorosignal.h>
+#include "core/common/await_signal.h"
 
 namespace {
 
@@ -151,8 +151,9 @@ QCoro::Task<QVariant> AppDialog::show(const QWidget *context, QWidget *content, 
     }
     auto *layer = new DialogLayer(content, options, nullptr);
     host->addLayer(layer);
-    const QVariant result = co_await qCoro(layer, &DialogLayer::finished);
-    co_return result;
+    QCoro::Task<std::optional<QVariant>> finishing = Await::signal(layer, &DialogLayer::finished);
+    const std::optional<QVariant> result = co_await std::move(finishing);
+    co_return result.value_or(QVariant());
 }
 
 void AppDialog::close(const QWidget *insideDialog, QVariant result) {

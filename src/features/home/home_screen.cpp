@@ -48,7 +48,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
+#include "core/common/timed_waiter.h"
 
 #include <algorithm>
 
@@ -585,10 +585,7 @@ QCoro::Task<> HomeScreen::_reconnectForSplitTunnel() {
     co_await std::move(disconnecting);
     if (!self)
         co_return;
-    QTimer pause;
-    pause.setSingleShot(true);
-    pause.start(400ms);
-    co_await pause;
+    co_await TimedWaiter::sleep(400ms);
     if (!self)
         co_return;
     co_await _toggleConnect();

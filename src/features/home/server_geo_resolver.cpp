@@ -1,6 +1,7 @@
 #include "features/home/server_geo_resolver.h"
 
 #include "core/api/service_hosts.h"
+#include "core/common/await_future.h"
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
 #include "core/common/json.h"
@@ -10,8 +11,6 @@
 #include <QHostInfo>
 #include <QObject>
 #include <QStringDecoder>
-
-#include <qcoro/qcorofuture.h>
 
 #include <vector>
 
@@ -158,7 +157,7 @@ QCoro::Task<std::optional<QString>> ServerGeoResolver::_firstPublicIpv4(QString 
         promise->finish();
         context->deleteLater();
     });
-    const QHostInfo info = co_await future;
+    const QHostInfo info = co_await Await::future(future);
     if (info.error() != QHostInfo::NoError)
         co_return std::nullopt;
     for (const QHostAddress &address : info.addresses()) {
@@ -219,7 +218,7 @@ ServerGeoResolver::_resolveIn(std::shared_ptr<State> state, QString host,
         state->pending.insert(key, future);
         detached::start(_lookup(state, key, host, expectedCountryCode, promise));
     }
-    const std::optional<ServerGeo> result = co_await future;
+    const std::optional<ServerGeo> result = co_await Await::future(future);
     co_return result;
 }
 

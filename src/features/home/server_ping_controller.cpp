@@ -1,6 +1,7 @@
 #include "features/home/server_ping_controller.h"
 
 #include "core/api/user_api.h"
+#include "core/common/await_future.h"
 #include "core/common/detached_task.h"
 #include "core/storage/preferences.h"
 #include "core/vpn/ping_service.h"
@@ -9,8 +10,6 @@
 
 #include <QPointer>
 #include <QTimer>
-
-#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 
@@ -106,7 +105,7 @@ QCoro::Task<> ServerPingController::_waitForRunning() {
     if (!_running)
         co_return;
     QFuture<void> running = _running->future();
-    co_await running;
+    co_await Await::future(running);
 }
 
 QCoro::Task<> ServerPingController::_refreshAll() {

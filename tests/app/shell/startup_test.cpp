@@ -4,14 +4,13 @@
 #include "bridge/plugin_channels.h"
 #include "bridge/view_channel.h"
 #include "bridge/window_manager_channel.h"
+#include "core/common/await_timer.h"
 #include "core/common/detached_task.h"
 #include "core/widgets/app_navigator.h"
 #include "support/stand_in_commands.h"
 #include "support/wait_until.h"
 
 #include <QTimer>
-
-#include <qcoro/qcorotimer.h>
 
 using bridge::ValueMap;
 
@@ -157,7 +156,7 @@ TEST_F(Startup, ErrorsInCallbacksAndDetachedTasksAreLoggedAndTheAppGoesOn) {
     detached::start([]() -> QCoro::Task<void> {
         QTimer timer;
         timer.start(1);
-        co_await timer;
+        co_await Await::timeout(timer);
         throw AppError(QStringLiteral("boom in a task"));
     }());
     EXPECT_TRUE(daily_log::waitFor("ERROR", "Uncaught | boom in a timer"));

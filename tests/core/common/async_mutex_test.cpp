@@ -1,11 +1,11 @@
 #include "core/common/async_mutex.h"
+#include "core/common/timed_waiter.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -19,7 +19,7 @@ QCoro::Task<void> holdFor(AsyncMutex &mutex, int id, std::chrono::milliseconds p
     const AsyncMutex::Guard guard = co_await mutex.lock();
     trace.append(QStringLiteral("in %1").arg(id));
     if (pause > 0ms)
-        co_await QCoro::sleepFor(pause);
+        co_await TimedWaiter::sleep(pause);
     trace.append(QStringLiteral("out %1").arg(id));
 }
 
@@ -46,7 +46,7 @@ TEST(AsyncMutex, HoldersNeverOverlapAndTakeTurnsInCallOrder) {
 
 QCoro::Task<void> failWhileHolding(AsyncMutex &mutex) {
     const AsyncMutex::Guard guard = co_await mutex.lock();
-    co_await QCoro::sleepFor(5ms);
+    co_await TimedWaiter::sleep(5ms);
     throw std::runtime_error("boom");
 }
 

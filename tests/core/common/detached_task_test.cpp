@@ -1,12 +1,11 @@
 #include "core/common/app_error.h"
+#include "core/common/await_timer.h"
 #include "core/common/detached_task.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
-
-#include <qcoro/qcorotimer.h>
 
 using namespace std::chrono_literals;
 
@@ -15,7 +14,7 @@ QCoro::Task<int> failLater(bool &ran) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(20ms);
-    co_await timer;
+    co_await Await::timeout(timer);
     ran = true;
     throw AppError(QStringLiteral("went wrong"));
 }

@@ -1,10 +1,10 @@
 #include "https_client.h"
 
+#include "core/common/await_reply.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
-
-#include <QCoroNetworkReply>
 
 #include <memory>
 
@@ -28,7 +28,7 @@ QCoro::Task<HttpsReply> fetch(HttpsCall call, QList<QSslCertificate> trusted) {
     HttpsReply result;
     QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
                      [&result](const QList<QSslError> &errors) { result.sslErrors += errors; });
-    co_await reply.get();
+    co_await Await::finished(*reply);
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
     result.error = reply->error();

@@ -2,6 +2,7 @@
 
 #include "app/app_colors.h"
 #include "core/common/app_error.h"
+#include "core/common/await_future.h"
 #include "core/common/detached_task.h"
 
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
-
-#include <qcoro/qcorofuture.h>
 
 #include <memory>
 
@@ -50,7 +49,8 @@ QCoro::Task<void> WorldMapWidget::_load(QString asset) {
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot read the world outline %1").arg(asset));
     QByteArray text = file.readAll();
-    std::vector<WorldMapGeometry::Ring> rings = co_await buildRingsInBackground(std::move(text));
+    QFuture<std::vector<WorldMapGeometry::Ring>> building = buildRingsInBackground(std::move(text));
+    std::vector<WorldMapGeometry::Ring> rings = co_await Await::future(building);
     if (!self)
         co_return;
     _rings = std::move(rings);

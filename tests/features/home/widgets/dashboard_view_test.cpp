@@ -1,11 +1,12 @@
 // The dashboard's map buttons, its view state across pulse frames, and the busy actions.
 #include "app/app_colors.h"
 #include "core/common/app_error.h"
+#include "core/common/await_timer.h"
 #include "core/common/detached_task.h"
-#include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/map_button.h"
+#include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/quick_actions_card.h"
 #include "features/home/widgets/world_map_widget.h"
 #include "support/qstring_printer.h"
@@ -13,8 +14,6 @@
 
 #include <QTest>
 #include <QTimer>
-
-#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +51,7 @@ protected:
                 .serverLongitude = 8.7,
                 .refreshLocation = [this]() -> QCoro::Task<void> {
                     ++refreshCalls;
-                    co_await qCoro(this->release.get(), &QTimer::timeout);
+                    co_await Await::timeout(*this->release);
                     if (failRefresh)
                         throw AppError(QStringLiteral("no location"));
                 }};
