@@ -55,8 +55,8 @@ HostInstall::HostInstall(Layout layout) : _folder(freshFolder()) {
     if (layout.dataFolder) {
         fs::create_directories(_folder / "data");
         if (layout.appLibrary)
-            fs::copy_file(bin / (layout.libraryWithoutEntry ? "library_without_entry.so" : "app.so"),
-                          _folder / "data" / "app.so");
+            fs::copy_file(bin / (layout.libraryWithoutEntry ? "library_without_entry.dll" : "app.dll"),
+                          _folder / "data" / "app.dll");
     }
     fs::create_directories(_folder / "temp");
     setStandInRules(nlohmann::json::array({{{"program", "powershell"}}}));

@@ -12,7 +12,7 @@
 // One installation of ZelmoVPN.exe in a temporary folder, started as a real process: the
 // executable, the stand-in command as powershell.exe in a folder of its own (named to the host
 // by ZELMO_POWERSHELL_PATH, the development builds' stand-in for the system folder), and the
-// test app as data\app.so. Every file the host, the app and the stand-in write goes to this
+// test app as data\app.dll. Every file the host, the app and the stand-in write goes to this
 // folder; the environment of each start points them there.
 class HostInstall {
 public:

@@ -1,4 +1,4 @@
-// The app library that the Windows host's tests load as data\app.so in place of the real app
+// The app library that the Windows host's tests load as data\app.dll in place of the real app
 // (which needs Qt for Windows). It draws a red canvas into the host's view, reports its first
 // frame, makes the channel calls a test asks for and writes what it saw to a report file.
 //
