@@ -1,9 +1,10 @@
 #include "core/widgets/app_icon.h"
 
+#include "core/widgets/svg_icon.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -32,9 +33,7 @@ QPixmap AppIcon::pixmap(const QString &name, int logicalSize, const QColor &colo
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(pathOf(name));
-        if (renderer.isValid())
-            renderer.render(&painter, QRectF(0, 0, side, side));
+        SvgIcon::load(pathOf(name)).paint(painter, QRectF(0, 0, side, side), Qt::black);
         // Keep the icon's shape, take the colour: the set is drawn in black.
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), colour);

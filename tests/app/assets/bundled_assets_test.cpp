@@ -1,5 +1,6 @@
 // The fonts, icons and pictures the app library carries as resources.
 #include "app/app_fonts.h"
+#include "core/widgets/svg_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -169,19 +170,47 @@ TEST(BundledAssets, TheIconsTheScreensNameAreThere) {
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/assets/icons/LICENSE")));
 }
 
-TEST(BundledAssets, EveryIconRendersSomething) {
+// Every icon is read by the app's own path reader (the Windows build has no SVG engine) and
+// draws what an SVG engine draws from it: a few edge pixels may differ by the curves' rounding.
+TEST(BundledAssets, EveryIconParsesAndDrawsAsAnSvgEngineDraws) {
     const QStringList icons = filesIn(QStringLiteral(":/assets/icons"), {QStringLiteral("*.svg")});
     ASSERT_FALSE(icons.isEmpty());
+    constexpr int kSide = 96;
     for (const QString &icon : icons) {
         SCOPED_TRACE(icon.toStdString());
-        QSvgRenderer renderer(QStringLiteral(":/assets/icons/") + icon);
-        ASSERT_TRUE(renderer.isValid());
-        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
+        const QString path = QStringLiteral(":/assets/icons/") + icon;
+        const SvgIcon parsed = SvgIcon::load(path);
+        ASSERT_FALSE(parsed.isEmpty());
+        EXPECT_EQ(parsed.viewBox(), QRectF(0, 0, 24, 24));
+
+        QImage ours(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+        ours.fill(Qt::transparent);
+        QPainter painter(&ours);
+        painter.setRenderHint(QPainter::Antialiasing);
+        parsed.paint(painter, QRectF(0, 0, kSide, kSide), Qt::black);
         painter.end();
-        EXPECT_TRUE(hasInk(image));
+        EXPECT_TRUE(hasInk(ours));
+
+        QSvgRenderer renderer(path);
+        ASSERT_TRUE(renderer.isValid());
+        QImage reference(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        QPainter referencePainter(&reference);
+        referencePainter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&referencePainter, QRectF(0, 0, kSide, kSide));
+        referencePainter.end();
+
+        int different = 0;
+        int inked = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const int a = qAlpha(ours.pixel(x, y));
+                const int b = qAlpha(reference.pixel(x, y));
+                inked += b > 0 ? 1 : 0;
+                different += std::abs(a - b) > 64 ? 1 : 0;
+            }
+        EXPECT_LE(different, std::max(4, inked / 100))
+            << different << " of " << inked << " inked pixels differ";
     }
 }
 
