@@ -1,25 +1,25 @@
 // The app library's entry: the one function the host calls.
 #include "app/app_fonts.h"
 #include "app/app_startup.h"
+#include "app/host_view.h"
 #include "app/platform_browser_opener.h"
 #include "bridge/app_entry.h"
 #include "core/common/detached_task.h"
 #include "core/common/method_channel_client.h"
 
-#include <QApplication>
 #include <QWidget>
 
 extern "C" ZELMO_APP_EXPORT int zelmo_app_main(const ZelmoAppStart *start) {
     if (!bridge::isUsableAppStart(start))
         return 2;
-    // The app draws widgets into the host's view: the host must have made a widgets application.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    QWidget *view = HostView::open(*start);
+    if (view == nullptr)
         return 3;
     MethodChannelClient::setProcessMessenger(start->messenger);
     AppStartup::installErrorHooks(start->messenger);
     AppStartup::installHostEvents(start->messenger);
     AppFonts::registerBundledFonts();
     installPlatformBrowserOpener();
-    detached::start(AppStartup::run(static_cast<QWidget *>(start->view)));
+    detached::start(AppStartup::run(view));
     return 0;
 }

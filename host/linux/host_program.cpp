@@ -134,8 +134,8 @@ int HostProgram::startApp() {
     for (const std::string &argument : _arguments)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
-    const ZelmoAppStart start =
-        bridge::makeAppStart(&_messenger, int(_arguments.size()), argv.data(), _window->content());
+    const ZelmoAppStart start = bridge::makeAppStart(&_messenger, int(_arguments.size()), argv.data(),
+                                                     ZELMO_APP_VIEW_QT_WIDGET, _window->content());
     const int answer = _library->entry()(&start);
     if (answer != 0)
         tell(QStringLiteral("the app did not start (it answered %1); an app library built for another "

@@ -4,7 +4,21 @@ namespace {
 
 constexpr wchar_t kViewClassName[] = L"ZelmoVPN.View";
 
+// The app's root window is a child of the view and follows the size it is given: every size the
+// view takes (the main window's resize, a DPI change) is passed on to the view's own children.
+void fillWithChildren(HWND view) {
+    RECT area{};
+    GetClientRect(view, &area);
+    for (HWND child = GetWindow(view, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        SetWindowPos(child, nullptr, 0, 0, area.right - area.left, area.bottom - area.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CALLBACK viewWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SIZE) {
+        fillWithChildren(window);
+        return 0;
+    }
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -60,9 +74,14 @@ bool AppView::Start(bridge::Messenger &messenger, const std::vector<std::string>
     std::vector<const char *> argv;
     for (const std::string &argument : arguments)
         argv.push_back(argument.c_str());
-    const ZelmoAppStart start = bridge::makeAppStart(&messenger, static_cast<int>(argv.size()), argv.data(),
-                                                     static_cast<void *>(_view));
-    return _entry(&start) == 0;
+    const ZelmoAppStart start =
+        bridge::makeAppStart(&messenger, static_cast<int>(argv.size()), argv.data(),
+                             ZELMO_APP_VIEW_NATIVE_WINDOW, static_cast<void *>(_view));
+    if (_entry(&start) != 0)
+        return false;
+    // The app's root window exists now: it takes the view's size at once.
+    fillWithChildren(_view);
+    return true;
 }
 
 void AppView::Redraw() {

@@ -27,10 +27,16 @@ int view = 0;
 TEST(AppEntry, TheAppAcceptsOnlyAStartRecordOfThisContract) {
     LocalMessenger messenger;
     const char *arguments[] = {"--a"};
-    const ZelmoAppStart good = bridge::makeAppStart(&messenger, 1, arguments, &view);
+    const ZelmoAppStart good =
+        bridge::makeAppStart(&messenger, 1, arguments, ZELMO_APP_VIEW_QT_WIDGET, &view);
     EXPECT_TRUE(bridge::isUsableAppStart(&good));
-    const ZelmoAppStart noArguments = bridge::makeAppStart(&messenger, 0, nullptr, &view);
+    const ZelmoAppStart noArguments =
+        bridge::makeAppStart(&messenger, 0, nullptr, ZELMO_APP_VIEW_QT_WIDGET, &view);
     EXPECT_TRUE(bridge::isUsableAppStart(&noArguments));
+    int window = 0;
+    const ZelmoAppStart native =
+        bridge::makeAppStart(&messenger, 0, nullptr, ZELMO_APP_VIEW_NATIVE_WINDOW, &window);
+    EXPECT_TRUE(bridge::isUsableAppStart(&native));
 
     const auto changed = [&](auto change) {
         ZelmoAppStart start = good;
@@ -47,6 +53,8 @@ TEST(AppEntry, TheAppAcceptsOnlyAStartRecordOfThisContract) {
         {"negative count", changed([](ZelmoAppStart &s) { s.argc = -1; })},
         {"arguments missing", changed([](ZelmoAppStart &s) { s.argv = nullptr; })},
         {"no view", changed([](ZelmoAppStart &s) { s.view = nullptr; })},
+        {"no view kind", changed([](ZelmoAppStart &s) { s.viewKind = 0; })},
+        {"unknown view kind", changed([](ZelmoAppStart &s) { s.viewKind = 3; })},
     };
     for (const auto &c : bad) {
         SCOPED_TRACE(c.name);
@@ -89,7 +97,8 @@ protected:
 
 TEST_F(LoadedApp, StartsWithItsArgumentsAndHearsTheHostsLaterAnswer) {
     const char *arguments[] = {"--minimized", "\xD9\x88\xDB\x8C\xE2\x80\x8C\xD9\xBE\xDB\x8C", ""};
-    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 3, arguments, &view);
+    const ZelmoAppStart start =
+        bridge::makeAppStart(&messenger, 3, arguments, ZELMO_APP_VIEW_QT_WIDGET, &view);
     ASSERT_EQ(entry(&start), 0);
 
     ASSERT_EQ(hostCalls.size(), 1u);
@@ -103,7 +112,7 @@ TEST_F(LoadedApp, StartsWithItsArgumentsAndHearsTheHostsLaterAnswer) {
 }
 
 TEST_F(LoadedApp, AnswersTheHostsCallsOnItsOwnChannel) {
-    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, &view);
+    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, ZELMO_APP_VIEW_QT_WIDGET, &view);
     ASSERT_EQ(entry(&start), 0);
     ASSERT_TRUE(messenger.hasMethodCallHandler("bridge_test/app"));
 
@@ -120,7 +129,7 @@ TEST_F(LoadedApp, AnswersTheHostsCallsOnItsOwnChannel) {
 
 TEST_F(LoadedApp, ReportsAHostWithoutTheChannelAsNoHandler) {
     messenger.setMethodCallHandler("bridge_test/host", nullptr);
-    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, &view);
+    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, ZELMO_APP_VIEW_QT_WIDGET, &view);
     EXPECT_EQ(entry(&start), 0);
     EXPECT_TRUE(hostCalls.empty());
     ASSERT_EQ(reports.size(), 1u);
@@ -128,7 +137,7 @@ TEST_F(LoadedApp, ReportsAHostWithoutTheChannelAsNoHandler) {
 }
 
 TEST_F(LoadedApp, RefusesAStartRecordOfAnotherContract) {
-    ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, &view);
+    ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, ZELMO_APP_VIEW_QT_WIDGET, &view);
     start.version = bridge::kAppEntryVersion + 1;
     EXPECT_EQ(entry(&start), 2);
     EXPECT_TRUE(hostCalls.empty());

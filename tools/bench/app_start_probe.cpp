@@ -54,7 +54,8 @@ int main(int argc, char **argv) {
                                        std::fflush(stdout);
                                        QTimer::singleShot(0, &app, &QCoreApplication::quit);
                                    });
-    const ZelmoAppStart start = bridge::makeAppStart(&messenger, 0, nullptr, &window);
+    const ZelmoAppStart start =
+        bridge::makeAppStart(&messenger, 0, nullptr, ZELMO_APP_VIEW_QT_WIDGET, &window);
     if (entry(&start) != 0)
         return 1;
     QTimer::singleShot(20000, &app, [] { std::_Exit(3); });

@@ -58,7 +58,7 @@ SvgIcon SvgIcon::fromData(const QByteArray &data) {
             if (shape.isEmpty())
                 return SvgIcon();
             shape.setFillRule(attributes.value(QLatin1String("fill-rule")) == u"evenodd" ? Qt::OddEvenFill
-                                                                           : Qt::WindingFill);
+                                                                                         : Qt::WindingFill);
             icon._shapes.append(shape);
             if (icon._shapes.size() > kMaxShapes)
                 return SvgIcon();

@@ -50,6 +50,7 @@ TEST_F(HostStart, OpensTheMainWindowHiddenAndShowsItAtTheAppsFirstFrame) {
 
     EXPECT_EQ(report["firstFrameOutcome"]["kind"], "success");
     EXPECT_TRUE(report["afterFirstFrame"]["visible"]);
+    EXPECT_TRUE(report["afterFirstFrame"]["appWindowFillsView"]);
     EXPECT_TRUE(IsWindowVisible(findMainWindow()));
 
     // Maximised, the client area is the monitor's work area: no caption strip, no border.

@@ -119,6 +119,7 @@ TEST(PluginChannels, WindowManagementActsOnTheMainWindowInLogicalPixels) {
     EXPECT_EQ(o[16]["value"], boolean(true));
     EXPECT_EQ(o[18]["value"], boolean(false));
     EXPECT_EQ(kind(o[19]), "success");
+    EXPECT_TRUE(report["afterCalls"]["appWindowFillsView"]) << "the app's window follows the view's new size";
     EXPECT_EQ(report["afterCalls"]["minimumTrackSize"], json::array({900, 600}))
         << "600 x 400 measured at 1.5";
     for (int invalid : {20, 21, 22})

@@ -3,3 +3,5 @@
 set(ZELMO_TEST_PROPERTIES RUN_SERIAL TRUE)
 # One test starts the real app library.
 add_dependencies(${name} app)
+# The native-view contract test serves the app from a local service of its own.
+set(ZELMO_TEST_LIBRARIES local_service)

@@ -121,6 +121,8 @@ QWidget *makePage() {
 extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
     if (!bridge::isUsableAppStart(start))
         return 2;
+    if (start->viewKind != ZELMO_APP_VIEW_QT_WIDGET)
+        return 3;
     bool numeric = false;
     const int startCode = qEnvironmentVariableIntValue("ZELMO_TEST_APP_START_CODE", &numeric);
     if (numeric && startCode != 0)

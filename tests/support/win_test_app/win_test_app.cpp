@@ -72,12 +72,24 @@ ordered_json describeWindow(HWND view) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&viewBounds), 2);
     MINMAXINFO limits{};
     SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    // The app's own window inside the view (none before the app made it) and whether it covers
+    // the whole view, as the host keeps it.
+    HWND appWindow = GetWindow(view, GW_CHILD);
+    RECT viewArea{};
+    GetClientRect(view, &viewArea);
+    RECT appArea{};
+    if (appWindow != nullptr) {
+        GetWindowRect(appWindow, &appArea);
+        MapWindowPoints(nullptr, view, reinterpret_cast<POINT *>(&appArea), 2);
+    }
+    const bool appFillsView = appWindow != nullptr && EqualRect(&appArea, &viewArea) != FALSE;
     return {{"class", Utf8Of(className)},
             {"title", Utf8Of(title)},
             {"bounds", rectJson(bounds)},
             {"client", rectJson(client)},
             {"viewInClient", rectJson(viewBounds)},
             {"viewParentIsWindow", GetParent(view) == window},
+            {"appWindowFillsView", appFillsView},
             {"minimumTrackSize", {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y}},
             {"dpi", GetDpiForWindow(window)},
             {"visible", IsWindowVisible(window) != FALSE}};
@@ -177,6 +189,8 @@ LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
     if (!bridge::isUsableAppStart(start))
         return 2;
+    if (start->viewKind != ZELMO_APP_VIEW_NATIVE_WINDOW)
+        return 3;
     // Lives as long as the process, as the real app does.
     auto *app = new App;
     app->messenger = start->messenger;
