@@ -33,7 +33,8 @@ check_page() {
   local picture="$1" colours mean deviation
   [ -s "$picture" ] || fail "no screenshot at $picture"
   colours="$(convert "$picture" -format '%k' info:)"
-  read -r mean deviation < <(convert "$picture" -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:)
+  # convert ends its line with no newline, on which read fails; the echo ends it.
+  read -r mean deviation < <(convert "$picture" -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info: && echo)
   echo "$(basename "$picture"): $(identify -format '%wx%h' "$picture"), $colours colours, mean $mean, deviation $deviation"
   [ "$colours" -gt 64 ] || fail "the screenshot $picture is nearly blank ($colours colours)"
   awk -v m="$mean" -v d="$deviation" 'BEGIN { exit !(m > 0.02 && m < 0.98 && d > 0.02) }' ||
