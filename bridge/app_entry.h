@@ -93,8 +93,12 @@ namespace bridge {
 
 inline constexpr char kAppMainSymbol[] = "zelmo_app_main";
 inline constexpr std::uint32_t kAppEntryVersion = 3;
-// Relative to the folder of the host's executable.
+// Relative to the folder of the host's executable; each platform's own library suffix.
+#if defined(_WIN32)
+inline constexpr char kAppLibraryPath[] = "data/app.dll";
+#else
 inline constexpr char kAppLibraryPath[] = "data/app.so";
+#endif
 
 // The start record the host passes for these arguments.
 inline ZelmoAppStart makeAppStart(Messenger *messenger, int argc, const char *const *argv,

@@ -60,4 +60,14 @@ inline constexpr char kWindowDevicePixelRatioKey[] = "devicePixelRatio";
 
 inline constexpr char kWindowInvalidArgumentErrorCode[] = "invalid_argument";
 
+// What the host tells the app about the main window's system, on kWindowManagerEventsChannel.
+// The app offers this channel; the host calls it and ignores the outcome (also "no handler
+// registered": a host may run an app that does not listen).
+//
+// "systemFontsChanged"  no argument, success none. Fonts were installed or removed on the
+//                       system (WM_FONTCHANGE on Windows): the app reloads the system's font
+//                       list and lays its text out again.
+inline constexpr char kWindowManagerEventsChannel[] = "zelmo/window_manager_events";
+inline constexpr char kWindowSystemFontsChangedMethod[] = "systemFontsChanged";
+
 } // namespace bridge

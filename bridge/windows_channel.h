@@ -16,6 +16,8 @@ namespace bridge {
 //   errors:   "invalid_argument" "Expected protected bytes"   not a byte list, or empty
 //             "dpapi_failed"     "CryptUnprotectData failed"  the system refused (another
 //                                                             user's data, damaged data)
+//             "dpapi_failed"     "Unprotected data is not UTF-8 text"  what was protected was
+//                                                             not a text (never sent as one)
 //
 // The details of every error are none. Any other method name, including one that differs only
 // in case, gets the not-implemented answer. The host answers every call before its handler
@@ -33,5 +35,6 @@ inline constexpr char kExpectedUtf8StringMessage[] = "Expected a UTF-8 string";
 inline constexpr char kExpectedProtectedBytesMessage[] = "Expected protected bytes";
 inline constexpr char kCryptProtectDataFailedMessage[] = "CryptProtectData failed";
 inline constexpr char kCryptUnprotectDataFailedMessage[] = "CryptUnprotectData failed";
+inline constexpr char kUnprotectedNotUtf8Message[] = "Unprotected data is not UTF-8 text";
 
 } // namespace bridge

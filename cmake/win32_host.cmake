@@ -18,6 +18,7 @@ if(ZELMO_WIN32_HOST)
       -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw_w64_toolchain.cmake
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DZELMO_BUILD_TESTS=${ZELMO_BUILD_TESTS}
+      -DZELMO_PRODUCTION=${ZELMO_PRODUCTION}
     # Its own sources change without the main build noticing; its build tool decides what is new.
     BUILD_ALWAYS ON
     # The machine is shared: the nested build takes no more jobs than the main one is asked for.

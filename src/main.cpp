@@ -17,6 +17,7 @@ extern "C" ZELMO_APP_EXPORT int zelmo_app_main(const ZelmoAppStart *start) {
         return 3;
     MethodChannelClient::setProcessMessenger(start->messenger);
     AppStartup::installErrorHooks(start->messenger);
+    AppStartup::installHostEvents(start->messenger);
     AppFonts::registerBundledFonts();
     installPlatformBrowserOpener();
     detached::start(AppStartup::run(view));

@@ -19,6 +19,13 @@ LRESULT CALLBACK viewWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         fillWithChildren(window);
         return 0;
     }
+    // The keyboard belongs to the app: the focus the main window gives its view goes on to the
+    // app's root window inside it.
+    if (message == WM_SETFOCUS) {
+        if (HWND root = GetWindow(window, GW_CHILD))
+            SetFocus(root);
+        return 0;
+    }
     return DefWindowProcW(window, message, wparam, lparam);
 }
 

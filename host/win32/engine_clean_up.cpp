@@ -38,12 +38,38 @@ constexpr wchar_t kScript[] =
 
 } // namespace
 
+// PowerShell by its full path in the system folder: a bare "powershell.exe" would be looked up in
+// the program's folder and the start folder first, where anyone who can write a file there could
+// run code with the user's (or the elevated program's) rights. Development builds let the tests
+// name a stand-in instead.
+std::wstring PowerShellPath() {
+#if !defined(ZELMO_PRODUCTION)
+    std::wstring chosen(MAX_PATH, L'\0');
+    const DWORD chosenLength =
+        GetEnvironmentVariableW(L"ZELMO_POWERSHELL_PATH", chosen.data(), static_cast<DWORD>(chosen.size()));
+    if (chosenLength > 0 && chosenLength < chosen.size()) {
+        chosen.resize(chosenLength);
+        return chosen;
+    }
+#endif
+    std::wstring folder(MAX_PATH, L'\0');
+    const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (length == 0 || length >= folder.size())
+        return {};
+    folder.resize(length);
+    return folder + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+}
+
 std::wstring_view EngineCleanUpScript() {
     return kScript;
 }
 
 void CleanUpEngineProcesses() {
-    std::wstring commandLine = L"powershell.exe -NoProfile -NonInteractive -WindowStyle Hidden -Command \"" +
+    const std::wstring program = PowerShellPath();
+    if (program.empty())
+        return;
+    std::wstring commandLine = L"\"" + program +
+                               L"\" -NoProfile -NonInteractive -WindowStyle Hidden -Command \"" +
                                std::wstring(EngineCleanUpScript()) + L"\"";
     // CreateProcessW may write into the command line.
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
@@ -54,8 +80,8 @@ void CleanUpEngineProcesses() {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process))
         return;
     WaitForSingleObject(process.hProcess, kCleanUpTimeoutMs);
     CloseHandle(process.hThread);

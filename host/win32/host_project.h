@@ -12,5 +12,5 @@ struct HostProject {
     std::vector<std::string> entryPointArguments;
 };
 
-// The project of the executable's "data" folder with its "app.so".
+// The project of the executable's "data" folder with its "app.dll".
 HostProject DefaultHostProject(std::vector<std::string> arguments);

@@ -6,6 +6,7 @@
 #include "windows_channel_handler.h"
 
 #include "bridge/view_channel.h"
+#include "bridge/window_manager_channel.h"
 #include "bridge/windows_channel.h"
 
 #include <utility>
@@ -121,6 +122,13 @@ LRESULT HostWindow::HandleWindowMessage(HWND window, UINT message, WPARAM wparam
         ShowWindow(window, SW_HIDE);
         ShowTrayBalloonOnce();
         return 0;
+    case WM_FONTCHANGE:
+        // The app draws its own text: it reloads the system's fonts itself.
+        if (_view)
+            _messenger.invokeMethod(bridge::kWindowManagerEventsChannel,
+                                    bridge::MethodCall{bridge::kWindowSystemFontsChangedMethod, {}},
+                                    [](bridge::MethodOutcome) {});
+        break;
     case WM_COMMAND:
         if (LOWORD(wparam) == kTrayCommandOpen) {
             BringWindowToFront(window);

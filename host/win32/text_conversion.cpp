@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <wchar.h>
 
 namespace {
@@ -40,4 +41,13 @@ std::optional<std::wstring> Utf8ToWide(std::string_view text) {
         size)
         return std::nullopt;
     return converted;
+}
+
+bool IsUtf8(std::string_view text) {
+    if (text.empty())
+        return true;
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+        return false;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                               nullptr, 0) > 0;
 }

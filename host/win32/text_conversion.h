@@ -10,3 +10,7 @@ std::string WideToUtf8(const wchar_t *text);
 
 // UTF-8 text as UTF-16; none when the text is not valid UTF-8.
 std::optional<std::wstring> Utf8ToWide(std::string_view text);
+
+// Whether the bytes are valid UTF-8 (the empty text is). Makes no copy of them, so it suits
+// secrets.
+bool IsUtf8(std::string_view text);

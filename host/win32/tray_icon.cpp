@@ -19,6 +19,16 @@ constexpr wchar_t kMenuQuitText[] = L"Quit";
 NOTIFYICONDATAW iconData{};
 bool iconAdded = false;
 bool balloonShown = false;
+// Whether iconData.hIcon was loaded for this program: the system's shared fallback icon must
+// never be destroyed.
+bool iconOwned = false;
+
+void releaseIcon() {
+    if (iconData.hIcon != nullptr && iconOwned)
+        DestroyIcon(iconData.hIcon);
+    iconData.hIcon = nullptr;
+    iconOwned = false;
+}
 
 void copyText(wchar_t *target, std::size_t capacity, const std::wstring &text) {
     const std::size_t length = text.size() < capacity ? text.size() : capacity - 1;
@@ -40,6 +50,7 @@ bool showBalloon(const std::wstring &title, const std::wstring &text) {
 void AddTrayIcon(HWND window, HINSTANCE instance) {
     if (iconAdded)
         return;
+    releaseIcon();
     iconData = NOTIFYICONDATAW{};
     iconData.cbSize = sizeof iconData;
     iconData.hWnd = window;
@@ -49,6 +60,7 @@ void AddTrayIcon(HWND window, HINSTANCE instance) {
     iconData.hIcon =
         static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    iconOwned = iconData.hIcon != nullptr;
     if (iconData.hIcon == nullptr)
         iconData.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     copyText(iconData.szTip, std::size(iconData.szTip), kTrayTip);
@@ -61,9 +73,7 @@ void ReAddTrayIcon(HWND window, HINSTANCE instance) {
         // adding an icon that is still there fails.
         Shell_NotifyIconW(NIM_DELETE, &iconData);
         iconAdded = false;
-        if (iconData.hIcon != nullptr)
-            DestroyIcon(iconData.hIcon);
-        iconData.hIcon = nullptr;
+        releaseIcon();
     }
     AddTrayIcon(window, instance);
 }
@@ -83,9 +93,7 @@ void RemoveTrayIcon() {
     if (!iconAdded)
         return;
     Shell_NotifyIconW(NIM_DELETE, &iconData);
-    if (iconData.hIcon != nullptr)
-        DestroyIcon(iconData.hIcon);
-    iconData.hIcon = nullptr;
+    releaseIcon();
     iconAdded = false;
 }
 

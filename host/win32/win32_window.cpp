@@ -17,9 +17,10 @@ constexpr double kBaseDpi = 96.0;
 
 using EnableNonClientDpiScalingFunction = BOOL(WINAPI *)(HWND);
 
-void registerWindowClass() {
+// False when the system refused the class: no window can be created then.
+bool registerWindowClass() {
     if (windowClassRegistered)
-        return;
+        return true;
     WNDCLASSW windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = Win32Window::RoutingWindowProc;
@@ -28,8 +29,12 @@ void registerWindowClass() {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = CreateSolidBrush(RGB(10, 10, 11));
     windowClass.lpszClassName = kMainWindowClassName;
-    RegisterClassW(&windowClass);
+    if (RegisterClassW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        DeleteObject(windowClass.hbrBackground);
+        return false;
+    }
     windowClassRegistered = true;
+    return true;
 }
 
 // Fails while a window of the class still exists: the teardown inside the last window's own
@@ -83,7 +88,8 @@ Win32Window::~Win32Window() {
 
 bool Win32Window::Open(const std::wstring &title, Point origin, Size size) {
     Teardown();
-    registerWindowClass();
+    if (!registerWindowClass())
+        return false;
 
     const double scale = monitorScale(POINT{origin.x, origin.y});
     HWND window =

@@ -1,5 +1,7 @@
 #include "windows_channel_handler.h"
 
+#include "text_conversion.h"
+
 #include "bridge/windows_channel.h"
 
 #include <windows.h>
@@ -39,7 +41,14 @@ void unprotect(const bridge::ByteList &bytes, const bridge::PendingResult &resul
         return;
     }
     std::string text(reinterpret_cast<const char *>(output.pbData), output.cbData);
+    // The system's copy of the secret does not outlive this call.
+    SecureZeroMemory(output.pbData, output.cbData);
     LocalFree(output.pbData);
+    if (!IsUtf8(text)) {
+        SecureZeroMemory(text.data(), text.size());
+        result.error(bridge::kDpapiFailedErrorCode, bridge::kUnprotectedNotUtf8Message);
+        return;
+    }
     result.success(std::move(text));
 }
 

@@ -1,11 +1,26 @@
 #include "app/app_fonts.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFontDatabase>
+#include <QWidget>
 
 #include <cmath>
 
 namespace {
+
+bool addBundledFonts() {
+    bool all = true;
+    const QDir folder(QStringLiteral(":/assets/fonts"));
+    for (const QString &sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir family(folder.filePath(sub));
+        for (const QString &file :
+             family.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files))
+            all = QFontDatabase::addApplicationFont(family.filePath(file)) >= 0 && all;
+    }
+    return all;
+}
 
 QString &activeFamily() {
     static QString family = AppFonts::inter;
@@ -57,18 +72,21 @@ QFont AppFonts::fontOf(const QString &family, double size, QFont::Weight weight,
 }
 
 bool AppFonts::registerBundledFonts() {
-    static const bool loaded = [] {
-        bool all = true;
-        const QDir folder(QStringLiteral(":/assets/fonts"));
-        for (const QString &sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QDir family(folder.filePath(sub));
-            for (const QString &file :
-                 family.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files))
-                all = QFontDatabase::addApplicationFont(family.filePath(file)) >= 0 && all;
-        }
-        return all;
-    }();
+    static const bool loaded = addBundledFonts();
     return loaded;
+}
+
+void AppFonts::reloadSystemFonts() {
+    // Qt reads the system's font list once; dropping the application fonts is the public way to
+    // make it read the list again, so the bundled ones are added back right after.
+    QFontDatabase::removeAllApplicationFonts();
+    addBundledFonts();
+    QEvent changed(QEvent::ApplicationFontChange);
+    for (QWidget *widget : QApplication::allWidgets()) {
+        QCoreApplication::sendEvent(widget, &changed);
+        widget->updateGeometry();
+        widget->update();
+    }
 }
 
 double leading(double h) {

@@ -41,6 +41,9 @@ public:
     // Adds the bundled font files to the application's font database once; false when one of
     // them could not be loaded (the system's fallback font is used for it).
     static bool registerBundledFonts();
+    // After fonts were installed on or removed from the system: reads the system's font list
+    // again (with the bundled fonts added back) and lays every widget's text out again.
+    static void reloadSystemFonts();
 };
 
 // Line height h, 0.12 higher while the Persian font is active.

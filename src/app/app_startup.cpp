@@ -1,10 +1,12 @@
 #include "app/app_startup.h"
 
+#include "app/app_fonts.h"
 #include "app/screen_retriever.h"
 #include "app/window_manager.h"
 #include "app/zelmo_vpn_app.h"
 #include "bridge/framework_errors_channel.h"
 #include "bridge/view_channel.h"
+#include "bridge/window_manager_channel.h"
 #include "core/common/app_error.h"
 #include "core/common/detached_task.h"
 #include "core/common/method_channel_client.h"
@@ -89,6 +91,18 @@ void AppStartup::installErrorHooks(bridge::Messenger *messenger) {
             result.success();
         });
     detached::setUncaughtErrorHook(&AppStartup::uncaughtErrorHook);
+}
+
+void AppStartup::installHostEvents(bridge::Messenger *messenger) {
+    messenger->setMethodCallHandler(bridge::kWindowManagerEventsChannel,
+                                    [](const bridge::MethodCall &call, bridge::PendingResult result) {
+                                        if (call.method != bridge::kWindowSystemFontsChangedMethod) {
+                                            result.notImplemented();
+                                            return;
+                                        }
+                                        AppFonts::reloadSystemFonts();
+                                        result.success();
+                                    });
 }
 
 QCoro::Task<void> AppStartup::_initWindowChrome(double devicePixelRatio) {

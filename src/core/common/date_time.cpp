@@ -1,5 +1,6 @@
 #include "core/common/date_time.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -48,10 +49,8 @@ int daysInMonth(int year, int month) {
 
 // Offset of local time from UTC, in seconds, at the given UTC second.
 qint64 localOffsetAt(qint64 utcSeconds) {
-    const std::time_t t = static_cast<std::time_t>(utcSeconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return local.tm_gmtoff;
+    // Qt's local time answers the same on every platform (struct tm has no offset on Windows).
+    return QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::LocalTime).offsetFromUtc();
 }
 
 // UTC seconds of a local wall-clock time.

@@ -48,12 +48,15 @@ void writeJson(const fs::path &path, const nlohmann::json &value) {
 HostInstall::HostInstall(Layout layout) : _folder(freshFolder()) {
     const fs::path bin = binaryFolder();
     fs::copy_file(bin / "ZelmoVPN.exe", _folder / "ZelmoVPN.exe");
-    fs::copy_file(bin / "powershell.exe", _folder / "powershell.exe");
+    const fs::path powerShell = layout.powerShellOnlyInStartFolder ? _folder / "powershell.exe"
+                                                                   : _folder / "system" / "powershell.exe";
+    fs::create_directories(powerShell.parent_path());
+    fs::copy_file(bin / "powershell.exe", powerShell);
     if (layout.dataFolder) {
         fs::create_directories(_folder / "data");
         if (layout.appLibrary)
-            fs::copy_file(bin / (layout.libraryWithoutEntry ? "library_without_entry.so" : "app.so"),
-                          _folder / "data" / "app.so");
+            fs::copy_file(bin / (layout.libraryWithoutEntry ? "library_without_entry.dll" : "app.dll"),
+                          _folder / "data" / "app.dll");
     }
     fs::create_directories(_folder / "temp");
     setStandInRules(nlohmann::json::array({{{"program", "powershell"}}}));
@@ -65,6 +68,7 @@ HostInstall::HostInstall(Layout layout) : _folder(freshFolder()) {
         {"ZELMO_TEST_APP_CALL_LOG", (_folder / "system_calls.log").string()},
         {"TEMP", (_folder / "temp").string()},
         {"TMP", (_folder / "temp").string()},
+        {"ZELMO_POWERSHELL_PATH", layout.powerShellOnlyInStartFolder ? "" : powerShell.string()},
     };
 }
 

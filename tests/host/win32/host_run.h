@@ -10,8 +10,9 @@
 #include <vector>
 
 // One installation of ZelmoVPN.exe in a temporary folder, started as a real process: the
-// executable, the stand-in command beside it as powershell.exe (found before the system's), and
-// the test app as data\app.so. Every file the host, the app and the stand-in write goes to this
+// executable, the stand-in command as powershell.exe in a folder of its own (named to the host
+// by ZELMO_POWERSHELL_PATH, the development builds' stand-in for the system folder), and the
+// test app as data\app.dll. Every file the host, the app and the stand-in write goes to this
 // folder; the environment of each start points them there.
 class HostInstall {
 public:
@@ -20,6 +21,9 @@ public:
         bool appLibrary = true;
         // A library that does not export the entry point, in place of the test app.
         bool libraryWithoutEntry = false;
+        // The stand-in only beside the executable, in the folder the host starts in, and no
+        // ZELMO_POWERSHELL_PATH: where a bare "powershell.exe" would be found first.
+        bool powerShellOnlyInStartFolder = false;
     };
 
     explicit HostInstall(Layout layout);

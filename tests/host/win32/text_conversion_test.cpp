@@ -38,4 +38,13 @@ TEST(TextConversion, Utf8ToWideRejectsInvalidUtf8) {
     EXPECT_EQ(Utf8ToWide("\xff\xfe"), std::nullopt);
 }
 
+TEST(TextConversion, IsUtf8AcceptsOnlyValidUtf8) {
+    EXPECT_TRUE(IsUtf8(""));
+    EXPECT_TRUE(IsUtf8("Zelmo \xd8\xb3 \xe2\x9c\x93"));
+    EXPECT_FALSE(IsUtf8("\xff\xfe"));
+    EXPECT_FALSE(IsUtf8("abc\xd8"));                       // cut inside a character
+    EXPECT_FALSE(IsUtf8("\xed\xa0\x80"));                  // a surrogate written as UTF-8
+    EXPECT_FALSE(IsUtf8(std::string_view("\xc0\xaf", 2))); // an overlong form
+}
+
 } // namespace

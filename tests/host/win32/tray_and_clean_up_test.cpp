@@ -97,6 +97,27 @@ TEST(TrayAndClose, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
     closeProcess(host);
 }
 
+TEST(TrayAndClose, TheSharedFallbackIconIsNeverDestroyed) {
+    HostInstall install;
+    install.setEnvironment("ZELMO_TEST_APP_FAIL_ICONS", "1");
+    PROCESS_INFORMATION host = install.start();
+    ASSERT_EQ(install.waitForReport()["iconLoadsFail"], true);
+    // Added again without its own icon, the tray shows the system's application icon; a second
+    // taskbar restart and the quit release it.
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    SendMessageW(findMainWindow(), taskbarCreated, 0, 0);
+    SendMessageW(findMainWindow(), taskbarCreated, 0, 0);
+    EXPECT_EQ(quitThroughTray(host), 0u);
+    EXPECT_FALSE(install.systemCalls("LoadImageW").empty());
+    const std::vector<json> destroyed = install.systemCalls("DestroyIcon");
+    ASSERT_FALSE(destroyed.empty()) << "the program's own icon of the first add is released";
+    EXPECT_EQ(destroyed.front()["sharedApplicationIcon"], false);
+    for (const json &call : destroyed)
+        EXPECT_EQ(call["sharedApplicationIcon"], false);
+    EXPECT_TRUE(install.trayCalls().back()["message"] == "delete");
+    closeProcess(host);
+}
+
 TEST(TrayAndClose, QuitRemovesTheIconDestroysTheWindowAndEndsWithZero) {
     HostInstall install;
     PROCESS_INFORMATION host = install.start();
@@ -161,6 +182,18 @@ TEST(EngineCleanUp, AProcessIdFileWithACommandInItNeverReachesACommand) {
         EXPECT_EQ(call["args"], kCleanUpArguments);
         EXPECT_EQ(call["args"].dump().find("Stop-Computer"), std::string::npos);
     }
+    closeProcess(host);
+}
+
+TEST(EngineCleanUp, APowerShellInTheStartFolderIsNeverRun) {
+    HostInstall::Layout layout;
+    layout.powerShellOnlyInStartFolder = true;
+    HostInstall install(layout);
+    PROCESS_INFORMATION host = install.start();
+    install.waitForReport();
+    EXPECT_EQ(quitThroughTray(host), 0u);
+    EXPECT_TRUE(install.standInCalls().empty())
+        << "the clean-up ran the powershell.exe of the program's own folder";
     closeProcess(host);
 }
 

@@ -1,5 +1,8 @@
 // The "zelmo/windows" channel as the app reaches it through the running host.
 #include "host_run.h"
+#include "windows_channel_handler.h"
+
+#include "bridge/windows_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,32 @@ TEST(WindowsChannel, AnswersEveryCaseThroughTheRunningHost) {
     EXPECT_NE(outcomes[0]["value"], outcomes[2]["value"]);
     EXPECT_EQ(quitThroughTray(host), 0u);
     closeProcess(host);
+}
+
+// What was protected from bytes that are not UTF-8 (only a caller inside the process can do that;
+// the app's texts always are) comes back as an error, never as a text.
+TEST(WindowsChannel, UnprotectedBytesThatAreNotUtf8AreAnErrorNotAText) {
+    const auto call = [](const std::string &method, bridge::ChannelValue argument) {
+        std::optional<bridge::MethodAnswer> answer;
+        HandleWindowsChannelCall(
+            bridge::MethodCall{method, std::move(argument)},
+            bridge::PendingResult([&](bridge::MethodAnswer given) { answer = std::move(given); }));
+        return answer;
+    };
+    for (const std::string &secret : {std::string("\xff\xfe secret"), std::string("abc\xd8")}) {
+        const auto protectedData = call(bridge::kDpapiProtectMethod, bridge::ChannelValue(secret));
+        ASSERT_TRUE(protectedData && protectedData->isSuccess());
+        const auto answer = call(bridge::kDpapiUnprotectMethod, protectedData->value());
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(answer->isError());
+        EXPECT_EQ(answer->errorCode(), "dpapi_failed");
+        EXPECT_EQ(answer->errorMessage(), "Unprotected data is not UTF-8 text");
+    }
+    const auto valid = call(bridge::kDpapiProtectMethod, bridge::ChannelValue(std::string("ok \xd8\xb3")));
+    ASSERT_TRUE(valid && valid->isSuccess());
+    const auto answer = call(bridge::kDpapiUnprotectMethod, valid->value());
+    ASSERT_TRUE(answer && answer->isSuccess());
+    EXPECT_EQ(answer->value().asText(), "ok \xd8\xb3");
 }
 
 } // namespace

@@ -16,11 +16,16 @@ namespace {
 
 using NotifyIconFunction = BOOL(WINAPI *)(DWORD, PNOTIFYICONDATAW);
 using SetWindowAttributeFunction = HRESULT(WINAPI *)(HWND, DWORD, LPCVOID, DWORD);
+using LoadImageFunction = HANDLE(WINAPI *)(HINSTANCE, LPCWSTR, UINT, int, int, UINT);
+using DestroyIconFunction = BOOL(WINAPI *)(HICON);
 
 // The test app lives once per process, like the host it observes.
 NotifyIconFunction realNotifyIcon = nullptr;
 SetWindowAttributeFunction realSetWindowAttribute = nullptr;
+LoadImageFunction realLoadImage = nullptr;
+DestroyIconFunction realDestroyIcon = nullptr;
 std::string callLogPath;
+bool iconsFail = false;
 
 void append(const nlohmann::ordered_json &line) {
     std::ofstream(callLogPath, std::ios::app | std::ios::binary) << line.dump() << "\n";
@@ -66,6 +71,23 @@ HRESULT WINAPI recordingSetWindowAttribute(HWND window, DWORD attribute, LPCVOID
     return realSetWindowAttribute(window, attribute, value, size);
 }
 
+HANDLE WINAPI recordingLoadImage(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height,
+                                 UINT flags) {
+    if (iconsFail && type == IMAGE_ICON) {
+        append(nlohmann::ordered_json{{"function", "LoadImageW"}, {"type", "icon"}, {"failed", true}});
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return realLoadImage(instance, name, type, width, height, flags);
+}
+
+BOOL WINAPI recordingDestroyIcon(HICON icon) {
+    // The system's default application icon is shared by every process and never to be destroyed.
+    const bool shared = icon == LoadIconW(nullptr, IDI_APPLICATION);
+    append(nlohmann::ordered_json{{"function", "DestroyIcon"}, {"sharedApplicationIcon", shared}});
+    return shared ? TRUE : realDestroyIcon(icon);
+}
+
 // Points the executable's import of library!function at the replacement; gives the original.
 void *replaceImport(const char *libraryName, const char *function, void *replacement) {
     auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
@@ -108,5 +130,18 @@ bool RecordSystemCalls(const std::string &logPath) {
         replaceImport("shell32.dll", "Shell_NotifyIconW", reinterpret_cast<void *>(&recordingNotifyIcon)));
     realSetWindowAttribute = reinterpret_cast<SetWindowAttributeFunction>(replaceImport(
         "dwmapi.dll", "DwmSetWindowAttribute", reinterpret_cast<void *>(&recordingSetWindowAttribute)));
-    return realNotifyIcon != nullptr && realSetWindowAttribute != nullptr;
+    realDestroyIcon = reinterpret_cast<DestroyIconFunction>(
+        replaceImport("user32.dll", "DestroyIcon", reinterpret_cast<void *>(&recordingDestroyIcon)));
+    return realNotifyIcon != nullptr && realSetWindowAttribute != nullptr && realDestroyIcon != nullptr;
+}
+
+bool FailIconLoads() {
+    iconsFail = true;
+    realLoadImage = reinterpret_cast<LoadImageFunction>(
+        replaceImport("user32.dll", "LoadImageW", reinterpret_cast<void *>(&recordingLoadImage)));
+    return realLoadImage != nullptr;
+}
+
+void RecordHostEvent(const std::string &channel, const std::string &method) {
+    append(nlohmann::ordered_json{{"function", "hostEvent"}, {"channel", channel}, {"method", method}});
 }

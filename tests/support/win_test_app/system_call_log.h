@@ -2,9 +2,17 @@
 
 #include <string>
 
-// Records what the host asks of the notification area and of the Desktop Window Manager:
-// replaces Shell_NotifyIconW and DwmSetWindowAttribute in the host executable's import table
-// with recorders that append one JSON line per call to the file ({"function": name, ...}) and
-// make the real call. Calls made before this runs are not seen. False when either import is
-// not found.
+// Records what the host asks of the notification area, of the Desktop Window Manager and which
+// icons it destroys: replaces Shell_NotifyIconW, DwmSetWindowAttribute and DestroyIcon in the
+// host executable's import table with recorders that append one JSON line per call to the file ({"function":
+// name, ...}) and make the real call (DestroyIcon of the system's shared application icon is recorded and not
+// made). Calls made before this runs are not seen. False when an import is not found.
 bool RecordSystemCalls(const std::string &logPath);
+
+// From now on every icon the host loads with LoadImageW fails to load, as when its resource is
+// missing (recorded in the log of RecordSystemCalls). False when the import is not found.
+bool FailIconLoads();
+
+// Appends {"function": "hostEvent", "channel", "method"} to the log of RecordSystemCalls: a call
+// the host made on a channel the app offers.
+void RecordHostEvent(const std::string &channel, const std::string &method);

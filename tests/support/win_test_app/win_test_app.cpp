@@ -1,4 +1,4 @@
-// The app library that the Windows host's tests load as data\app.so in place of the real app
+// The app library that the Windows host's tests load as data\app.dll in place of the real app
 // (which needs Qt for Windows). It draws a red canvas into the host's view, reports its first
 // frame, makes the channel calls a test asks for and writes what it saw to a report file.
 //
@@ -9,7 +9,9 @@
 //   ZELMO_TEST_APP_NO_FIRST_FRAME  "1": never reports a first frame (the window stays hidden);
 //                                  the report is then written at start
 //   ZELMO_TEST_APP_CALL_LOG        records the host's notification-area and window-attribute
-//                                  calls (system_call_log.h)
+//                                  calls and its window events (system_call_log.h)
+//   ZELMO_TEST_APP_FAIL_ICONS      "1": with the call log, every icon the host loads from then on
+//                                  fails to load
 //   ZELMO_TEST_APP_EXIT_CODE       what the entry point returns (0 when absent)
 #include "channel_value_json.h"
 #include "system_call_log.h"
@@ -17,6 +19,7 @@
 #include "bridge/app_entry.h"
 #include "bridge/messenger.h"
 #include "bridge/view_channel.h"
+#include "bridge/window_manager_channel.h"
 
 #include "wide_text.h"
 
@@ -196,6 +199,16 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
     const std::string callLog = variable("ZELMO_TEST_APP_CALL_LOG");
     if (!callLog.empty())
         app->report["systemCallsRecorded"] = RecordSystemCalls(callLog);
+    if (!callLog.empty() && variable("ZELMO_TEST_APP_FAIL_ICONS") == "1")
+        app->report["iconLoadsFail"] = FailIconLoads();
+    // The host's window events, as the real app listens for them.
+    app->messenger->setMethodCallHandler(
+        bridge::kWindowManagerEventsChannel,
+        [callLog](const bridge::MethodCall &call, bridge::PendingResult result) {
+            if (!callLog.empty())
+                RecordHostEvent(bridge::kWindowManagerEventsChannel, call.method);
+            result.success();
+        });
 
     ordered_json arguments = ordered_json::array();
     for (int i = 0; i < start->argc; ++i)
