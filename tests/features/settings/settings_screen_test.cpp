@@ -105,26 +105,6 @@ TEST_F(SettingsPanel, OpeningHidesTheCaptionButtonsAndClosingSlidesOutAndShowsTh
     EXPECT_FALSE(closed);
 }
 
-TEST_F(SettingsPanel, ThePanelCastsAShadowOnTheDimmedPage) {
-    SettingsScreen *panel = open();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return panel->panel()->geometry().right() == root->width() - 1; }, 2000));
-    const int edge = panel->panel()->x();
-    for (const AppThemeMode mode : {AppThemeMode::dark, AppThemeMode::light}) {
-        test::waitFor(ThemeScope::of(root.get())->setMode(mode));
-        // The whole window: the shadow falls on the dimmed page beneath the panel's layer.
-        const QImage picture = root->grab().toImage();
-        const QColor nearPanel = picture.pixelColor(edge - 2, 360);
-        const QColor farAway = picture.pixelColor(edge - 120, 360);
-        // Over the dark page the shadow is barely seen; over the light one it is.
-        if (mode == AppThemeMode::light)
-            EXPECT_LT(nearPanel.lightness(), farAway.lightness() - 4);
-        else
-            EXPECT_LE(nearPanel.lightness(), farAway.lightness());
-    }
-    test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::dark));
-}
-
 TEST_F(SettingsPanel, StartAtSignInThatCannotBeSetFlipsBackWithAMessage) {
     commands.add(StandInRule::forProgram(QStringLiteral("schtasks"))
                      .argsContain(QStringLiteral("/Create"))

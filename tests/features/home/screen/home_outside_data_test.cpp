@@ -57,8 +57,9 @@ QString isolated(const QString &text) {
 // address shown before, and never draws a line of its own on the card or in the dialog.
 TEST_F(HomeOutsideDataTest, ThePublicIpIsOnlyEverAnAddress) {
     startApp();
+    // The start's own lookup comes in a little after the page.
+    ASSERT_TRUE(test::waitUntil([&] { return home->realIp() == "127.0.0.1"; }, 10000)) << home->realIp().toStdString();
     const QString first = home->realIp();
-    ASSERT_EQ(first, "127.0.0.1");
     const struct {
         QByteArray body;
         QString shown;
