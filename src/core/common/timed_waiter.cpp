@@ -42,8 +42,10 @@ QCoro::Task<bool> TimedWaiter::wait(std::chrono::microseconds limit) {
 }
 
 QCoro::Task<> TimedWaiter::wait() {
-    if (_state == State::pending)
-        co_await Awaiter{this};
+    if (_state == State::pending) {
+        Awaiter awaiter{this};
+        co_await awaiter;
+    }
 }
 
 QCoro::Task<> TimedWaiter::sleep(std::chrono::microseconds span) {
