@@ -19,7 +19,8 @@ qt_add_resources(zelmo_app "zelmo_assets"
 # qt6-translations-l10n ships them; they are copied from the installed package at build time.
 find_file(ZELMO_QTBASE_FA_QM qtbase_fa.qm
   PATHS /usr/share/qt6/translations "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}"
-  NO_DEFAULT_PATH)
+  # Data, the same for every platform: in a cross build too it comes from this machine.
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT ZELMO_QTBASE_FA_QM)
   message(FATAL_ERROR "qtbase_fa.qm not found: install the Debian package qt6-translations-l10n")
 endif()
