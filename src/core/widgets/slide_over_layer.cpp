@@ -76,7 +76,11 @@ void SlideOverLayer::mousePressEvent(QMouseEvent *event) {
 }
 
 SlideOverSurface::SlideOverSurface(std::function<void(QPainter &)> extras, QWidget *parent)
-    : QWidget(parent), _extras(std::move(extras)) {}
+    : QWidget(parent), _extras(std::move(extras)) {
+    // It paints every pixel of itself: what moves beneath it (the map's pulse) then repaints
+    // nothing under the panel.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void SlideOverSurface::paintEvent(QPaintEvent *) {
     QPainter painter(this);
