@@ -1,11 +1,11 @@
 // The app library's entry: the one function the host calls.
-#include "app/app_fonts.h"
 #include "app/app_startup.h"
 #include "app/host_view.h"
 #include "app/platform_browser_opener.h"
 #include "bridge/app_entry.h"
 #include "core/common/detached_task.h"
 #include "core/common/method_channel_client.h"
+#include "ui/app_fonts.h"
 
 #include <QWidget>
 

@@ -1,8 +1,6 @@
 #include "app/app_startup.h"
 
-#include "app/app_fonts.h"
 #include "app/screen_retriever.h"
-#include "app/window_manager.h"
 #include "app/zelmo_vpn_app.h"
 #include "bridge/framework_errors_channel.h"
 #include "bridge/view_channel.h"
@@ -14,7 +12,9 @@
 #include "core/logging/crash_report.h"
 #include "core/notifications/notification_service.h"
 #include "core/vpn/windows_vpn_service.h"
-#include "core/widgets/window_chrome.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/window_chrome.h"
+#include "ui/window_manager.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

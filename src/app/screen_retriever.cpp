@@ -1,10 +1,10 @@
 #include "app/screen_retriever.h"
 
-#include "app/window_manager.h"
 #include "bridge/plugin_channels.h"
 #include "bridge/screen_channel.h"
 #include "core/common/app_error.h"
 #include "core/common/method_channel_client.h"
+#include "ui/window_manager.h"
 
 #include <QRectF>
 

@@ -1,7 +1,7 @@
 #include "app/splash_page.h"
 
-#include "app/app_colors.h"
-#include "core/widgets/spinner.h"
+#include "ui/app_colors.h"
+#include "ui/widgets/spinner.h"
 
 #include <QPainter>
 

@@ -1,17 +1,17 @@
 #include "app/zelmo_vpn_app.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "app/app_pages.h"
-#include "app/app_style.h"
 #include "app/splash_page.h"
 #include "core/common/detached_task.h"
 #include "core/storage/token_storage.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/app_snack_bar.h"
-#include "core/widgets/hover_animation.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/window_chrome.h"
+#include "features/app_pages.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/app_style.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/app_snack_bar.h"
+#include "ui/widgets/hover_animation.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/app_theme.h"
-#include "app/theme_scope.h"
 #include "app/toolkit_translations.h"
+#include "ui/app_theme.h"
+#include "ui/theme_scope.h"
 
 #include <QPointer>
 #include <QVariantAnimation>

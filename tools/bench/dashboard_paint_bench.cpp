@@ -5,12 +5,12 @@
 // - WholePane: the whole pane painted into a picture (as after a theme change);
 // - CameraFrame: the map alone while its camera glides, so the land is drawn anew every frame.
 // Runs with its own application object: zelmo_dashboard_bench [benchmark flags].
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "core/common/app_error.h"
 #include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/world_map_widget.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Google Benchmark's main for the home page's benchmarks, with the application object the app's
 // widgets need (the guarded one of the Linux host, reporting through the tests' messenger).
-#include "app/app_fonts.h"
 #include "home_connect_bench.h"
 #include "host/linux/guarded_application.h"
 #include "support/app/fake_host.h"
+#include "ui/app_fonts.h"
 
 #include <benchmark/benchmark.h>
 

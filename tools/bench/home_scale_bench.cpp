@@ -14,9 +14,6 @@
 #include "bench_environment.h"
 #include "core/api/servers_api.h"
 #include "core/storage/token_storage.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/virtual_list.h"
 #include "features/home/home_screen.h"
 #include "features/home/server_ping_controller.h"
 #include "features/home/widgets/left_sidebar.h"
@@ -28,6 +25,9 @@
 #include "support/app/fake_host.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/virtual_list.h"
 
 #include <benchmark/benchmark.h>
 

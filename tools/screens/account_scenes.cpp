@@ -1,17 +1,17 @@
 // The account page and its dialogs, as the home screen will show them: in the content area right
 // of the 212-pixel sidebar and below the status line (both stand as empty strips here).
-#include "app/app_colors.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/common/detached_task.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/overlay_host.h"
 #include "features/account/account_button.h"
 #include "features/account/account_screen.h"
 #include "features/account/change_password_dialog.h"
 #include "features/account/devices_dialog.h"
 #include "features/account/dialog_field.h"
-#include "l10n/gen/app_localizations.h"
 #include "screen_catalogue.h"
+#include "ui/app_colors.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -2,11 +2,9 @@
 // opened from the sign-in page, the accents, the registration page and each step of the
 // password reset. The pictures are made signed in, so each scene
 // first puts a sign-in page in place of the first page, as signing out does.
-#include "app/app_pages.h"
-#include "app/theme_scope.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/common/detached_task.h"
-#include "core/widgets/app_navigator.h"
+#include "features/app_pages.h"
 #include "features/auth/auth_input_field.h"
 #include "features/auth/auth_password_field.h"
 #include "features/auth/forgot_password_screen.h"
@@ -14,6 +12,8 @@
 #include "features/auth/register_screen.h"
 #include "local_service/local_service.h"
 #include "screen_catalogue.h"
+#include "ui/theme_scope.h"
+#include "ui/widgets/app_navigator.h"
 
 #include <QApplication>
 #include <QCoreApplication>

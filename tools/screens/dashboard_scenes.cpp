@@ -1,15 +1,15 @@
 // The dashboard pane and the Tools page with fixture state: idle, connecting, connected, and
 // the Tools page while one action runs. The home screen around the pane is another screen.
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "app/zelmo_vpn_app.h"
-#include "core/widgets/app_navigator.h"
 #include "features/home/widgets/connection_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/tools_view.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/tools_texts.h"
 #include "screen_catalogue.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/tools_texts.h"
+#include "ui/widgets/app_navigator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,17 +3,17 @@
 // sidebar and the IP check's dialog. The connection states are
 // driven through the tunnel service's own event streams, so the real controller and the home
 // screen's reactions produce what is shown.
-#include "app/app_pages.h"
-#include "app/theme_scope.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/common/detached_task.h"
 #include "core/vpn/windows_vpn_service.h"
-#include "core/widgets/app_navigator.h"
+#include "features/app_pages.h"
 #include "features/home/home_screen.h"
 #include "features/home/vpn_notifier.h"
 #include "local_service/ip_echo_routes.h"
 #include "local_service/local_service.h"
 #include "screen_catalogue.h"
+#include "ui/theme_scope.h"
+#include "ui/widgets/app_navigator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "app/zelmo_vpn_app.h"
-#include "core/widgets/overlay_host.h"
 #include "features/home/widgets/locations_view.h"
 #include "local_service/local_service.h"
 #include "screen_catalogue.h"
+#include "ui/widgets/overlay_host.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // Renders every scene of the catalogue offscreen at 1200×720 in dark and light, English and
 // Persian (and the scenes marked so in each accent) to OUTPUT_FOLDER/<scene>-<theme>-<lang>.png.
 // The app runs against a fake host, with its own temporary data folders, never the user's.
-#include "app/app_fonts.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/common/method_channel_client.h"
 #include "core/storage/token_storage.h"
-#include "core/widgets/window_chrome.h"
 #include "local_service/local_service.h"
 #include "screen_catalogue.h"
 #include "support/app/fake_host.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QApplication>
 #include <QDir>

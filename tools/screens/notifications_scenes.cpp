@@ -1,12 +1,12 @@
 #include "app/zelmo_vpn_app.h"
-#include "core/widgets/action_button.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/overlay_host.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/notifications/telegram_card.h"
 #include "local_service/local_service.h"
 #include "screen_catalogue.h"
+#include "ui/widgets/action_button.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

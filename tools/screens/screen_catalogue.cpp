@@ -1,14 +1,14 @@
 #include "screen_catalogue.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "app/splash_page.h"
 #include "app/zelmo_vpn_app.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/app_snack_bar.h"
-#include "core/widgets/overlay_host.h"
-#include "l10n/gen/app_localizations.h"
 #include "local_service/local_service.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/app_snack_bar.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "app/zelmo_vpn_app.h"
-#include "core/widgets/overlay_host.h"
 #include "features/settings/settings_screen.h"
 #include "screen_catalogue.h"
+#include "ui/widgets/overlay_host.h"
 
 namespace {
 

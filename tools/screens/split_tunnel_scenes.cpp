@@ -2,10 +2,10 @@
 #include "core/common/detached_task.h"
 #include "core/storage/preferences.h"
 #include "core/system/windows_app_catalog.h"
-#include "core/widgets/app_navigator.h"
 #include "features/settings/split_tunnel_screen.h"
 #include "screen_catalogue.h"
 #include "support/stand_in_commands.h"
+#include "ui/widgets/app_navigator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "app/zelmo_vpn_app.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/overlay_host.h"
 #include "features/updates/startup_update_dialog.h"
-#include "l10n/gen/app_localizations.h"
 #include "screen_catalogue.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/overlay_host.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "features/account/account_header.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "features/account/account_button.h"
 #include "features/account/text_label.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
 
 #include <QBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "features/account/account_panel.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/text_block.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/text_block.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,11 +1,8 @@
 #include "features/account/account_screen.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "core/api/api_exception.h"
 #include "core/api/user_api.h"
 #include "core/common/detached_task.h"
-#include "core/widgets/overlay_host.h"
 #include "features/account/account_button.h"
 #include "features/account/account_header.h"
 #include "features/account/change_password_dialog.h"
@@ -18,8 +15,11 @@
 #include "features/account/subscription_card.h"
 #include "features/account/text_label.h"
 #include "features/account/traffic_card.h"
-#include "l10n/gen/account_texts.h"
-#include "l10n/gen/app_localizations.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/account_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QEvent>
 #include <QPainter>

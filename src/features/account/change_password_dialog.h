@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/account/dialog_card.h"
-#include "l10n/gen/l10n_text.h"
+#include "ui/l10n/gen/l10n_text.h"
 
 #include <QString>
 

@@ -1,17 +1,17 @@
 #include "features/account/devices_dialog.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "core/api/device_api.h"
 #include "core/common/detached_task.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/spinner.h"
 #include "features/account/account_button.h"
 #include "features/account/device_tile.h"
 #include "features/account/text_label.h"
-#include "l10n/gen/account_texts.h"
-#include "l10n/gen/app_localizations.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/account_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/spinner.h"
 
 #include <QBoxLayout>
 #include <QPainter>

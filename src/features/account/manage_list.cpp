@@ -1,7 +1,7 @@
 #include "features/account/manage_list.h"
 
-#include "app/app_colors.h"
 #include "features/account/manage_item.h"
+#include "ui/app_colors.h"
 
 #include <QPainter>
 #include <QPainterPath>

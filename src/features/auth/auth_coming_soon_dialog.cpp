@@ -1,12 +1,12 @@
 #include "features/auth/auth_coming_soon_dialog.h"
 
-#include "app/app_fonts.h"
-#include "core/widgets/overlay_host.h"
 #include "features/auth/auth_palette.h"
 #include "features/auth/auth_text_button.h"
 #include "features/auth/auth_text_label.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/login_texts.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/login_texts.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

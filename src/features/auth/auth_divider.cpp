@@ -1,7 +1,7 @@
 #include "features/auth/auth_divider.h"
 
-#include "app/app_fonts.h"
 #include "features/auth/auth_palette.h"
+#include "ui/app_fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

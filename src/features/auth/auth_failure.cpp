@@ -1,8 +1,8 @@
 #include "features/auth/auth_failure.h"
 
 #include "features/auth/localized_auth_error.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_error_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/auth_error_texts.h"
 
 AuthFailure AuthFailure::of(const std::exception &error) {
     AuthFailure failure;

@@ -1,9 +1,9 @@
 #include "features/auth/auth_footer_link.h"
 
-#include "app/app_fonts.h"
 #include "features/auth/auth_palette.h"
 #include "features/auth/auth_text_button.h"
 #include "features/auth/auth_text_label.h"
+#include "ui/app_fonts.h"
 
 namespace {
 constexpr int kGap = 6;

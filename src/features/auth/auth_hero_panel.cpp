@@ -1,14 +1,14 @@
 #include "features/auth/auth_hero_panel.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/window_drag_area.h"
 #include "features/auth/auth_palette.h"
 #include "features/auth/auth_text_label.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_frame_texts.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/auth_frame_texts.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/text_block.h"
+#include "ui/widgets/window_drag_area.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

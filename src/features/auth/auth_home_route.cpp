@@ -1,7 +1,7 @@
 #include "features/auth/auth_home_route.h"
 
-#include "app/app_pages.h"
-#include "core/widgets/app_navigator.h"
+#include "features/app_pages.h"
+#include "ui/widgets/app_navigator.h"
 
 void AuthHomeRoute::open(QWidget *page, LocaleController *locale) {
     AppNavigator *navigator = AppNavigator::of(page);

@@ -1,10 +1,10 @@
 #include "features/auth/auth_input_field.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
 #include "features/auth/auth_palette.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
 
 #include <QEvent>
 #include <QFocusEvent>

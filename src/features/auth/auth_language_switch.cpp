@@ -1,12 +1,12 @@
 #include "features/auth/auth_language_switch.h"
 
-#include "app/app_fonts.h"
-#include "app/locale_controller.h"
 #include "core/common/detached_task.h"
-#include "core/widgets/hover_animation.h"
 #include "features/auth/auth_palette.h"
-#include "l10n/gen/accessibility_texts.h"
-#include "l10n/gen/app_localizations.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/accessibility_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/locale_controller.h"
+#include "ui/widgets/hover_animation.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 #include "features/auth/auth_page.h"
 
-#include "app/theme_scope.h"
 #include "features/auth/auth_failure.h"
 #include "features/auth/auth_page_header.h"
 #include "features/auth/auth_shell.h"
-#include "l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/theme_scope.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

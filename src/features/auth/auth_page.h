@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/locale_controller.h"
+#include "ui/locale_controller.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "features/auth/auth_page_header.h"
 
-#include "app/app_fonts.h"
 #include "features/auth/auth_error_banner.h"
 #include "features/auth/auth_language_switch.h"
 #include "features/auth/auth_palette.h"
 #include "features/auth/auth_text_label.h"
+#include "ui/app_fonts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

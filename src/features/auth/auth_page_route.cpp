@@ -1,6 +1,6 @@
 #include "features/auth/auth_page_route.h"
 
-#include "core/widgets/app_navigator.h"
+#include "ui/widgets/app_navigator.h"
 
 bool AuthPageRoute::push(const QWidget *context, QWidget *page) {
     AppNavigator *navigator = AppNavigator::of(context);

@@ -1,7 +1,7 @@
 #include "features/auth/auth_palette.h"
 
-#include "app/app_colors.h"
-#include "app/theme_scope.h"
+#include "ui/app_colors.h"
+#include "ui/theme_scope.h"
 
 QColor auth_palette::accentRed() {
     return accentColor(AppColors::accent(), true);

@@ -1,10 +1,10 @@
 #include "features/auth/auth_primary_button.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/hover_animation.h"
-#include "core/widgets/spinner.h"
 #include "features/auth/auth_palette.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/hover_animation.h"
+#include "ui/widgets/spinner.h"
 
 #include <QEvent>
 #include <QPainter>

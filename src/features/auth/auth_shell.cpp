@@ -1,12 +1,12 @@
 #include "features/auth/auth_shell.h"
 
-#include "app/app_fonts.h"
-#include "core/widgets/window_drag_area.h"
-#include "core/widgets/zelmo_logo.h"
 #include "features/auth/auth_backdrop.h"
 #include "features/auth/auth_glass_card.h"
 #include "features/auth/auth_hero_panel.h"
 #include "features/auth/auth_palette.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/window_drag_area.h"
+#include "ui/widgets/zelmo_logo.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

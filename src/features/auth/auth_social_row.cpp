@@ -1,9 +1,9 @@
 #include "features/auth/auth_social_row.h"
 
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
 #include "features/auth/auth_palette.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
 
 #include <QConicalGradient>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/text_block.h"
+#include "ui/widgets/text_block.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "features/auth/auth_visibility_button.h"
 
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
 #include "features/auth/auth_palette.h"
-#include "l10n/gen/accessibility_texts.h"
-#include "l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/accessibility_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
 
 #include <QEvent>
 

@@ -16,10 +16,10 @@
 #include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
 #include "features/auth/password_reset_confirmation.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_form_texts.h"
-#include "l10n/gen/login_texts.h"
-#include "l10n/gen/password_reset_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/auth_form_texts.h"
+#include "ui/l10n/gen/login_texts.h"
+#include "ui/l10n/gen/password_reset_texts.h"
 
 #include <QRegularExpression>
 #include <QVBoxLayout>

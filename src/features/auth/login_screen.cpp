@@ -1,11 +1,10 @@
 #include "features/auth/login_screen.h"
 
-#include "app/app_pages.h"
 #include "core/common/detached_task.h"
 #include "core/common/json.h"
 #include "core/logging/app_log.h"
 #include "core/storage/preferences.h"
-#include "core/widgets/overlay_host.h"
+#include "features/app_pages.h"
 #include "features/auth/auth_check_box.h"
 #include "features/auth/auth_coming_soon_dialog.h"
 #include "features/auth/auth_divider.h"
@@ -24,8 +23,9 @@
 #include "features/auth/auth_text_button.h"
 #include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/login_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/login_texts.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,11 +1,11 @@
 #include "features/auth/password_reset_confirmation.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/text_block.h"
 #include "features/auth/auth_palette.h"
 #include "features/auth/auth_text_label.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/text_block.h"
 
 #include <QPainter>
 

@@ -1,6 +1,5 @@
 #include "features/auth/register_screen.h"
 
-#include "app/app_fonts.h"
 #include "core/common/detached_task.h"
 #include "core/common/json.h"
 #include "features/auth/auth_failure.h"
@@ -17,10 +16,11 @@
 #include "features/auth/auth_session_request.h"
 #include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_form_texts.h"
-#include "l10n/gen/login_texts.h"
-#include "l10n/gen/register_texts.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/auth_form_texts.h"
+#include "ui/l10n/gen/login_texts.h"
+#include "ui/l10n/gen/register_texts.h"
 
 #include <QRegularExpression>
 #include <QVBoxLayout>

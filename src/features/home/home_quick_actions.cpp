@@ -2,15 +2,15 @@
 #include "core/api/service_hosts.h"
 #include "core/common/bidi_text.h"
 #include "core/vpn/diagnostics_service.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_snack_bar.h"
-#include "core/widgets/overlay_host.h"
 #include "features/home/home_screen.h"
 #include "features/home/vpn_notifier.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/home_texts.h"
-#include "l10n/gen/quick_action_texts.h"
-#include "l10n/gen/settings_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/home_texts.h"
+#include "ui/l10n/gen/quick_action_texts.h"
+#include "ui/l10n/gen/settings_texts.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_snack_bar.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #include "features/notifications/notification_card.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/text_block.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/text_block.h"
 
 #include <QDateTime>
 #include <QLocale>

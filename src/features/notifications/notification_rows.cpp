@@ -1,9 +1,9 @@
 #include "features/notifications/notification_rows.h"
 
-#include "app/theme_scope.h"
 #include "features/notifications/notification_card.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/notifications_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/notifications_texts.h"
+#include "ui/theme_scope.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/user_notification.h"
-#include "core/widgets/virtual_list.h"
+#include "ui/widgets/virtual_list.h"
 
 #include <QHash>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "features/notifications/telegram_card.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/action_button.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/text_block.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/notifications_texts.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/notifications_texts.h"
+#include "ui/widgets/action_button.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/text_block.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/slide_over_layer.h"
+#include "ui/widgets/slide_over_layer.h"
 
 #include <QPointer>
 

@@ -1,13 +1,13 @@
 #include "features/settings/settings_widgets.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
-#include "core/widgets/spinner.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/toggle_switch.h"
-#include "l10n/gen/app_localizations.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
+#include "ui/widgets/spinner.h"
+#include "ui/widgets/text_block.h"
+#include "ui/widgets/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_accent.h"
-#include "core/widgets/accessible_control.h"
+#include "ui/app_accent.h"
+#include "ui/widgets/accessible_control.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "core/models/split_tunnel_config.h"
 #include "core/system/windows_app_entry.h"
-#include "core/widgets/action_button.h"
+#include "ui/widgets/action_button.h"
 
 #include <QPointer>
 #include <QWidget>

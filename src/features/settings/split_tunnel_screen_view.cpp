@@ -2,17 +2,17 @@
 // follow the state are filled again on every change.
 #include "features/settings/split_tunnel_screen.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "app/theme_controller.h"
-#include "app/theme_scope.h"
 #include "core/common/detached_task.h"
-#include "core/widgets/action_button.h"
-#include "core/widgets/spinner.h"
-#include "core/widgets/text_block.h"
 #include "features/settings/split_tunnel_widgets.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/split_tunnel_texts.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/split_tunnel_texts.h"
+#include "ui/theme_controller.h"
+#include "ui/theme_scope.h"
+#include "ui/widgets/action_button.h"
+#include "ui/widgets/spinner.h"
+#include "ui/widgets/text_block.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "features/settings/split_tunnel_widgets.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
-#include "core/widgets/text_block.h"
-#include "l10n/gen/accessibility_texts.h"
-#include "l10n/gen/app_localizations.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/accessibility_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
+#include "ui/widgets/text_block.h"
 
 #include <QLabel>
 #include <QLineEdit>

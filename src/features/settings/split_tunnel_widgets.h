@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/system/windows_app_entry.h"
-#include "core/widgets/accessible_control.h"
+#include "ui/widgets/accessible_control.h"
 
 #include <QColor>
 #include <QString>

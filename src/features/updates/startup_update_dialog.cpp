@@ -6,11 +6,11 @@
 #include "core/common/detached_task.h"
 #include "core/logging/app_log.h"
 #include "core/updates/update_checker.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_snack_bar.h"
-#include "core/widgets/overlay_host.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/update_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/update_texts.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_snack_bar.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QPointer>
 #include <QPushButton>

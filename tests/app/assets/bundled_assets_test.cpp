@@ -1,6 +1,6 @@
 // The fonts, icons and pictures the app library carries as resources.
-#include "app/app_fonts.h"
-#include "core/widgets/svg_icon.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/svg_icon.h"
 
 #include <gtest/gtest.h>
 

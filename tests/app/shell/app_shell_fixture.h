@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "core/common/app_error.h"
 #include "core/storage/token_storage.h"
-#include "core/widgets/window_chrome.h"
 #include "support/app/fake_host.h"
 #include "support/daily_log.h"
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QDir>
 #include <QFile>

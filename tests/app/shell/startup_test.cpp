@@ -6,9 +6,9 @@
 #include "bridge/window_manager_channel.h"
 #include "core/common/await_timer.h"
 #include "core/common/detached_task.h"
-#include "core/widgets/app_navigator.h"
 #include "support/stand_in_commands.h"
 #include "support/wait_until.h"
+#include "ui/widgets/app_navigator.h"
 
 #include <QTimer>
 

@@ -1,10 +1,10 @@
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "app/locale_controller.h"
-#include "app/theme_controller.h"
 #include "app_shell_fixture.h"
 #include "support/task_failure.h"
 #include "support/undeletable_entries.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/locale_controller.h"
+#include "ui/theme_controller.h"
 
 #include <QSignalSpy>
 

@@ -1,17 +1,17 @@
 #include "app/zelmo_vpn_app.h"
 #include "core/common/detached_task.h"
 #include "core/updates/update_checker.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/app_snack_bar.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/window_chrome.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
 #include "support/daily_log.h"
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/app_snack_bar.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -110,7 +110,8 @@ TEST_F(StartupUpdateCheck, PersianTitlesAndButtons) {
     AlertCard *card = check();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->title(),
-              QString::fromUtf16(u"به‌روزرسانی الزامی (\u20682.0.0\u2069) موجود است. برای ادامه "
+              QString::fromUtf16(u"به‌روزرسانی الزامی (\u20682.0.0\u2069) موجود است. برای "
+                                 u"ادامه "
                                  u"استفاده "
                                  u"از "
                                  u"زلمو "

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "app/locale_controller.h"
-#include "app/theme_controller.h"
-#include "app/theme_scope.h"
-#include "core/widgets/overlay_host.h"
 #include "features/account/account_screen.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/locale_controller.h"
+#include "ui/theme_controller.h"
+#include "ui/theme_scope.h"
+#include "ui/widgets/overlay_host.h"
 
 #include <QFile>
 

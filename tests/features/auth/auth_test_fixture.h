@@ -1,15 +1,10 @@
 #pragma once
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "app/app_pages.h"
-#include "app/theme_scope.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/api/api_client.h"
 #include "core/device/device_id.h"
 #include "core/storage/token_storage.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/window_chrome.h"
+#include "features/app_pages.h"
 #include "features/auth/auth_error_banner.h"
 #include "features/auth/auth_footer_link.h"
 #include "features/auth/auth_input_field.h"
@@ -26,6 +21,11 @@
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/theme_scope.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,7 @@
 #include "auth_test_fixture.h"
 
-#include "app/theme_controller.h"
 #include "bridge/plugin_channels.h"
 #include "bridge/window_manager_channel.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/window_drag_area.h"
 #include "features/auth/auth_check_box.h"
 #include "features/auth/auth_coming_soon_dialog.h"
 #include "features/auth/auth_divider.h"
@@ -18,9 +15,12 @@
 #include "features/auth/auth_text_button.h"
 #include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_frame_texts.h"
-#include "l10n/gen/login_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/auth_frame_texts.h"
+#include "ui/l10n/gen/login_texts.h"
+#include "ui/theme_controller.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/window_drag_area.h"
 
 #include <QStyle>
 

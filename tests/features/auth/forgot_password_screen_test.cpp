@@ -1,15 +1,15 @@
 #include "auth_test_fixture.h"
 
-#include "app/theme_controller.h"
 #include "core/common/json.h"
 #include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
 #include "features/auth/password_reset_confirmation.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_error_texts.h"
-#include "l10n/gen/auth_form_texts.h"
-#include "l10n/gen/login_texts.h"
-#include "l10n/gen/password_reset_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/auth_error_texts.h"
+#include "ui/l10n/gen/auth_form_texts.h"
+#include "ui/l10n/gen/login_texts.h"
+#include "ui/l10n/gen/password_reset_texts.h"
+#include "ui/theme_controller.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "features/auth/localized_auth_error.h"
 
 #include "core/api/api_exception.h"
-#include "l10n/gen/app_localizations.h"
 #include "support/qstring_printer.h"
+#include "ui/l10n/gen/app_localizations.h"
 
 #include <gtest/gtest.h>
 

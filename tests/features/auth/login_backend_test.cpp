@@ -3,10 +3,10 @@
 #include "core/api/user_api.h"
 #include "core/common/json.h"
 #include "features/auth/auth_check_box.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_error_texts.h"
-#include "l10n/gen/login_texts.h"
 #include "support/daily_log.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/auth_error_texts.h"
+#include "ui/l10n/gen/login_texts.h"
 
 #include <functional>
 
@@ -259,8 +259,7 @@ TEST_F(LoginBackend, EnterInThePasswordFieldSignsInAndInTheIdentifierDoesNot) {
     test::runFor(200);
     EXPECT_EQ(service.requestCount(kLogin), 0);
     QTest::keyClick(page->passwordField()->input(), Qt::Key_Return);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return root->navigator()->top()->objectName() == "home"; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return root->navigator()->top()->objectName() == "home"; }, 15000));
     EXPECT_EQ(service.requestCount(kLogin), 1);
 }
 

@@ -4,11 +4,11 @@
 #include "core/common/json.h"
 #include "features/auth/auth_text_label.h"
 #include "features/auth/auth_visibility_button.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/auth_error_texts.h"
-#include "l10n/gen/auth_form_texts.h"
-#include "l10n/gen/login_texts.h"
-#include "l10n/gen/register_texts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/auth_error_texts.h"
+#include "ui/l10n/gen/auth_form_texts.h"
+#include "ui/l10n/gen/login_texts.h"
+#include "ui/l10n/gen/register_texts.h"
 
 #include <QPointer>
 

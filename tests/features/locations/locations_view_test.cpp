@@ -1,11 +1,4 @@
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "app/zelmo_vpn_app.h"
-#include "core/widgets/action_button.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/square_close_button.h"
-#include "core/widgets/virtual_list.h"
-#include "core/widgets/window_chrome.h"
 #include "features/home/widgets/flag_image.h"
 #include "features/home/widgets/locations_view.h"
 #include "features/home/widgets/server_list_item.h"
@@ -14,10 +7,17 @@
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/action_button.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/square_close_button.h"
+#include "ui/widgets/virtual_list.h"
+#include "ui/widgets/window_chrome.h"
 
-#include <QBuffer>
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -1,14 +1,5 @@
-#include "app/app_colors.h"
-#include "app/theme_scope.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/storage/token_storage.h"
-#include "core/widgets/action_button.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/virtual_list.h"
 #include "features/notifications/notification_card.h"
 #include "features/notifications/notification_rows.h"
 #include "features/notifications/notifications_screen.h"
@@ -19,6 +10,15 @@
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
+#include "ui/theme_scope.h"
+#include "ui/widgets/action_button.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/text_block.h"
+#include "ui/widgets/virtual_list.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -400,7 +400,8 @@ TEST(CardText, ALongBodyIsCutAsTheWholeTextWouldBe) {
     // same as one that just overflows them, in both scripts, with and without breaks.
     const QStringList starts{
         QStringLiteral("Your plan renews soon; every location stays available meanwhile. ").repeated(25),
-        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و اتصال شما برقرار "
+        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و اتصال شما "
+                           u"برقرار "
                            u"می‌ماند. ")
             .repeated(25),
         QStringLiteral("x").repeated(1500),

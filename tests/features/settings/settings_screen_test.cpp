@@ -1,13 +1,6 @@
-#include "app/app_colors.h"
 #include "app/zelmo_vpn_app.h"
 #include "core/common/detached_task.h"
 #include "core/system/browser_opener.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_snack_bar.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/square_close_button.h"
-#include "core/widgets/toggle_switch.h"
-#include "core/widgets/window_chrome.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_widgets.h"
 #include "local_service/local_service.h"
@@ -17,6 +10,13 @@
 #include "support/undeletable_entries.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_snack_bar.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/square_close_button.h"
+#include "ui/widgets/toggle_switch.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,6 @@
 #include "core/common/json.h"
 #include "core/storage/preferences.h"
 #include "core/system/windows_app_catalog.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/window_chrome.h"
 #include "features/settings/split_tunnel_screen.h"
 #include "features/settings/split_tunnel_widgets.h"
 #include "local_service/local_service.h"
@@ -17,6 +13,10 @@
 #include "support/undeletable_entries.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
 #include "features/home/widgets/connection_card.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/accessible_control.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
-#include "core/widgets/spinner.h"
-#include "core/widgets/text_block.h"
 #include "features/home/widgets/flag_image.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/home_texts.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/home_texts.h"
+#include "ui/widgets/accessible_control.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
+#include "ui/widgets/spinner.h"
+#include "ui/widgets/text_block.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

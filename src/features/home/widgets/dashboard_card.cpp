@@ -1,9 +1,9 @@
 #include "features/home/widgets/dashboard_card.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "features/home/widgets/text_run.h"
-#include "l10n/gen/app_localizations.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "l10n/gen/l10n_text.h"
+#include "ui/l10n/gen/l10n_text.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_colors.h"
+#include "ui/app_colors.h"
 
 #include <QColor>
 

@@ -1,6 +1,5 @@
 #include "features/home/widgets/dashboard_view.h"
 
-#include "app/app_colors.h"
 #include "core/common/detached_task.h"
 #include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/map_button.h"
@@ -8,8 +7,9 @@
 #include "features/home/widgets/security_card.h"
 #include "features/home/widgets/session_card.h"
 #include "features/home/widgets/world_map_widget.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/dashboard_texts.h"
+#include "ui/app_colors.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/dashboard_texts.h"
 
 #include <QEvent>
 #include <QPaintEvent>

@@ -1,11 +1,11 @@
 #include "features/home/widgets/desktop_status_bar.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/window_caption_controls.h"
-#include "core/widgets/window_chrome.h"
-#include "core/widgets/window_drag_area.h"
 #include "features/home/widgets/text_run.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/window_caption_controls.h"
+#include "ui/widgets/window_chrome.h"
+#include "ui/widgets/window_drag_area.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "features/home/widgets/flag_image.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "core/api/service_hosts.h"
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -1,14 +1,14 @@
 #include "features/home/widgets/left_sidebar.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/zelmo_logo.h"
 #include "features/account/account_summary.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/home_texts.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/home_texts.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
+#include "ui/widgets/text_block.h"
+#include "ui/widgets/zelmo_logo.h"
 
 #include <QMouseEvent>
 #include <QPainter>

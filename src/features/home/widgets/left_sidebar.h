@@ -2,7 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/models/user_profile.h"
-#include "core/widgets/accessible_control.h"
+#include "ui/widgets/accessible_control.h"
 
 #include <QWidget>
 

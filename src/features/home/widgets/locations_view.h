@@ -2,9 +2,9 @@
 
 #include "core/common/date_time.h"
 #include "core/models/server.h"
-#include "core/widgets/accessible_control.h"
-#include "core/widgets/slide_over_layer.h"
 #include "features/home/widgets/server_list_item.h"
+#include "ui/widgets/accessible_control.h"
+#include "ui/widgets/slide_over_layer.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "features/home/widgets/map_button.h"
 
-#include "app/app_colors.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
+#include "ui/app_colors.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
 
 #include <QMouseEvent>
 #include <QPainter>

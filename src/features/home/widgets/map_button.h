@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/accessible_control.h"
+#include "ui/widgets/accessible_control.h"
 
 #include <QString>
 #include <QWidget>

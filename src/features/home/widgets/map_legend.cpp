@@ -1,11 +1,11 @@
 #include "features/home/widgets/map_legend.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "features/home/widgets/text_run.h"
 #include "features/home/widgets/world_map_painter.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/dashboard_texts.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/dashboard_texts.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

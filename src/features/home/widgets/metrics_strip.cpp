@@ -1,12 +1,12 @@
 #include "features/home/widgets/metrics_strip.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
 #include "features/home/widgets/dashboard_colours.h"
 #include "features/home/widgets/speed_sparkline.h"
 #include "features/home/widgets/text_run.h"
-#include "l10n/gen/app_localizations.h"
-#include "l10n/gen/dashboard_texts.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/l10n/gen/app_localizations.h"
+#include "ui/l10n/gen/dashboard_texts.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "features/home/widgets/quick_action_widget.h"
 
 #include "core/common/detached_task.h"
-#include "core/widgets/hover_animation.h"
+#include "ui/widgets/hover_animation.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

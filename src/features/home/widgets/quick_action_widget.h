@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/accessible_control.h"
 #include "features/home/widgets/quick_action.h"
+#include "ui/widgets/accessible_control.h"
 
 #include <QVariantAnimation>
 #include <QWidget>

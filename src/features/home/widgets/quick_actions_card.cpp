@@ -1,8 +1,8 @@
 #include "features/home/widgets/quick_actions_card.h"
 
-#include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/dashboard_card.h"
-#include "l10n/gen/dashboard_texts.h"
+#include "features/home/widgets/quick_action_button.h"
+#include "ui/l10n/gen/dashboard_texts.h"
 
 #include <cmath>
 

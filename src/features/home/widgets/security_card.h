@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/models/vpn_status.h"
 #include "core/models/split_tunnel_mode.h"
-#include "l10n/gen/l10n_text.h"
+#include "core/models/vpn_status.h"
+#include "ui/l10n/gen/l10n_text.h"
 
 #include <QString>
 #include <QTimer>

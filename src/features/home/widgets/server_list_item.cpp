@@ -1,12 +1,12 @@
 #include "features/home/widgets/server_list_item.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/spinner.h"
-#include "core/widgets/text_block.h"
 #include "features/home/location_ping.h"
 #include "features/home/widgets/flag_image.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/spinner.h"
+#include "ui/widgets/text_block.h"
 
 #include <QPainter>
 #include <QPainterPath>

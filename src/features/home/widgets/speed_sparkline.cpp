@@ -1,6 +1,6 @@
 #include "features/home/widgets/speed_sparkline.h"
 
-#include "app/app_colors.h"
+#include "ui/app_colors.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "features/home/widgets/text_run.h"
 
-#include "core/widgets/text_block.h"
+#include "ui/widgets/text_block.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "features/home/widgets/tool_tile.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/app_icon.h"
-#include "core/widgets/hover_animation.h"
-#include "core/widgets/spinner.h"
 #include "features/home/widgets/text_run.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
+#include "ui/widgets/spinner.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "features/home/widgets/tools_view.h"
 
-#include "app/app_colors.h"
-#include "app/app_fonts.h"
-#include "core/widgets/text_block.h"
 #include "features/home/widgets/tool_tile.h"
+#include "ui/app_colors.h"
+#include "ui/app_fonts.h"
+#include "ui/widgets/text_block.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "features/home/widgets/world_map_painter.h"
 
-#include "app/app_colors.h"
 #include "features/home/widgets/blur_sprite.h"
 #include "features/home/widgets/world_map_geometry.h"
+#include "ui/app_colors.h"
 
 #include <QPainter>
 

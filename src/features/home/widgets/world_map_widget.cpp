@@ -1,9 +1,9 @@
 #include "features/home/widgets/world_map_widget.h"
 
-#include "app/app_colors.h"
 #include "core/common/app_error.h"
 #include "core/common/await_future.h"
 #include "core/common/detached_task.h"
+#include "ui/app_colors.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,14 +1,8 @@
 #include "home_screen_fixture.h"
 
-#include "app/app_colors.h"
-#include "app/theme_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/preferences.h"
 #include "core/system/browser_opener.h"
-#include "core/widgets/app_snack_bar.h"
-#include "core/widgets/virtual_list.h"
-#include "core/widgets/window_caption_controls.h"
-#include "core/widgets/window_drag_area.h"
 #include "features/home/server_ping_controller.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/desktop_status_bar.h"
@@ -18,6 +12,12 @@
 #include "features/home/widgets/tools_view.h"
 #include "features/settings/split_tunnel_screen.h"
 #include "local_service/speed_test_download.h"
+#include "ui/app_colors.h"
+#include "ui/theme_scope.h"
+#include "ui/widgets/app_snack_bar.h"
+#include "ui/widgets/virtual_list.h"
+#include "ui/widgets/window_caption_controls.h"
+#include "ui/widgets/window_drag_area.h"
 
 #include <QAbstractScrollArea>
 #include <QRegularExpression>

@@ -9,10 +9,6 @@
 #include "core/vpn/kill_switch_fixture.h"
 #include "core/vpn/tunnel/tunnel_fixture.h"
 #include "core/vpn/windows_vpn_service.h"
-#include "core/widgets/alert_card.h"
-#include "core/widgets/app_navigator.h"
-#include "core/widgets/overlay_host.h"
-#include "core/widgets/window_chrome.h"
 #include "features/home/home_screen.h"
 #include "features/home/vpn_notifier.h"
 #include "features/home/widgets/connection_card.h"
@@ -23,6 +19,10 @@
 #include "support/stand_in_commands.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/widgets/alert_card.h"
+#include "ui/widgets/app_navigator.h"
+#include "ui/widgets/overlay_host.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,11 +1,11 @@
 // What the metrics strip, the sparkline and the session and security cards make of their inputs.
-#include "app/app_colors.h"
 #include "features/home/widgets/metrics_strip.h"
 #include "features/home/widgets/security_card.h"
 #include "features/home/widgets/session_card.h"
 #include "features/home/widgets/speed_sparkline.h"
-#include "l10n/gen/app_localizations.h"
 #include "support/qstring_printer.h"
+#include "ui/app_colors.h"
+#include "ui/l10n/gen/app_localizations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 // The dashboard's map buttons, its view state across pulse frames, and the busy actions.
-#include "app/app_colors.h"
 #include "core/common/app_error.h"
 #include "core/common/await_timer.h"
 #include "core/common/detached_task.h"
@@ -11,6 +10,7 @@
 #include "features/home/widgets/world_map_widget.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
 
 #include <QTest>
 #include <QTimer>

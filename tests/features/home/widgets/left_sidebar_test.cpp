@@ -1,9 +1,9 @@
 #include "features/home/widgets/left_sidebar.h"
 
-#include "app/app_fonts.h"
-#include "app/theme_scope.h"
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
+#include "ui/app_fonts.h"
+#include "ui/theme_scope.h"
 
 #include <QTest>
 

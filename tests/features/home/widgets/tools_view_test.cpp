@@ -1,10 +1,10 @@
 // The Tools page's tiles.
-#include "app/app_colors.h"
 #include "features/home/widgets/quick_action_button.h"
 #include "features/home/widgets/tool_tile.h"
 #include "features/home/widgets/tools_view.h"
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The map's drawing steps: arcs, dashes, markers and the repaint test.
-#include "app/app_colors.h"
 #include "features/home/widgets/world_map_geometry.h"
 #include "features/home/widgets/world_map_painter.h"
+#include "ui/app_colors.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // What the map repaints for a frame of the home screen's pulse: the dots' area once the step
 // shows, nothing for a smaller step, the whole map for any other change.
-#include "app/app_colors.h"
 #include "features/home/widgets/world_map_widget.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
