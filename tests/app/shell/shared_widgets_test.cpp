@@ -4,6 +4,7 @@
 #include "app_shell_fixture.h"
 #include "bridge/plugin_channels.h"
 #include "core/system/browser_opener.h"
+#include "support/app/shown_app.h"
 #include "support/wait_until.h"
 #include "ui/theme_controller.h"
 #include "ui/widgets/app_navigator.h"
@@ -28,19 +29,16 @@ class SharedWidgets : public AppShellTest {
 protected:
     void SetUp() override {
         AppShellTest::SetUp();
-        setWindowChromeActive(true);
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+        root = test::showLoadedApp();
+        ASSERT_NE(root, nullptr);
     }
     void TearDown() override {
         root.reset();
-        setWindowChromeActive(false);
         AppShellTest::TearDown();
     }
 
     FakeHost host;
+    test::WindowChromeOn chrome;
     std::unique_ptr<ZelmoVpnApp> root;
 };
 

@@ -3,6 +3,7 @@
 #include "core/updates/update_checker.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
+#include "support/app/shown_app.h"
 #include "support/daily_log.h"
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
@@ -26,10 +27,8 @@ protected:
         service.start();
         qputenv("ZELMO_BACKEND_URL", service.baseUrl().toString().toUtf8());
         qputenv("ZELMO_TEST_CA_FILE", service.caCertificateFile().toUtf8());
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+        root = test::showLoadedApp();
+        ASSERT_NE(root, nullptr);
     }
     void TearDown() override {
         root.reset();
@@ -110,12 +109,13 @@ TEST_F(StartupUpdateCheck, PersianTitlesAndButtons) {
     AlertCard *card = check();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->title(),
-              QString::fromUtf16(u"به‌روزرسانی الزامی (\u20682.0.0\u2069) موجود است. برای "
-                                 u"ادامه "
-                                 u"استفاده "
-                                 u"از "
-                                 u"زلمو "
-                                 u"وی‌پی‌ان، لطفاً به‌روزرسانی کنید."));
+              QString::fromUtf16(
+                  u"به‌روزرسانی الزامی (\u20682.0.0\u2069) موجود است. برای "
+                  u"ادامه "
+                  u"استفاده "
+                  u"از "
+                  u"زلمو "
+                  u"وی‌پی‌ان، لطفاً به‌روزرسانی کنید."));
     EXPECT_EQ(card->buttons()[0]->text(), QString::fromUtf16(u"دانلود به‌روزرسانی"));
     test::waitFor(ThemeScope::localeOf(root.get())->setLocale(QStringLiteral("en")));
 }

@@ -11,6 +11,7 @@
 #include "features/settings/split_tunnel_screen.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
+#include "support/app/shown_app.h"
 #include "support/qstring_printer.h"
 #include "support/stand_in_commands.h"
 #include "support/wait_for.h"
@@ -24,7 +25,6 @@
 #include "ui/widgets/app_navigator.h"
 #include "ui/widgets/overlay_host.h"
 #include "ui/widgets/toggle_switch.h"
-#include "ui/widgets/window_chrome.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -190,12 +190,10 @@ protected:
         commands.add(StandInRule::forProgram(QStringLiteral("schtasks"))
                          .argsContain(QStringLiteral("/Query"))
                          .exitCode(1));
-        setWindowChromeActive(true);
     }
     void TearDown() override {
         root.reset();
         test::runFor(300);
-        setWindowChromeActive(false);
         test::waitFor(TokenStorage::clear());
         for (const char *name :
              {"ZELMO_TEST_CA_FILE", "ZELMO_HTTP_204_URL", "ZELMO_GEO_IPWHOIS_URL", "ZELMO_GEO_IPAPI_URL",
@@ -210,11 +208,9 @@ protected:
                 service.backend().issueTokens(service.backend().demoAccount());
             test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
         }
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
+        root = test::showLoadedApp();
+        ASSERT_NE(root, nullptr);
         QApplication::setActiveWindow(root.get());
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
         if (!signedIn)
             return;
         ASSERT_TRUE(
@@ -278,6 +274,7 @@ protected:
     FakeHost host;
     LocalService service;
     StandInCommands commands;
+    test::WindowChromeOn chrome;
     std::unique_ptr<ZelmoVpnApp> root;
     QPointer<HomeScreen> home;
 };

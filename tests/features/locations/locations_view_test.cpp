@@ -4,6 +4,7 @@
 #include "features/home/widgets/server_list_item.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
+#include "support/app/shown_app.h"
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
@@ -138,15 +139,11 @@ protected:
         service.start();
         qputenv("ZELMO_FLAG_IMAGES_URL", (service.baseUrl().toString() + QStringLiteral("/flags")).toUtf8());
         qputenv("ZELMO_TEST_CA_FILE", service.caCertificateFile().toUtf8());
-        setWindowChromeActive(true);
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+        root = test::showLoadedApp();
+        ASSERT_NE(root, nullptr);
     }
     void TearDown() override {
         root.reset();
-        setWindowChromeActive(false);
         qunsetenv("ZELMO_FLAG_IMAGES_URL");
         qunsetenv("ZELMO_TEST_CA_FILE");
     }
@@ -168,6 +165,7 @@ protected:
 
     FakeHost host;
     LocalService service;
+    test::WindowChromeOn chrome;
     std::unique_ptr<ZelmoVpnApp> root;
     LocationsActions actions;
     QList<qint64> selected, toggled;

@@ -6,6 +6,7 @@
 #include "features/notifications/telegram_card.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
+#include "support/app/shown_app.h"
 #include "support/daily_log.h"
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
@@ -43,10 +44,8 @@ protected:
         qputenv("ZELMO_TEST_CA_FILE", service.caCertificateFile().toUtf8());
         const BackendState::TokenPair tokens = service.backend().issueTokens(demo());
         test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+        root = test::showLoadedApp();
+        ASSERT_NE(root, nullptr);
     }
     void TearDown() override {
         root.reset();
@@ -400,7 +399,8 @@ TEST(CardText, ALongBodyIsCutAsTheWholeTextWouldBe) {
     // same as one that just overflows them, in both scripts, with and without breaks.
     const QStringList starts{
         QStringLiteral("Your plan renews soon; every location stays available meanwhile. ").repeated(25),
-        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و اتصال شما "
+        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و اتصال "
+                           u"شما "
                            u"برقرار "
                            u"می‌ماند. ")
             .repeated(25),

@@ -5,6 +5,7 @@
 #include "features/settings/settings_widgets.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
+#include "support/app/shown_app.h"
 #include "support/qstring_printer.h"
 #include "support/stand_in_commands.h"
 #include "support/undeletable_entries.h"
@@ -38,15 +39,11 @@ protected:
         commands.add(StandInRule::forProgram(QStringLiteral("schtasks"))
                          .argsContain(QStringLiteral("/Query"))
                          .exitCode(1));
-        setWindowChromeActive(true);
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+        root = test::showLoadedApp();
+        ASSERT_NE(root, nullptr);
     }
     void TearDown() override {
         root.reset();
-        setWindowChromeActive(false);
         BrowserOpener::install(nullptr);
         qunsetenv("ZELMO_TEST_CA_FILE");
     }
@@ -75,6 +72,7 @@ protected:
     FakeHost host;
     LocalService service;
     StandInCommands commands;
+    test::WindowChromeOn chrome;
     std::unique_ptr<ZelmoVpnApp> root;
     bool closed = false;
 };

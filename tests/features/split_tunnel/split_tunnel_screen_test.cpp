@@ -8,6 +8,7 @@
 #include "features/settings/split_tunnel_widgets.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
+#include "support/app/shown_app.h"
 #include "support/qstring_printer.h"
 #include "support/stand_in_commands.h"
 #include "support/undeletable_entries.h"
@@ -16,7 +17,6 @@
 #include "ui/widgets/alert_card.h"
 #include "ui/widgets/app_navigator.h"
 #include "ui/widgets/overlay_host.h"
-#include "ui/widgets/window_chrome.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,15 +49,11 @@ protected:
         service.start();
         qputenv("ZELMO_BACKEND_URL", service.baseUrl().toString().toUtf8());
         qputenv("ZELMO_TEST_CA_FILE", service.caCertificateFile().toUtf8());
-        setWindowChromeActive(true);
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+        root = test::showLoadedApp();
+        ASSERT_NE(root, nullptr);
     }
     void TearDown() override {
         root.reset();
-        setWindowChromeActive(false);
         appTestMessenger().setMethodCallHandler(bridge::kFileSelectorChannel, nullptr);
         qunsetenv("ZELMO_TEST_CA_FILE");
         WindowsAppCatalog::resetCacheForTesting();
@@ -108,6 +104,7 @@ protected:
     FakeHost host;
     LocalService service;
     StandInCommands commands;
+    test::WindowChromeOn chrome;
     std::unique_ptr<ZelmoVpnApp> root;
     SplitTunnelScreen *page = nullptr;
     int reconnects = 0;

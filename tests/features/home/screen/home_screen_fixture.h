@@ -15,6 +15,8 @@
 #include "features/home/widgets/left_sidebar.h"
 #include "home_subscription.h"
 #include "support/app/fake_host.h"
+#include "support/app/shown_app.h"
+#include "ui/widgets/window_chrome.h"
 #include "support/qstring_printer.h"
 #include "support/stand_in_commands.h"
 #include "support/wait_for.h"
@@ -22,7 +24,6 @@
 #include "ui/widgets/alert_card.h"
 #include "ui/widgets/app_navigator.h"
 #include "ui/widgets/overlay_host.h"
-#include "ui/widgets/window_chrome.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -49,14 +50,12 @@ protected:
                                  "ZELMO_RELEASE_API_URL", "ZELMO_RELEASE_DOWNLOAD_URL"})
             setEnv(name, local.baseUrl().toString().toUtf8());
         setEnv("ZELMO_FLAG_IMAGES_URL", local.url(QStringLiteral("/flags")).toString().toUtf8());
-        setWindowChromeActive(true);
     }
     void TearDown() override {
         root.reset();
         // Requests and notifications the page left in flight end here, against this test's
         // service and host, and never reach the next test's.
         test::runFor(500);
-        setWindowChromeActive(false);
         TunnelTest::TearDown();
     }
 
@@ -68,10 +67,8 @@ protected:
                          .delayMs(adminDelayMs));
         commands.add(kill_switch_test::queryRule().output(kill_switch_test::kProfilesJson));
         commands.add(StandInRule::forProgram("powershell"));
-        root = std::make_unique<ZelmoVpnApp>();
-        root->resize(1200, 720);
-        root->show();
-        ASSERT_TRUE(test::waitUntil([&] { return root->loaded(); }, 10000));
+        root = test::showLoadedApp();
+        ASSERT_NE(root, nullptr);
         home = root->findChild<HomeScreen *>();
         ASSERT_NE(home, nullptr);
         home->vpn().service().setReadinessPollIntervalForTesting(kFastPoll);
@@ -98,6 +95,7 @@ protected:
     FakeHost host;
     StandInCommands commands;
     home_test::Subscription subscription;
+    test::WindowChromeOn chrome;
     std::unique_ptr<ZelmoVpnApp> root;
     QPointer<HomeScreen> home;
 };
