@@ -7,6 +7,7 @@
 #include "core/common/detached_task.h"
 #include "core/vpn/windows_vpn_service.h"
 #include "features/app_pages.h"
+#include "features/home/home_quick_actions.h"
 #include "features/home/home_screen.h"
 #include "features/home/vpn_notifier.h"
 #include "local_service/ip_echo_routes.h"
@@ -119,7 +120,7 @@ static const ScreenSceneRegistrar registrar{{
          HomeScreen *home = loadedHome(root);
          if (!home)
              return;
-         const std::vector<QuickAction> actions = home->_quickActions();
+         const std::vector<QuickAction> actions = home->quickActions()._quickActions();
          detached::start(actions[1].onTap());
          settleFor(1500);
      }},

@@ -1,9 +1,8 @@
-// The home screen's six quick actions, shared by the dashboard's card and the Tools page.
+#include "features/home/home_quick_actions.h"
+
 #include "core/api/service_hosts.h"
 #include "core/common/bidi_text.h"
 #include "core/vpn/diagnostics_service.h"
-#include "features/home/home_screen.h"
-#include "features/home/vpn_notifier.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/l10n/gen/home_texts.h"
 #include "ui/l10n/gen/quick_action_texts.h"
@@ -30,7 +29,10 @@ QString oneDecimal(double value) {
 
 } // namespace
 
-std::vector<QuickAction> HomeScreen::_quickActions() const {
+HomeQuickActions::HomeQuickActions(Host host, QWidget *view)
+    : QObject(view), _host(std::move(host)), _view(view) {}
+
+std::vector<QuickAction> HomeQuickActions::_quickActions() const {
     struct Entry {
         const char *key;
         const char *icon;
@@ -38,33 +40,32 @@ std::vector<QuickAction> HomeScreen::_quickActions() const {
         Action action;
     };
     static const Entry entries[] = {
-        {"speed", "speedometer", texts::kSpeedTest, &HomeScreen::_actionSpeedTest},
-        {"ip", "search-web", texts::kIpCheck, &HomeScreen::_actionIpCheck},
-        {"dns", "dns-outline", texts::kDnsLeakTest, &HomeScreen::_actionDnsLeakTest},
-        {"refreshIp", "refresh", texts::kRefreshIp, &HomeScreen::_actionRefreshIp},
-        {"reconnect", "sync", texts::kReconnect, &HomeScreen::_actionReconnect},
-        {"logs", "file-document-outline", texts::kExportLogs, &HomeScreen::_actionExportLogs},
+        {"speed", "speedometer", texts::kSpeedTest, &HomeQuickActions::_actionSpeedTest},
+        {"ip", "search-web", texts::kIpCheck, &HomeQuickActions::_actionIpCheck},
+        {"dns", "dns-outline", texts::kDnsLeakTest, &HomeQuickActions::_actionDnsLeakTest},
+        {"refreshIp", "refresh", texts::kRefreshIp, &HomeQuickActions::_actionRefreshIp},
+        {"reconnect", "sync", texts::kReconnect, &HomeQuickActions::_actionReconnect},
+        {"logs", "file-document-outline", texts::kExportLogs, &HomeQuickActions::_actionExportLogs},
     };
-    const AppLocalizations &localized = AppLocalizations::of(this);
-    auto *self = const_cast<HomeScreen *>(this);
+    const AppLocalizations &localized = AppLocalizations::of(_view);
+    auto *self = const_cast<HomeQuickActions *>(this);
     std::vector<QuickAction> actions;
     actions.reserve(std::size(entries));
     for (const Entry &entry : entries) {
         const QString key = QString::fromLatin1(entry.key);
         const Action action = entry.action;
         actions.push_back({QString::fromLatin1(entry.icon), localized.pick(entry.label),
-                           [self, key, action] { return self->_runAction(key, action); },
-                           _runningAction == key});
+                           [self, key, action] { return self->_runAction(key, action); }, _running == key});
     }
     return actions;
 }
 
-QCoro::Task<> HomeScreen::_runAction(QString key, Action action) {
-    if (_runningAction)
+QCoro::Task<> HomeQuickActions::_runAction(QString key, Action action) {
+    if (_running)
         co_return;
-    QPointer<HomeScreen> self(this);
-    _runningAction = key;
-    _rebuildMainView();
+    QPointer<HomeQuickActions> self(this);
+    _running = key;
+    emit changed();
     std::exception_ptr failure;
     try {
         auto running = (this->*action)();
@@ -75,16 +76,16 @@ QCoro::Task<> HomeScreen::_runAction(QString key, Action action) {
     // Cleared after every action, so a failing one leaves no tile busy; its failure goes on to
     // the uncaught-error hook.
     if (self) {
-        _runningAction.reset();
-        _rebuildMainView();
+        _running.reset();
+        emit changed();
     }
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> HomeScreen::_actionSpeedTest() {
-    QPointer<HomeScreen> self(this);
-    const AppLocalizations &localized = AppLocalizations::of(this);
+QCoro::Task<> HomeQuickActions::_actionSpeedTest() {
+    QPointer<HomeQuickActions> self(this);
+    const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString title = localized.pick(texts::kSpeedTestTitle);
     const QString middle = localized.pick(texts::kSpeedResultMiddle);
     const QString end = localized.pick(texts::kSpeedResultEnd);
@@ -102,34 +103,34 @@ QCoro::Task<> HomeScreen::_actionSpeedTest() {
     co_await std::move(showing);
 }
 
-QCoro::Task<> HomeScreen::_actionIpCheck() {
-    QPointer<HomeScreen> self(this);
-    const AppLocalizations &localized = AppLocalizations::of(this);
+QCoro::Task<> HomeQuickActions::_actionIpCheck() {
+    QPointer<HomeQuickActions> self(this);
+    const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString title = localized.pick(texts::kIpCheckTitle);
     const QString publicLabel = localized.pick(texts::kIpCheckPublic);
     const QString tunnelLabel = localized.pick(texts::kIpCheckTunnel);
     const QString viaVpn = localized.pick(texts::kRouteConnected);
     const QString direct = localized.pick(texts::kRouteDirect);
-    if (_vpn->status() == VpnStatus::connected) {
-        auto fetching = _fetchVpnIp();
+    if (_host.status() == VpnStatus::connected) {
+        auto fetching = _host.lookUpTunnelIp();
         co_await std::move(fetching);
     } else {
-        auto loading = _loadRealIp();
+        auto loading = _host.lookUpRealIp();
         co_await std::move(loading);
     }
     if (!self)
         co_return;
-    const QString route = _vpn->status() == VpnStatus::connected ? viaVpn : direct;
-    auto showing = _showInfo(title, publicLabel + BidiText::isolated(_publicIp()) + tunnelLabel + route);
+    const QString route = _host.status() == VpnStatus::connected ? viaVpn : direct;
+    auto showing = _showInfo(title, publicLabel + BidiText::isolated(_host.publicIp()) + tunnelLabel + route);
     co_await std::move(showing);
 }
 
-QCoro::Task<> HomeScreen::_actionDnsLeakTest() {
-    QPointer<HomeScreen> self(this);
-    const AppLocalizations &localized = AppLocalizations::of(this);
+QCoro::Task<> HomeQuickActions::_actionDnsLeakTest() {
+    QPointer<HomeQuickActions> self(this);
+    const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString opened = localized.pick(texts::kDnsLeakOpened);
     const QString failed = localized.pick(settings_texts::kLinkFailed);
-    SnackBarHost *host = SnackBarHost::of(this);
+    SnackBarHost *host = SnackBarHost::of(_view);
     auto opening = DiagnosticsService::openInBrowser(ServiceHosts::dnsLeakTestUrl());
     const bool started = co_await std::move(opening);
     // Success is claimed only when a browser really started.
@@ -138,18 +139,18 @@ QCoro::Task<> HomeScreen::_actionDnsLeakTest() {
                           started ? AppSnackBarKind::info : AppSnackBarKind::error);
 }
 
-QCoro::Task<> HomeScreen::_actionRefreshIp() {
-    QPointer<HomeScreen> self(this);
-    const AppLocalizations &localized = AppLocalizations::of(this);
+QCoro::Task<> HomeQuickActions::_actionRefreshIp() {
+    QPointer<HomeQuickActions> self(this);
+    const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString refreshed = localized.pick(texts::kPublicIpRefreshed);
     const QString failed = localized.pick(texts::kPublicIpNotRefreshed);
-    SnackBarHost *host = SnackBarHost::of(this);
-    const bool connected = _vpn->status() == VpnStatus::connected;
+    SnackBarHost *host = SnackBarHost::of(_view);
+    const bool connected = _host.status() == VpnStatus::connected;
     // Both lookups at once; the tasks start when they are made.
-    auto direct = _loadRealIp();
+    auto direct = _host.lookUpRealIp();
     std::optional<QCoro::Task<bool>> tunnel;
     if (connected)
-        tunnel.emplace(_fetchVpnIp());
+        tunnel.emplace(_host.lookUpTunnelIp());
     bool gotAddress = co_await std::move(direct);
     if (tunnel) {
         const bool viaTunnel = co_await std::move(*tunnel);
@@ -160,24 +161,24 @@ QCoro::Task<> HomeScreen::_actionRefreshIp() {
                           gotAddress ? AppSnackBarKind::info : AppSnackBarKind::error);
 }
 
-QCoro::Task<> HomeScreen::_actionReconnect() {
-    const QString connectFirst = AppLocalizations::of(this).pick(texts::kConnectFirst);
-    if (isUp(_vpn->status())) {
-        auto reconnecting = _reconnectForSplitTunnel();
+QCoro::Task<> HomeQuickActions::_actionReconnect() {
+    const QString connectFirst = AppLocalizations::of(_view).pick(texts::kConnectFirst);
+    if (isUp(_host.status())) {
+        auto reconnecting = _host.reconnect();
         co_await std::move(reconnecting);
         co_return;
     }
-    if (SnackBarHost *host = SnackBarHost::of(this))
+    if (SnackBarHost *host = SnackBarHost::of(_view))
         AppSnackBar::show(host, connectFirst, AppSnackBarKind::info);
 }
 
-QCoro::Task<> HomeScreen::_actionExportLogs() {
-    QPointer<HomeScreen> self(this);
-    const AppLocalizations &localized = AppLocalizations::of(this);
+QCoro::Task<> HomeQuickActions::_actionExportLogs() {
+    QPointer<HomeQuickActions> self(this);
+    const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString none = localized.pick(texts::kNoLogs);
     const QString savedBefore = localized.pick(texts::kLogsSavedBefore);
     const QString savedAfter = localized.pick(texts::kLogsSavedAfter);
-    SnackBarHost *host = SnackBarHost::of(this);
+    SnackBarHost *host = SnackBarHost::of(_view);
     auto exporting = DiagnosticsService::exportLogs();
     const std::optional<QString> path = co_await std::move(exporting);
     if (!self)
@@ -193,9 +194,9 @@ QCoro::Task<> HomeScreen::_actionExportLogs() {
     co_await std::move(revealing);
 }
 
-QCoro::Task<> HomeScreen::_showInfo(QString title, QString text) {
-    const QString ok = AppLocalizations::of(this).pick(home_texts::kOk);
+QCoro::Task<> HomeQuickActions::_showInfo(QString title, QString text) {
+    const QString ok = AppLocalizations::of(_view).pick(home_texts::kOk);
     auto *card = new AlertCard(title, text, {AlertCard::Button{ok, AlertCard::ButtonRole::primary, true}});
-    auto showing = AppDialog::show(this, card, DialogOptions{.barrierDismissible = true});
+    auto showing = AppDialog::show(_view, card, DialogOptions{.barrierDismissible = true});
     co_await std::move(showing);
 }

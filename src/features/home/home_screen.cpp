@@ -17,6 +17,7 @@
 #include "features/account/account_screen.h"
 #include "features/app_pages.h"
 #include "features/home/connection_quality_monitor.h"
+#include "features/home/home_quick_actions.h"
 #include "features/home/location_ping.h"
 #include "features/home/server_markers.h"
 #include "features/home/server_ping_controller.h"
@@ -92,6 +93,14 @@ HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
     connect(_pingCtrl, &ServerPingController::changed, this, &HomeScreen::_onPingsChanged);
     _quality = new ConnectionQualityMonitor(this);
     connect(_quality, &ConnectionQualityMonitor::changed, this, &HomeScreen::_onPingsChanged);
+    HomeQuickActions::Host actions;
+    actions.status = [this] { return _vpn->status(); };
+    actions.lookUpRealIp = [this] { return _loadRealIp(); };
+    actions.lookUpTunnelIp = [this] { return _fetchVpnIp(); };
+    actions.publicIp = [this] { return _publicIp(); };
+    actions.reconnect = [this] { return _reconnectForSplitTunnel(); };
+    _actions = new HomeQuickActions(std::move(actions), this);
+    connect(_actions, &HomeQuickActions::changed, this, &HomeScreen::_rebuildMainView);
     _pulse.setStartValue(0.0);
     _pulse.setEndValue(1.0);
     _pulse.setDuration(3000);
@@ -774,6 +783,10 @@ QCoro::Task<> HomeScreen::_checkPings() {
     co_await std::move(checking);
 }
 
+const std::optional<QString> &HomeScreen::runningAction() const {
+    return _actions->running();
+}
+
 LocationsView *HomeScreen::locationsView() const {
     return _locations.data();
 }
@@ -897,7 +910,7 @@ void HomeScreen::_rebuildMainView() {
         if (account->profile() != _user)
             account->setProfile(_user);
     } else if (ToolsView *tools = toolsView()) {
-        tools->setContent(texts.pick(kToolsTitle), texts.pick(kToolsSubtitle), _quickActions());
+        tools->setContent(texts.pick(kToolsTitle), texts.pick(kToolsSubtitle), _actions->_quickActions());
     } else if (DashboardView *view = dashboard()) {
         const std::optional<Server> server = _dashboardServer();
         const ServerGeo *geo = nullptr;
@@ -953,7 +966,7 @@ void HomeScreen::_rebuildMainView() {
         model.killSwitch = _vpn->killSwitch();
         model.splitTunnelMode = _splitTunnel.mode();
         model.splitTunnelHasEffect = _splitTunnel.hasEffect();
-        model.quickActions = _quickActions();
+        model.quickActions = _actions->_quickActions();
         model.toggleConnection = [this] { detached::start(_toggleConnect()); };
         model.refreshLocation = [this] { return _loadUserGeo(true); };
         model.openLocations = [this] {

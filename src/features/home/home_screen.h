@@ -6,7 +6,6 @@
 #include "core/models/user_profile.h"
 #include "core/models/vpn_status.h"
 #include "features/home/widgets/left_sidebar.h"
-#include "features/home/widgets/quick_action.h"
 #include "features/home/widgets/server_marker.h"
 
 #include <QList>
@@ -25,6 +24,7 @@ class ConnectionCard;
 class ConnectionQualityMonitor;
 class DashboardView;
 class DesktopStatusBar;
+class HomeQuickActions;
 class LocaleController;
 class LocationsView;
 class QTimer;
@@ -32,9 +32,10 @@ class ServerPingController;
 class ToolsView;
 class VpnNotifier;
 
-// The page of a signed-in user. It owns the connection controller, the latency controller and
-// the quality monitor for its whole life, loads what the dashboard shows, reloads the server list
-// every minute, reacts to the tunnel's changes and signs the user out (at most once).
+// The page of a signed-in user. It owns the connection controller, the latency controller, the
+// quality monitor and the quick actions for its whole life, loads what the dashboard shows,
+// reloads the server list every minute, reacts to the tunnel's changes and signs the user out (at
+// most once).
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ public:
     VpnNotifier &vpn() const { return *_vpn; }
     ServerPingController &pingController() const { return *_pingCtrl; }
     ConnectionQualityMonitor &quality() const { return *_quality; }
+    HomeQuickActions &quickActions() const { return *_actions; }
 
     // State, for the views and for tests.
     const std::optional<Server> &selectedServer() const { return _selected; }
@@ -67,7 +69,7 @@ public:
     // How often the "Connection Error" dialog has been shown.
     int errorDialogsShown() const { return _errorDialogs; }
     // The key of the quick action that runs, if one does.
-    const std::optional<QString> &runningAction() const { return _runningAction; }
+    const std::optional<QString> &runningAction() const;
 
     LeftSidebar *sidebar() const { return _sidebar; }
     ConnectionCard *connectionCard() const { return _card; }
@@ -89,7 +91,6 @@ public:
     // The map's markers, grouped again only when the servers or their geolocations changed: the
     // pulse asks for them on every frame.
     const std::vector<ServerMarker> &_markers() const;
-    std::vector<QuickAction> _quickActions() const;
 
     // The actions of the card, the sidebar and the drawer.
     QCoro::Task<> _toggleConnect();
@@ -111,17 +112,6 @@ public:
     // The drawer's two actions.
     QCoro::Task<> _updateServices();
     QCoro::Task<> _checkPings();
-
-    // Quick actions run one at a time; a second one while another runs does nothing.
-    using Action = QCoro::Task<> (HomeScreen::*)();
-    QCoro::Task<> _runAction(QString key, Action action);
-    QCoro::Task<> _actionSpeedTest();
-    QCoro::Task<> _actionIpCheck();
-    QCoro::Task<> _actionDnsLeakTest();
-    QCoro::Task<> _actionRefreshIp();
-    QCoro::Task<> _actionReconnect();
-    QCoro::Task<> _actionExportLogs();
-    QCoro::Task<> _showInfo(QString title, QString text);
 
     // The moment the resume rule measures from (the clock, unless a test sets another).
     void setClockForTesting(std::function<DateTime()> clock) { _now = std::move(clock); }
@@ -160,6 +150,7 @@ private:
     VpnNotifier *_vpn;
     ServerPingController *_pingCtrl;
     ConnectionQualityMonitor *_quality;
+    HomeQuickActions *_actions;
     std::optional<Server> _selected;
     std::optional<Server> _connectedServer;
     QList<Server> _servers;
@@ -196,7 +187,6 @@ private:
     int _errorDialogs = 0;
     bool _firstFrameSeen = false;
     bool _wasInactive = false;
-    std::optional<QString> _runningAction;
     std::function<DateTime()> _now;
 
     LeftSidebar *_sidebar;
