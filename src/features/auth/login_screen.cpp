@@ -10,6 +10,7 @@
 #include "features/auth/auth_divider.h"
 #include "features/auth/auth_failure.h"
 #include "features/auth/auth_footer_link.h"
+#include "features/auth/auth_form_builder.h"
 #include "features/auth/auth_home_route.h"
 #include "features/auth/auth_input_field.h"
 #include "features/auth/auth_page_header.h"
@@ -27,62 +28,35 @@
 #include "ui/l10n/gen/login_texts.h"
 #include "ui/widgets/overlay_host.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-
 QWidget *createLoginPage(LocaleController *locale) {
     return new LoginScreen(locale);
 }
 
 LoginScreen::LoginScreen(LocaleController *locale, QWidget *parent) : AuthPage(locale, parent) {
     setObjectName(QStringLiteral("login-screen"));
-    QWidget *form = this->form();
-    QVBoxLayout *column = formColumn();
     header()->heading()->setObjectName(QStringLiteral("auth-login-heading"));
     header()->subtitle()->setObjectName(QStringLiteral("auth-login-subtitle"));
+    AuthFormBuilder build(this->form(), formColumn());
+    const auto signIn = [this] { detached::start(_signIn()); };
 
-    _identifier = new AuthInputField(QStringLiteral("account-outline"), false, nullptr,
-                                     AuthInputField::Keyboard::text, form);
-    _identifier->setObjectName(QStringLiteral("auth-identifier-field"));
-    column->addWidget(_identifier);
-    column->addSpacing(12);
+    _identifier = build.field("auth-identifier-field", QStringLiteral("account-outline"),
+                              AuthInputField::Keyboard::text, 12);
+    _password = build.passwordField("auth-password-field", 12);
+    _password->setSubmit(signIn);
 
-    _password = new AuthPasswordField(form);
-    _password->setObjectName(QStringLiteral("auth-password-field"));
-    _password->setSubmit([this] { detached::start(_signIn()); });
-    column->addWidget(_password);
-    column->addSpacing(12);
-
-    auto *options = new QHBoxLayout;
-    options->setSpacing(12);
-    _rememberBox = new AuthCheckBox(form);
+    _rememberBox = new AuthCheckBox(build.form());
     _rememberBox->setObjectName(QStringLiteral("remember-me"));
     _rememberBox->setChecked(_remember);
     connect(_rememberBox, &QAbstractButton::toggled, this, [this](bool on) { _remember = on; });
-    _forgot = new AuthTextButton(Qt::AlignRight, form);
+    _forgot = new AuthTextButton(Qt::AlignRight, build.form());
     _forgot->setObjectName(QStringLiteral("forgot-password-button"));
     connect(_forgot, &QAbstractButton::clicked, this, [this] { _forgotPassword(); });
-    options->addWidget(_rememberBox, 1);
-    options->addWidget(_forgot, 1);
-    _rememberBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    _forgot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    column->addLayout(options);
-    column->addSpacing(20);
+    build.row({_rememberBox, _forgot}, 20);
 
-    _button = new AuthPrimaryButton([this] { detached::start(_signIn()); }, true, form);
-    _button->setObjectName(QStringLiteral("auth-login-button"));
-    column->addWidget(_button);
-    column->addSpacing(20);
-
-    _divider = new AuthDivider(form);
-    column->addWidget(_divider);
-    column->addSpacing(14);
-    _social = new AuthSocialRow([this] { _comingSoon(); }, form);
-    column->addWidget(_social);
-    column->addSpacing(18);
-
-    _footer = new AuthFooterLink([this] { _openRegistration(); }, form);
-    column->addWidget(_footer);
+    _button = build.primaryButton("auth-login-button", signIn, 20);
+    _divider = build.add(new AuthDivider(build.form()), 14);
+    _social = build.add(new AuthSocialRow([this] { _comingSoon(); }, build.form()), 18);
+    _footer = build.footer([this] { _openRegistration(); });
 
     _finishForm(false);
     detached::start(_loadRemembered());
@@ -93,10 +67,10 @@ void LoginScreen::_retranslate() {
     const bool rtl = auth::isPersian(this);
     header()->setTexts(texts.pick(kLoginHeading), texts.pick(kLoginSubtitle));
     _identifier->setHint(texts.pick(kIdentifierHint));
-    _identifier->setRightToLeft(rtl);
     _password->setHint(texts.pick(kPasswordHint));
-    _password->setRightToLeft(rtl);
     passwordVisibility()->setToolTip(texts.pick(kPasswordHint));
+    for (AuthInputField *field : std::initializer_list<AuthInputField *>{_identifier, _password})
+        field->setRightToLeft(rtl);
     _rememberBox->setLabel(texts.pick(kRememberMe));
     _forgot->setLabel(texts.pick(kForgotPassword));
     _button->setLabel(texts.pick(kLogIn));

@@ -4,6 +4,7 @@
 #include "core/common/json.h"
 #include "features/auth/auth_failure.h"
 #include "features/auth/auth_footer_link.h"
+#include "features/auth/auth_form_builder.h"
 #include "features/auth/auth_home_route.h"
 #include "features/auth/auth_input_checks.h"
 #include "features/auth/auth_input_field.h"
@@ -23,7 +24,6 @@
 #include "ui/l10n/gen/register_texts.h"
 
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
 QWidget *createRegisterPage(LocaleController *locale) {
     return new RegisterScreen(locale);
@@ -54,46 +54,22 @@ std::optional<L10nText> firstFailedCheck(const QString &username, const QString 
 
 RegisterScreen::RegisterScreen(LocaleController *locale, QWidget *parent) : AuthPage(locale, parent) {
     setObjectName(QStringLiteral("register-screen"));
-    QWidget *form = this->form();
-    QVBoxLayout *column = formColumn();
     header()->heading()->setObjectName(QStringLiteral("auth-register-heading"));
     header()->subtitle()->setObjectName(QStringLiteral("auth-register-subtitle"));
+    AuthFormBuilder build(this->form(), formColumn());
+    const auto signUp = [this] { detached::start(_register()); };
 
-    _username =
-        new AuthInputField(QStringLiteral("at"), false, nullptr, AuthInputField::Keyboard::text, form);
-    _username->setObjectName(QStringLiteral("auth-username-field"));
-    column->addWidget(_username);
-    column->addSpacing(6);
-    _rule = new AuthTextLabel(auth_palette::mutedText, form);
-    _rule->setObjectName(QStringLiteral("auth-username-rule"));
+    _username = build.field("auth-username-field", QStringLiteral("at"), AuthInputField::Keyboard::text, 6);
+    _rule = build.add(new AuthTextLabel(auth_palette::mutedText, build.form()), 12, "auth-username-rule");
     _rule->setMaxLines(2);
-    column->addWidget(_rule);
-    column->addSpacing(12);
+    _email =
+        build.field("auth-email-field", QStringLiteral("email-outline"), AuthInputField::Keyboard::email, 12);
+    _password = build.passwordField("auth-password-field", 12);
+    _confirmation = build.passwordField("auth-confirmation-field", 20);
+    _confirmation->setSubmit(signUp);
 
-    _email = new AuthInputField(QStringLiteral("email-outline"), false, nullptr,
-                                AuthInputField::Keyboard::email, form);
-    _email->setObjectName(QStringLiteral("auth-email-field"));
-    column->addWidget(_email);
-    column->addSpacing(12);
-
-    _password = new AuthPasswordField(form);
-    _password->setObjectName(QStringLiteral("auth-password-field"));
-    column->addWidget(_password);
-    column->addSpacing(12);
-
-    _confirmation = new AuthPasswordField(form);
-    _confirmation->setObjectName(QStringLiteral("auth-confirmation-field"));
-    _confirmation->setSubmit([this] { detached::start(_register()); });
-    column->addWidget(_confirmation);
-    column->addSpacing(20);
-
-    _button = new AuthPrimaryButton([this] { detached::start(_register()); }, true, form);
-    _button->setObjectName(QStringLiteral("auth-register-button"));
-    column->addWidget(_button);
-    column->addSpacing(18);
-
-    _footer = new AuthFooterLink([this] { AuthPageRoute::pop(this); }, form);
-    column->addWidget(_footer);
+    _button = build.primaryButton("auth-register-button", signUp, 18);
+    _footer = build.footer([this] { AuthPageRoute::pop(this); });
 
     _finishForm(true);
 }

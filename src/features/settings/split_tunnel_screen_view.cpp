@@ -364,7 +364,7 @@ void SplitTunnelScreen::_fillHosts(bool force) {
         auto *wrap = new ChipWrap;
         for (const QString &rule : rules) {
             auto *chip = new HostChip(rule, !saving(), colour);
-            connect(chip, &HostChip::removeClicked, this, [this, rule, force] { _removeHost(rule, force); });
+            connect(chip, &HostChip::clicked, this, [this, rule, force] { _removeHost(rule, force); });
             wrap->addChip(chip);
         }
         layout->addWidget(wrap);

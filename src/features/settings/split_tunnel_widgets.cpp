@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -77,10 +76,8 @@ void IconBadge::paintEvent(QPaintEvent *) {
 }
 
 ModeCard::ModeCard(QString icon, QString title, QString subtitle, bool selected, QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::RadioButton), _icon(std::move(icon)),
-      _title(std::move(title)), _subtitle(std::move(subtitle)), _selected(selected),
-      _hover(new HoverAnimation(this, 140)) {
-    setCursor(Qt::PointingHandCursor);
+    : HoverRow(QAccessible::RadioButton, 140, parent), _icon(std::move(icon)), _title(std::move(title)),
+      _subtitle(std::move(subtitle)), _selected(selected) {
     setMinimumHeight(76);
     setAccessibleDescription(_subtitle);
 }
@@ -92,11 +89,6 @@ QAccessible::State ModeCard::accessibleState() const {
     return state;
 }
 
-bool ModeCard::accessiblePress() {
-    emit clicked();
-    return true;
-}
-
 void ModeCard::paintEvent(QPaintEvent *) {
     const AppPalette &pal = AppPalette::current();
     const QColor accent = accentRed();
@@ -104,7 +96,7 @@ void ModeCard::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const double border = _selected ? 2 : 1;
     const QColor fill = _selected ? withAlpha(accent, 0.12)
-                                  : blend(pal.surface, withAlpha(pal.primaryText, 0.06), _hover->value());
+                                  : blend(pal.surface, withAlpha(pal.primaryText, 0.06), hoverValue());
     p.setPen(QPen(_selected ? accent : pal.outline, border));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
@@ -126,17 +118,10 @@ void ModeCard::paintEvent(QPaintEvent *) {
     }
 }
 
-void ModeCard::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
 AppRow::AppRow(WindowsAppEntry entry, bool selected, ColourFn modeColour, bool busy, QString runningLabel,
                QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::CheckBox), _entry(std::move(entry)),
-      _selected(selected), _modeColour(std::move(modeColour)), _busy(busy),
-      _runningLabel(std::move(runningLabel)), _hover(new HoverAnimation(this, 120)) {
-    setCursor(Qt::PointingHandCursor);
+    : HoverRow(QAccessible::CheckBox, 120, parent), _entry(std::move(entry)), _selected(selected),
+      _modeColour(std::move(modeColour)), _busy(busy), _runningLabel(std::move(runningLabel)) {
     setFixedHeight(56);
 }
 
@@ -154,20 +139,13 @@ QAccessible::State AppRow::accessibleState() const {
     return state;
 }
 
-bool AppRow::accessiblePress() {
-    if (_busy)
-        return false;
-    emit clicked();
-    return true;
-}
-
 void AppRow::paintEvent(QPaintEvent *) {
     const AppPalette &pal = AppPalette::current();
     const QColor mode = _modeColour();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor fill = _selected ? withAlpha(mode, 0.10)
-                                  : blend(pal.surface, withAlpha(pal.primaryText, 0.06), _hover->value());
+                                  : blend(pal.surface, withAlpha(pal.primaryText, 0.06), hoverValue());
     p.setPen(QPen(_selected ? withAlpha(mode, 0.45) : pal.outline, 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
@@ -212,30 +190,14 @@ void AppRow::paintEvent(QPaintEvent *) {
     }
 }
 
-void AppRow::mouseReleaseEvent(QMouseEvent *event) {
-    if (!_busy && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
 HostChip::HostChip(QString text, bool deletable, ColourFn colour, QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, deletable ? QAccessible::Button : QAccessible::StaticText),
-      _text(std::move(text)), _deletable(deletable), _colour(std::move(colour)) {
+    : HoverRow(QAccessible::Button, 0, parent, deletable), _text(std::move(text)), _deletable(deletable),
+      _colour(std::move(colour)) {
     setFixedSize(sizeHint());
-    if (_deletable)
-        setCursor(Qt::PointingHandCursor);
-    else
-        setFocusPolicy(Qt::NoFocus);
 }
 
 QString HostChip::accessibleText() const {
     return _deletable ? AppLocalizations::of(this).pick(accessibility_texts::kRemoveRule).arg(_text) : _text;
-}
-
-bool HostChip::accessiblePress() {
-    if (!_deletable)
-        return false;
-    emit removeClicked();
-    return true;
 }
 
 QSize HostChip::sizeHint() const {
@@ -261,12 +223,6 @@ void HostChip::paintEvent(QPaintEvent *) {
                _text);
     if (_deletable)
         AppIcon::paint(p, crossRect(), QStringLiteral("close"), pal.secondaryText);
-}
-
-void HostChip::mouseReleaseEvent(QMouseEvent *event) {
-    if (_deletable && event->button() == Qt::LeftButton &&
-        crossRect().adjusted(-4, -4, 4, 4).contains(event->position().toPoint()))
-        emit removeClicked();
 }
 
 ChipWrap::ChipWrap(QWidget *parent) : QWidget(parent) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/system/windows_app_entry.h"
-#include "ui/widgets/accessible_control.h"
+#include "ui/widgets/hover_row.h"
 
 #include <QColor>
 #include <QString>
@@ -9,7 +9,6 @@
 
 #include <functional>
 
-class HoverAnimation;
 class QLabel;
 class QLineEdit;
 
@@ -57,7 +56,7 @@ private:
 };
 
 // One of the two routing-mode cards: a radio button to assistive technology.
-class ModeCard : public QWidget, public AccessibleControl {
+class ModeCard : public HoverRow {
     Q_OBJECT
 public:
     ModeCard(QString icon, QString title, QString subtitle, bool selected, QWidget *parent = nullptr);
@@ -65,14 +64,9 @@ public:
     QString title() const { return _title; }
     QSize sizeHint() const override { return {260, 76}; }
     QAccessible::State accessibleState() const override;
-    bool accessiblePress() override;
-
-signals:
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     QString accessibleText() const override { return _title; }
 
 private:
@@ -80,11 +74,10 @@ private:
     QString _title;
     QString _subtitle;
     bool _selected;
-    HoverAnimation *_hover;
 };
 
 // One application of the editor's lists: a check box, checked while the app is chosen.
-class AppRow : public QWidget, public AccessibleControl {
+class AppRow : public HoverRow {
     Q_OBJECT
 public:
     AppRow(WindowsAppEntry entry, bool selected, ColourFn modeColour, bool busy, QString runningLabel,
@@ -95,14 +88,10 @@ public:
     bool showsRunningBadge() const { return _entry.source == WindowsAppSource::running; }
     QSize sizeHint() const override { return {400, 56}; }
     QAccessible::State accessibleState() const override;
-    bool accessiblePress() override;
-
-signals:
-    void clicked();
+    bool acceptsTaps() const override { return !_busy; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     QString accessibleText() const override;
 
 private:
@@ -111,12 +100,11 @@ private:
     ColourFn _modeColour;
     bool _busy;
     QString _runningLabel;
-    HoverAnimation *_hover;
 };
 
 // A stored host rule with its delete cross (absent while the card is busy). With the cross it is
 // the button that removes the rule; without it, text.
-class HostChip : public QWidget, public AccessibleControl {
+class HostChip : public HoverRow {
     Q_OBJECT
 public:
     HostChip(QString text, bool deletable, ColourFn colour, QWidget *parent = nullptr);
@@ -124,15 +112,12 @@ public:
     bool deletable() const { return _deletable; }
     QRect crossRect() const;
     QSize sizeHint() const override;
-    bool accessiblePress() override;
-
-signals:
-    void removeClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     QString accessibleText() const override;
+    // The cross, with a little room around it.
+    QRect tapArea() const override { return crossRect().adjusted(-4, -4, 4, 4); }
 
 private:
     QString _text;

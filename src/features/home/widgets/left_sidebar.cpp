@@ -7,10 +7,10 @@
 #include "ui/l10n/gen/home_texts.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/hover_animation.h"
+#include "ui/widgets/hover_row.h"
 #include "ui/widgets/text_block.h"
 #include "ui/widgets/zelmo_logo.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -23,41 +23,24 @@ const QColor kGold(0xE0, 0xB0, 0x3A);
 
 // A painted, tappable piece of the column: the user row, the plan box and Log out. With a tap it
 // is a button; without one, text.
-class PaintedPiece : public QWidget, public AccessibleControl {
+class PaintedPiece : public HoverRow {
 public:
     using Painter = std::function<void(QPainter &, const QWidget *, double hover)>;
     PaintedPiece(QWidget *parent, Painter paint, std::function<void()> tap, int hoverMs)
-        : QWidget(parent), AccessibleControl(this, tap ? QAccessible::Button : QAccessible::StaticText),
-          _paint(std::move(paint)), _tap(std::move(tap)) {
-        if (_tap) {
-            setCursor(Qt::PointingHandCursor);
-            _hover = new HoverAnimation(this, hoverMs);
-        } else {
-            setFocusPolicy(Qt::NoFocus);
-        }
-    }
-    bool accessiblePress() override {
-        if (!_tap)
-            return false;
-        _tap();
-        return true;
+        : HoverRow(QAccessible::Button, hoverMs, parent, bool(tap)), _paint(std::move(paint)) {
+        if (tap)
+            connect(this, &HoverRow::clicked, this, std::move(tap));
     }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        _paint(painter, this, _hover ? _hover->value() : 0.0);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (_tap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _tap();
+        _paint(painter, this, hoverValue());
     }
 
 private:
     Painter _paint;
-    std::function<void()> _tap;
-    HoverAnimation *_hover = nullptr;
 };
 
 QColor hoverBackground() {
@@ -77,9 +60,7 @@ void drawLine(QPainter &painter, const QRectF &box, const QString &text, const Q
 } // namespace
 
 SidebarRow::SidebarRow(QString icon, QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::PageTab), _icon(std::move(icon)) {
-    setCursor(Qt::PointingHandCursor);
-    _hover = new HoverAnimation(this, 150);
+    : HoverRow(QAccessible::PageTab, 150, parent), _icon(std::move(icon)) {
     _knob = new QVariantAnimation(this);
     _knob->setDuration(200);
     _knob->setStartValue(0.0);
@@ -119,11 +100,6 @@ QAccessible::State SidebarRow::accessibleState() const {
     return state;
 }
 
-bool SidebarRow::accessiblePress() {
-    emit tapped();
-    return true;
-}
-
 void SidebarRow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -135,17 +111,17 @@ void SidebarRow::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(box, 10, 10);
         painter.setBrush(accentRed());
         painter.drawRoundedRect(QRectF(box.left(), box.top() + 8, 3, box.height() - 16), 1.5, 1.5);
-    } else if (_hover->value() > 0) {
-        painter.setBrush(withAlpha(hoverBackground(), hoverBackground().alphaF() * _hover->value()));
+    } else if (hoverValue() > 0) {
+        painter.setBrush(withAlpha(hoverBackground(), hoverBackground().alphaF() * hoverValue()));
         painter.drawRoundedRect(box, 10, 10);
     }
     const bool killOn = _toggle.value_or(false);
     const QColor iconColour = _selected ? accentRed()
                               : killOn  ? accentRed()
-                                        : blend(palette.secondaryText, palette.primaryText, _hover->value());
+                                        : blend(palette.secondaryText, palette.primaryText, hoverValue());
     AppIcon::paint(painter, QRectF(14, box.center().y() - 9, 18, 18), _icon, iconColour);
     const QColor textColour =
-        _selected ? palette.primaryText : blend(palette.secondaryText, palette.primaryText, _hover->value());
+        _selected ? palette.primaryText : blend(palette.secondaryText, palette.primaryText, hoverValue());
     const double textRight = _toggle ? width() - 48 : width() - 10;
     drawLine(painter, QRectF(44, box.top(), textRight - 44, box.height()), _label,
              AppFonts::font(13.5, _selected ? QFont::DemiBold : QFont::Medium), textColour);
@@ -157,11 +133,6 @@ void SidebarRow::paintEvent(QPaintEvent *) {
         painter.setBrush(Qt::white);
         painter.drawEllipse(QRectF(pill.left() + 2 + t * 14, pill.top() + 2, 12, 12));
     }
-}
-
-void SidebarRow::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
 }
 
 LeftSidebar::LeftSidebar(SidebarInput input, std::function<void(NavDestination)> navigate,
@@ -186,7 +157,7 @@ LeftSidebar::LeftSidebar(SidebarInput input, std::function<void(NavDestination)>
     for (const auto &row : rows) {
         auto *widget = new SidebarRow(QString::fromLatin1(row.icon), this);
         const std::optional<NavDestination> destination = row.destination;
-        connect(widget, &SidebarRow::tapped, this, [this, destination] {
+        connect(widget, &SidebarRow::clicked, this, [this, destination] {
             if (destination) {
                 if (_navigate)
                     _navigate(*destination);

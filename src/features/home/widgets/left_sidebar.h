@@ -2,7 +2,7 @@
 
 #include "core/common/date_time.h"
 #include "core/models/user_profile.h"
-#include "ui/widgets/accessible_control.h"
+#include "ui/widgets/hover_row.h"
 
 #include <QWidget>
 
@@ -81,7 +81,7 @@ private:
 
 // One navigation row: icon, label, optional mini switch; selected look with the accent bar. A
 // destination reads as a page tab, selected while shown; the row with the switch as a check box.
-class SidebarRow : public QWidget, public AccessibleControl {
+class SidebarRow : public HoverRow {
     Q_OBJECT
 public:
     SidebarRow(QString icon, QWidget *parent = nullptr);
@@ -91,14 +91,9 @@ public:
     std::optional<bool> toggle() const { return _toggle; }
     QSize sizeHint() const override { return {LeftSidebar::kWidth - 24, 40}; }
     QAccessible::State accessibleState() const override;
-    bool accessiblePress() override;
-
-signals:
-    void tapped();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     QString accessibleText() const override { return _label; }
 
 private:
@@ -106,6 +101,5 @@ private:
     QString _label;
     bool _selected = false;
     std::optional<bool> _toggle;
-    class HoverAnimation *_hover;
     QVariantAnimation *_knob;
 };

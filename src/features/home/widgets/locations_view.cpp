@@ -352,9 +352,8 @@ private:
 } // namespace
 
 DrawerAction::DrawerAction(QString icon, QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)) {
+    : HoverRow(QAccessible::Button, 0, parent), _icon(std::move(icon)) {
     setFixedHeight(42);
-    setCursor(Qt::PointingHandCursor);
     _spin.setStartValue(0.0);
     _spin.setEndValue(1.0);
     _spin.setDuration(1400);
@@ -384,13 +383,6 @@ QAccessible::State DrawerAction::accessibleState() const {
     return state;
 }
 
-bool DrawerAction::accessiblePress() {
-    if (!acceptsTaps())
-        return false;
-    emit clicked();
-    return true;
-}
-
 void DrawerAction::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -413,11 +405,6 @@ void DrawerAction::paintEvent(QPaintEvent *) {
     painter.setPen(grey ? palette.mutedText : palette.primaryText);
     painter.drawText(QRectF(x + 26, 0, textWidth + 2, height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, _label);
-}
-
-void DrawerAction::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && acceptsTaps() && rect().contains(event->position().toPoint()))
-        emit clicked();
 }
 
 QList<Server> LocationsView::filtered(const LocationsInput &input, const QString &query, bool favouritesOnly,

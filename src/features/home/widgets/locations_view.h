@@ -3,7 +3,7 @@
 #include "core/common/date_time.h"
 #include "core/models/server.h"
 #include "features/home/widgets/server_list_item.h"
-#include "ui/widgets/accessible_control.h"
+#include "ui/widgets/hover_row.h"
 #include "ui/widgets/slide_over_layer.h"
 
 #include <QHash>
@@ -145,7 +145,7 @@ private:
 
 // One of the drawer's two action buttons: accent tint, border and icon; a spinner while its own
 // operation runs; greyed while the other one runs; no taps while either runs.
-class DrawerAction : public QWidget, public AccessibleControl {
+class DrawerAction : public HoverRow {
     Q_OBJECT
 public:
     DrawerAction(QString icon, QWidget *parent = nullptr);
@@ -153,17 +153,12 @@ public:
     void setState(bool ownRunning, bool otherRunning);
     bool spinning() const { return _own; }
     bool greyed() const { return _other && !_own; }
-    bool acceptsTaps() const { return !_own && !_other; }
+    bool acceptsTaps() const override { return !_own && !_other; }
     QString label() const { return _label; }
     QAccessible::State accessibleState() const override;
-    bool accessiblePress() override;
-
-signals:
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     QString accessibleText() const override { return _label; }
 
 private:
