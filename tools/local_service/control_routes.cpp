@@ -1,7 +1,9 @@
 #include "control_routes.h"
 
+#include "backend_state.h"
 #include "core/common/app_error.h"
-#include "local_service.h"
+#include "fault.h"
+#include "request_log.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ Json describe(const LocalRequest &request) {
                 {"bodyBase64", request.body.toBase64().toStdString()}};
 }
 
-LocalResponse addFault(LocalService &service, const LocalRequest &request) {
+LocalResponse addFault(FaultPlan &faults, const LocalRequest &request) {
     const Json body = bodyObject(request);
     const QString kindName = json::optionalString(body, "kind").value_or(QStringLiteral("status"));
     const std::optional<Fault::Kind> kind = Fault::kindFromName(kindName);
@@ -52,13 +54,14 @@ LocalResponse addFault(LocalService &service, const LocalRequest &request) {
     fault.delayMs = int(json::optionalInt(body, "delayMs").value_or(0));
     fault.method = json::optionalString(body, "method").value_or(QString()).toUtf8();
     const int count = int(json::optionalInt(body, "count").value_or(1));
-    service.injectFault(json::optionalString(body, "path").value_or(QString()), fault, count);
+    faults.add(json::optionalString(body, "path").value_or(QString()), fault, count);
     return done();
 }
 
 } // namespace
 
-void installControlRoutes(RouteTable &routes, LocalService &service) {
+void installControlRoutes(RouteTable &routes, FaultPlan &faults, RequestLog &requests,
+                          BackendState &backend) {
     // Control requests fail with a plain 400 rather than the 500 of a broken handler.
     const auto guarded = [](std::function<LocalResponse(const LocalRequest &)> handler) {
         return [handler = std::move(handler)](const LocalRequest &request) {
@@ -71,49 +74,48 @@ void installControlRoutes(RouteTable &routes, LocalService &service) {
     };
 
     routes.add("POST", QStringLiteral("/__control/faults"),
-               guarded([&service](const LocalRequest &request) { return addFault(service, request); }));
-    routes.add("DELETE", QStringLiteral("/__control/faults"), [&service](const LocalRequest &) {
-        service.clearFaults();
+               guarded([&faults](const LocalRequest &request) { return addFault(faults, request); }));
+    routes.add("DELETE", QStringLiteral("/__control/faults"), [&faults](const LocalRequest &) {
+        faults.clear();
         return done();
     });
-    routes.add("GET", QStringLiteral("/__control/requests"), [&service](const LocalRequest &request) {
+    routes.add("GET", QStringLiteral("/__control/requests"), [&requests](const LocalRequest &request) {
         const QString path = request.queryValue(QStringLiteral("path"));
         Json list = Json::array();
-        for (const LocalRequest &recorded : path.isEmpty() ? service.requests() : service.requestsTo(path))
+        for (const LocalRequest &recorded : path.isEmpty() ? requests.all() : requests.to(path))
             list.push_back(describe(recorded));
         return LocalResponse::json(200, Json{{"requests", list}});
     });
-    routes.add("DELETE", QStringLiteral("/__control/requests"), [&service](const LocalRequest &) {
-        service.clearRequests();
+    routes.add("DELETE", QStringLiteral("/__control/requests"), [&requests](const LocalRequest &) {
+        requests.clear();
         return done();
     });
     routes.add(
-        "POST", QStringLiteral("/__control/tokens/expire"), guarded([&service](const LocalRequest &request) {
+        "POST", QStringLiteral("/__control/tokens/expire"), guarded([&backend](const LocalRequest &request) {
             const std::optional<QString> token = json::optionalString(bodyObject(request), "accessToken");
             if (token)
-                service.backend().expireAccessToken(*token);
+                backend.expireAccessToken(*token);
             else
-                service.backend().expireAllAccessTokens();
+                backend.expireAllAccessTokens();
             return done();
         }));
     routes.add(
-        "POST", QStringLiteral("/__control/tokens/revoke"), guarded([&service](const LocalRequest &request) {
+        "POST", QStringLiteral("/__control/tokens/revoke"), guarded([&backend](const LocalRequest &request) {
             const std::optional<QString> token = json::optionalString(bodyObject(request), "refreshToken");
             if (token)
-                service.backend().revokeRefreshToken(*token);
+                backend.revokeRefreshToken(*token);
             else
-                service.backend().revokeAllRefreshTokens();
+                backend.revokeAllRefreshTokens();
             return done();
         }));
-    routes.add("GET", QStringLiteral("/__control/crash-reports"), [&service](const LocalRequest &) {
+    routes.add("GET", QStringLiteral("/__control/crash-reports"), [&backend](const LocalRequest &) {
         Json list = Json::array();
-        for (const Json &report : service.backend().crashReports())
+        for (const Json &report : backend.crashReports())
             list.push_back(report);
         return LocalResponse::json(200, Json{{"reports", list}});
     });
-    routes.add("GET", QStringLiteral("/__control/reset-code"), [&service](const LocalRequest &request) {
-        const std::optional<QString> code =
-            service.backend().resetCode(request.queryValue(QStringLiteral("email")));
+    routes.add("GET", QStringLiteral("/__control/reset-code"), [&backend](const LocalRequest &request) {
+        const std::optional<QString> code = backend.resetCode(request.queryValue(QStringLiteral("email")));
         return code ? LocalResponse::json(200, Json{{"code", json::toStd(*code)}})
                     : LocalResponse::json(404, Json{{"error", "No live code for this address"}});
     });

@@ -2,7 +2,9 @@
 
 #include "route_table.h"
 
-class LocalService;
+class BackendState;
+class FaultPlan;
+class RequestLog;
 
 // The /__control/ endpoints through which a test drives a service in another process:
 //   POST   /__control/faults          {"path", "kind", "status", "body", "delayMs", "method", "count"}
@@ -14,4 +16,5 @@ class LocalService;
 //   GET    /__control/crash-reports
 //   GET    /__control/reset-code?email=
 // Answers are plain JSON objects, 400 with {"error"} for a bad control request.
-void installControlRoutes(RouteTable &routes, LocalService &service);
+// The routes drive the given faults, request log and backend, which outlive them.
+void installControlRoutes(RouteTable &routes, FaultPlan &faults, RequestLog &requests, BackendState &backend);

@@ -65,7 +65,7 @@ LocalService::LocalService(Options options, QObject *parent)
     installHttp204Routes(_routes, _http204);
     installIpEchoRoutes(_routes);
     if (_options.controlEndpoints)
-        installControlRoutes(_controlRoutes, *this);
+        installControlRoutes(_controlRoutes, _faults, _requests, *_backend);
 }
 
 LocalService::~LocalService() {
@@ -154,24 +154,10 @@ void LocalService::injectFault(const QString &pathPattern, const Fault &fault, i
     _faults.add(pathPattern, fault, count);
 }
 
-QList<LocalRequest> LocalService::requestsTo(const QString &path) const {
-    QList<LocalRequest> matching;
-    for (const LocalRequest &request : _requests) {
-        if (request.path == path)
-            matching.append(request);
-    }
-    return matching;
-}
-
 int LocalService::activeStreamCount() const {
     const QList<BodyStreamWriter *> writers = findChildren<BodyStreamWriter *>();
     return int(std::count_if(writers.cbegin(), writers.cend(),
                              [](const BodyStreamWriter *writer) { return writer->isActive(); }));
-}
-
-int LocalService::requestCount(const QString &path) const {
-    return int(std::count_if(_requests.cbegin(), _requests.cend(),
-                             [&](const LocalRequest &request) { return request.path == path; }));
 }
 
 void LocalService::acceptConnection(qintptr descriptor) {

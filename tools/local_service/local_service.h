@@ -8,6 +8,7 @@
 #include "local_certificates.h"
 #include "local_http.h"
 #include "release_state.h"
+#include "request_log.h"
 #include "route_table.h"
 #include "speed_test_download.h"
 
@@ -99,9 +100,9 @@ public:
     void clearFaults() { _faults.clear(); }
 
     // Every request received, faulted ones included, in arrival order.
-    const QList<LocalRequest> &requests() const { return _requests; }
-    QList<LocalRequest> requestsTo(const QString &path) const;
-    int requestCount(const QString &path) const;
+    const QList<LocalRequest> &requests() const { return _requests.all(); }
+    QList<LocalRequest> requestsTo(const QString &path) const { return _requests.to(path); }
+    int requestCount(const QString &path) const { return _requests.countTo(path); }
     // TLS connections accepted, also those whose handshake the client refused.
     int connectionCount() const { return _connectionCount; }
     void clearRequests() { _requests.clear(); }
@@ -148,6 +149,6 @@ private:
     RouteTable _routes;
     RouteTable _controlRoutes;
     FaultPlan _faults;
-    QList<LocalRequest> _requests;
+    RequestLog _requests;
     int _connectionCount = 0;
 };

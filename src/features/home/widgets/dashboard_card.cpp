@@ -4,6 +4,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/l10n/gen/app_localizations.h"
+#include "ui/widgets/card_frame.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -32,9 +33,7 @@ void DashboardCard::paintEvent(QPaintEvent *) {
     const AppPalette &palette = AppPalette::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.outline, 1));
-    painter.setBrush(palette.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintCardFrame(painter, rect());
     drawTextRun(painter, QRectF(padding, padding - 3, width() - 2 * padding, titleHeight - 4), title(),
                 AppFonts::font(11, QFont::DemiBold, tracking(0.6)), palette.mutedText);
 }

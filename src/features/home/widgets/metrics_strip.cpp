@@ -7,6 +7,7 @@
 #include "ui/app_fonts.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/l10n/gen/dashboard_texts.h"
+#include "ui/widgets/card_frame.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -168,9 +169,7 @@ void MetricsStrip::paintEvent(QPaintEvent *) {
     const AppPalette &palette = AppPalette::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.outline, 1));
-    painter.setBrush(palette.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintCardFrame(painter, rect());
 
     const std::array<Cell, 6> all = cells(_model, AppLocalizations::of(this));
     const QFont labelFont = AppFonts::font(11, QFont::Medium, tracking(0.2));
