@@ -25,11 +25,26 @@ fail() {
 
 set +e
 ZELMO_BUILD_DIR="$BUILD_DIR" ZELMO_DEMO_SKIP_BUILD=1 ZELMO_DEMO_SCREENSHOT="$shot" \
-  ZELMO_DEMO_HOME_SCREENSHOT="$home" ZELMO_DEMO_CONNECTED_SCREENSHOT="$connected" setsid --wait "$SOURCE_DIR/scripts/demo" --windows --headless \
-  >"$out/demo.out" 2>"$out/demo.err"
+  ZELMO_DEMO_HOME_SCREENSHOT="$home" ZELMO_DEMO_CONNECTED_SCREENSHOT="$connected" \
+  setsid --wait "$SOURCE_DIR/scripts/demo" --windows --headless >"$out/demo.out" 2>"$out/demo.err"
 status=$?
 set -e
+# The whole window, from the page's own top: the app's own minimise and close buttons are in the
+# picture's top right corner (a window shown from below its top shows the dark page there).
+check_top() {
+  local picture="$1" size bright
+  size="$(identify -format '%wx%h' "$picture")"
+  [ "$size" = 1200x720 ] || fail "the picture $picture is $size, not the whole 1200x720 window"
+  bright="$(convert "$picture" -crop 90x35+1100+0 +repage -colorspace Gray -threshold 40% \
+    -format '%[fx:round(mean*w*h)]' info:)"
+  echo "$(basename "$picture"): $bright bright pixels of the window buttons at the top right"
+  [ "$bright" -ge 16 ] || fail "the picture $picture does not show the page's top (no window buttons at the top right)"
+}
+# Checked first, whatever the run's end: a window shown from below its top also misplaces every
+# click after it.
+[ -s "$shot" ] && check_top "$shot"
 [ "$status" = 0 ] || fail "scripts/demo --windows --headless ended with $status"
+grep '^typing:' "$out/demo.err" || true
 cat "$out/demo.out"
 
 # A page, not an empty window: many colours, a mean brightness away from black and white, and
@@ -45,20 +60,8 @@ check_page() {
   awk -v m="$mean" -v d="$deviation" 'BEGIN { exit !(m > 0.02 && m < 0.98 && d > 0.02) }' ||
     fail "the screenshot $picture is flat (mean $mean, deviation $deviation)"
 }
-# The whole window, from the page's own top: the app's own minimise and close buttons are in the
-# picture's top right corner (a window shown from below its top shows the dark page there).
-check_top() {
-  local picture="$1" size bright
-  size="$(identify -format '%wx%h' "$picture")"
-  [ "$size" = 1200x720 ] || fail "the picture $picture is $size, not the whole 1200x720 window"
-  bright="$(convert "$picture" -crop 90x35+1100+0 +repage -colorspace Gray -threshold 40% \
-    -format '%[fx:round(mean*w*h)]' info:)"
-  echo "$(basename "$picture"): $bright bright pixels of the window buttons at the top right"
-  [ "$bright" -ge 16 ] || fail "the picture $picture does not show the page's top (no window buttons at the top right)"
-}
 grep -q "^screenshot=$shot\$" "$out/demo.out" || fail "no screenshot path printed"
 check_page "$shot"
-check_top "$shot"
 grep -q "^home_screenshot=$home\$" "$out/demo.out" || fail "the home page was not reached"
 check_page "$home"
 check_top "$home"
