@@ -113,6 +113,8 @@ void VlessRelay::onClientData(Session &session) {
         connect(upstream, &QTcpSocket::disconnected, this, [client] { client->disconnectFromHost(); });
         connect(client, &QTcpSocket::disconnected, this, [upstream] { upstream->disconnectFromHost(); });
         upstream->connectToHost(QHostAddress(host), port);
+        if (_onRelayed)
+            _onRelayed(host, port);
     }
     if (!session.buffer.isEmpty()) {
         // Bytes written before the upstream is connected wait in its write buffer.

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A VLESS server over plain TCP (security "none") on a free loopback port: it reads the request
@@ -25,6 +27,10 @@ public:
     // Connections accepted, and those among them that reached their destination.
     int connections() const { return _connections; }
     int relayed() const { return _relayed; }
+    // Told of every connection that is carried on, with its destination.
+    void setOnRelayed(std::function<void(const QString &host, quint16 port)> onRelayed) {
+        _onRelayed = std::move(onRelayed);
+    }
 
 private:
     struct Session;
@@ -37,4 +43,5 @@ private:
     std::vector<std::unique_ptr<Session>> _sessions;
     int _connections = 0;
     int _relayed = 0;
+    std::function<void(const QString &host, quint16 port)> _onRelayed;
 };

@@ -159,6 +159,11 @@ int main(int argc, char **argv) {
             return 1;
         }
         installVlessSubscription(service, userId, vless->port(), endpoints);
+        // What crossed a tunnel shows as the connections the server carried on.
+        if (!parser.isSet(quietOption))
+            vless->setOnRelayed([](const QString &host, quint16 port) {
+                say(QStringLiteral("relayed=%1:%2").arg(host).arg(port));
+            });
     }
 
     quitOnSignals(app);

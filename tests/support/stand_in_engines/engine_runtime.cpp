@@ -5,18 +5,37 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <csignal>
 #include <unistd.h>
+#endif
 
 namespace {
-
-void endNow(int) {
-    _exit(0);
-}
 
 void toStandardOutput(QtMsgType, const QMessageLogContext &, const QString &message) {
     engine_output::out(QStringLiteral("[qt] ") + message);
 }
+
+#ifdef _WIN32
+// A console program on Windows hears a stop as a console control event: Ctrl+C or Ctrl+Break
+// from its console group, or the console closing, the user logging off, the system shutting
+// down. The real engines take every one of them as the end and exit with 0. A kill through the
+// process handle (TerminateProcess, which is what the app's stop does) reaches no handler at all.
+BOOL WINAPI endOnControlEvent(DWORD) {
+    std::_Exit(0);
+}
+#else
+void endNow(int) {
+    _exit(0);
+}
+#endif
 
 } // namespace
 
@@ -24,6 +43,13 @@ namespace engine_runtime {
 
 void prepareProcess() {
     qInstallMessageHandler(toStandardOutput);
+#ifdef _WIN32
+    SetConsoleCtrlHandler(endOnControlEvent, TRUE);
+    // The engines write bare line feeds, as they do everywhere; text mode would add carriage
+    // returns. A closed pipe has no signal here: the write fails and the engine goes on.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#else
     struct sigaction action = {};
     action.sa_handler = endNow;
     sigemptyset(&action.sa_mask);
@@ -31,6 +57,7 @@ void prepareProcess() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 void start(const FaultPlan &plan, EngineLog &log, std::function<void()> openInbounds) {

@@ -8,10 +8,11 @@
 // What both running engines share: the signal behaviour and the order of start-up.
 namespace engine_runtime {
 
-// SIGTERM, SIGINT and SIGHUP end the engine at once with exit code 0 (it holds nothing that needs
-// flushing: every output is written unbuffered); SIGPIPE is ignored so that a closed output pipe
-// never kills it. Qt's own diagnostics go to standard output: standard error carries only what the
-// engine means to say there (the app reads Xray's standard error for fatal lines).
+// SIGTERM, SIGINT and SIGHUP (on Windows: every console control event) end the engine at once
+// with exit code 0 (it holds nothing that needs flushing: every output is written unbuffered);
+// SIGPIPE is ignored so that a closed output pipe never kills it. Qt's own diagnostics go to standard output:
+// standard error carries only what the engine means to say there (the app reads Xray's standard error for
+// fatal lines).
 void prepareProcess();
 
 // Prints the start-up output faults, arms the exit fault, then runs openInbounds now, after the
