@@ -175,13 +175,16 @@ void BM_HomeScaleScreens(benchmark::State &state) {
         LocationsView *drawer = home->locationsView();
         drawer->list()->setScrollOffset(ServerListItem::kHeight * 5000);
         test::runFor(300);
+        const int firstInView = drawer->list()->visibleRange().first;
         std::vector<double> results;
         std::vector<double> work;
         for (int i = 0; i < 200; ++i) {
+            // A new result for one of the servers in view, as the sweep records it.
+            const qint64 id = drawer->rowInput(firstInView + 1 + i % 8).server.id;
             QElapsedTimer clock;
             clock.start();
             const double cpuBefore = threadCpuMs();
-            emit home->pingController().changed();
+            home->pingController().recordResultForTesting(id, 30 + i);
             if (!untilPainted(drawer->list()->viewport(), clock)) {
                 state.SkipWithError("the drawer did not repaint");
                 return;
@@ -293,11 +296,13 @@ void BM_HomeScaleViews(benchmark::State &state) {
         test::runFor(500);
         view->list()->setScrollOffset(ServerListItem::kHeight * 5000);
         test::runFor(300);
+        const int firstInView = view->list()->visibleRange().first;
         std::vector<double> results;
         std::vector<double> handOn;
         std::vector<double> work;
         for (int i = 0; i < 200; ++i) {
-            const qint64 id = servers[5000 + i % 8].id;
+            // A result for one of the servers in view; the next one is measured.
+            const qint64 id = view->rowInput(firstInView + 1 + i % 8).server.id;
             QElapsedTimer clock;
             clock.start();
             const double cpuBefore = threadCpuMs();
@@ -305,7 +310,7 @@ void BM_HomeScaleViews(benchmark::State &state) {
             live[id] = 30 + i;
             LocationsInput next = in;
             next.checking = true;
-            next.measuringId = servers[5001 + i % 8].id;
+            next.measuringId = view->rowInput(firstInView + 2 + i % 8).server.id;
             next.progressPosition = i;
             next.checkTotal = kServers;
             next.pingsRevision = quint64(i + 1);

@@ -102,6 +102,9 @@ public:
     int scrollOffset() const;
     void setScrollOffset(int offset);
     int contentHeight();
+    // The first and last item in view (estimated heights count for those not measured yet);
+    // {-1, -1} when none is.
+    std::pair<int, int> visibleRange();
     int hoveredIndex() const { return _hover; }
     int currentIndex() const { return _current; }
     int currentPart() const { return _currentPart; }
@@ -127,6 +130,7 @@ protected:
 
 private:
     void _measure(int index);
+    void _nextFrame();
     void _measureVisible();
     void _measureSome();
     void _updateTops();
@@ -158,6 +162,9 @@ private:
     int _currentPart = 0;
 
     QElapsedTimer _clock;
+    // The items that asked for another frame when they were last painted: a frame repaints only
+    // them (a spinner in one row must not repaint the whole view sixty times a second).
+    std::vector<int> _moving;
     QTimer _frames;
     QHash<quint64, QAccessible::Id> _interfaces;
 };
