@@ -50,7 +50,11 @@ public:
         _sweep.setEndValue(1.0);
         _sweep.setDuration(1300);
         _sweep.setLoopCount(-1);
-        connect(&_sweep, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        // Only the indeterminate bar moves with it; a counted bar moves with the results.
+        connect(&_sweep, &QVariantAnimation::valueChanged, this, [this] {
+            if (_view->input().checkTotal < 1)
+                update();
+        });
         setFixedHeight(58);
     }
 
