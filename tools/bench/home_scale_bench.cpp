@@ -175,12 +175,13 @@ void BM_HomeScaleScreens(benchmark::State &state) {
         LocationsView *drawer = home->locationsView();
         drawer->list()->setScrollOffset(ServerListItem::kHeight * 5000);
         test::runFor(300);
-        const int firstInView = drawer->list()->visibleRange().first;
+        const auto [firstInView, lastInView] = drawer->list()->visibleRange();
+        const int inView = lastInView - firstInView + 1;
         std::vector<double> results;
         std::vector<double> work;
         for (int i = 0; i < 200; ++i) {
             // A new result for one of the servers in view, as the sweep records it.
-            const qint64 id = drawer->rowInput(firstInView + 1 + i % 8).server.id;
+            const qint64 id = drawer->rowInput(firstInView + i % inView).server.id;
             QElapsedTimer clock;
             clock.start();
             const double cpuBefore = threadCpuMs();
@@ -296,13 +297,14 @@ void BM_HomeScaleViews(benchmark::State &state) {
         test::runFor(500);
         view->list()->setScrollOffset(ServerListItem::kHeight * 5000);
         test::runFor(300);
-        const int firstInView = view->list()->visibleRange().first;
+        const auto [firstInView, lastInView] = view->list()->visibleRange();
+        const int inView = lastInView - firstInView + 1;
         std::vector<double> results;
         std::vector<double> handOn;
         std::vector<double> work;
         for (int i = 0; i < 200; ++i) {
             // A result for one of the servers in view; the next one is measured.
-            const qint64 id = view->rowInput(firstInView + 1 + i % 8).server.id;
+            const qint64 id = view->rowInput(firstInView + i % inView).server.id;
             QElapsedTimer clock;
             clock.start();
             const double cpuBefore = threadCpuMs();
@@ -310,7 +312,7 @@ void BM_HomeScaleViews(benchmark::State &state) {
             live[id] = 30 + i;
             LocationsInput next = in;
             next.checking = true;
-            next.measuringId = view->rowInput(firstInView + 2 + i % 8).server.id;
+            next.measuringId = view->rowInput(firstInView + (i + 1) % inView).server.id;
             next.progressPosition = i;
             next.checkTotal = kServers;
             next.pingsRevision = quint64(i + 1);
