@@ -575,7 +575,15 @@ TEST_F(Drawer, ASweepResultRepaintsOnlyItsRowInViewAndKeepsTheScroll) {
         wheel(list->viewport(), 1);
     const int scrolled = list->scrollOffset();
     ASSERT_GT(scrolled, 1000);
-    // Until the slide and the scroll have been painted.
+    // Until the slide, the scroll and the flags that arrive for the rows have been painted.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (const char *code : {"de", "nl", "fi", "tr"})
+                if (FlagImage::waitingForTesting(QString::fromLatin1(code)) > 0)
+                    return false;
+            return true;
+        },
+        5000));
     test::runFor(400);
     const auto [first, last] = list->visibleRange();
     ASSERT_GT(first, 10);
