@@ -251,6 +251,12 @@ void VirtualList::reset() {
         _background.start();
 }
 
+void VirtualList::setBackground(std::function<QColor()> colour) {
+    _backgroundColour = std::move(colour);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_backgroundColour));
+    viewport()->update();
+}
+
 void VirtualList::_nextFrame() {
     const auto [first, last] = visibleRange();
     // An item out of view asks again once it is painted in view.
@@ -533,6 +539,8 @@ void VirtualList::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect dirty = event->rect();
+    if (_backgroundColour)
+        painter.fillRect(dirty, _backgroundColour());
     _updateTops();
     const int top = verticalScrollBar()->value();
     int first = int(std::upper_bound(_tops.begin(), _tops.end() - 1, top + dirty.top()) - _tops.begin()) - 1;

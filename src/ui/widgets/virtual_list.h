@@ -2,11 +2,13 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +92,9 @@ public:
     void refreshItem(int index);
     // Every item's height is asked again (a change of the font, for example).
     void invalidateHeights();
+    // The list fills what it paints with this colour (read at each paint) where it would
+    // otherwise show what lies beneath: a changed item then repaints nothing under the list.
+    void setBackground(std::function<QColor()> colour);
 
     // Box of an item in the viewport's coordinates, measuring it when it was not yet.
     QRect itemRect(int index);
@@ -143,6 +148,7 @@ private:
 
     std::unique_ptr<VirtualListDelegate> _delegate;
     int _spacing;
+    std::function<QColor()> _backgroundColour;
     std::vector<int> _heights; // -1: not measured yet
     std::vector<int> _tops;    // top of each item, and the end
     bool _topsDirty = true;

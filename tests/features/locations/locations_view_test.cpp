@@ -568,6 +568,9 @@ TEST_F(Drawer, ASweepResultRepaintsOnlyItsRowInViewAndKeepsTheScroll) {
         live[s.id] = 20 + int(s.id % 50);
     in.livePings = &live;
     in.pingsRevision = 1;
+    // A sweep runs: its progress stands above the list the whole time.
+    in.checking = true;
+    in.checkTotal = 400;
     LocationsView *view = open(in);
     VirtualList *list = view->list();
     ASSERT_TRUE(test::waitUntil([&] { return list->isVisible() && list->viewport()->height() > 100; }, 2000));
@@ -612,10 +615,7 @@ TEST_F(Drawer, ASweepResultRepaintsOnlyItsRowInViewAndKeepsTheScroll) {
          },
          {}},
         {"the next server measured",
-         [&](LocationsInput &next) {
-             next.checking = true;
-             next.measuringId = view->rowInput(first + 3).server.id;
-         },
+         [&](LocationsInput &next) { next.measuringId = view->rowInput(first + 3).server.id; },
          {3}},
     };
     for (const Step &step : steps) {

@@ -604,6 +604,8 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
     ServerRows *rowsDelegate = rows.get();
     _list = new VirtualList(std::move(rows), 2, surface);
     _list->setObjectName(QStringLiteral("locations-list"));
+    // The panel shows only its own colour under the rows.
+    _list->setBackground([] { return AppPalette::current().windowBackground; });
     rowsDelegate->setList(_list);
     _spinner = new Spinner([] { return accentRed(); }, 3, surface);
     _spinner->setFixedSize(32, 32);
