@@ -3,8 +3,8 @@
 // so the start's latency sweep ends) and 5,000 more notifications of realistic lengths:
 // - the locations drawer, from the click on its sidebar row until its list is painted
 //   (goal: at most 100 ms);
-// - one latency result of a sweep, from the latency controller's notification until the drawer's
-//   rows in view are painted with it (goal: at most 1 ms);
+// - one latency result of a sweep for a server in view, from the moment the latency controller
+//   records it until the drawer has painted it (goal: at most 1 ms of CPU);
 // - the notifications inbox, from the click on its sidebar row until its list is painted, its
 //   5,000 notifications fetched from the local service included (goal: at most 200 ms).
 // Each figure is the median of its repetitions. The idle CPU and the whole program's memory at
