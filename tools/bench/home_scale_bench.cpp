@@ -3,8 +3,8 @@
 // so the start's latency sweep ends) and 5,000 more notifications of realistic lengths:
 // - the locations drawer, from the click on its sidebar row until its list is painted
 //   (goal: at most 100 ms);
-// - one latency result of a sweep, from the latency controller's notification until the drawer's
-//   rows in view are painted with it (goal: at most 1 ms);
+// - one latency result of a sweep for a server in view, from the moment the latency controller
+//   records it until the drawer has painted it (goal: at most 1 ms of CPU);
 // - the notifications inbox, from the click on its sidebar row until its list is painted, its
 //   5,000 notifications fetched from the local service included (goal: at most 200 ms).
 // Each figure is the median of its repetitions. The idle CPU and the whole program's memory at
@@ -175,13 +175,17 @@ void BM_HomeScaleScreens(benchmark::State &state) {
         LocationsView *drawer = home->locationsView();
         drawer->list()->setScrollOffset(ServerListItem::kHeight * 5000);
         test::runFor(300);
+        const auto [firstInView, lastInView] = drawer->list()->visibleRange();
+        const int inView = lastInView - firstInView + 1;
         std::vector<double> results;
         std::vector<double> work;
         for (int i = 0; i < 200; ++i) {
+            // A new result for one of the servers in view, as the sweep records it.
+            const qint64 id = drawer->rowInput(firstInView + i % inView).server.id;
             QElapsedTimer clock;
             clock.start();
             const double cpuBefore = threadCpuMs();
-            emit home->pingController().changed();
+            home->pingController().recordResultForTesting(id, 30 + i);
             if (!untilPainted(drawer->list()->viewport(), clock)) {
                 state.SkipWithError("the drawer did not repaint");
                 return;
@@ -293,11 +297,14 @@ void BM_HomeScaleViews(benchmark::State &state) {
         test::runFor(500);
         view->list()->setScrollOffset(ServerListItem::kHeight * 5000);
         test::runFor(300);
+        const auto [firstInView, lastInView] = view->list()->visibleRange();
+        const int inView = lastInView - firstInView + 1;
         std::vector<double> results;
         std::vector<double> handOn;
         std::vector<double> work;
         for (int i = 0; i < 200; ++i) {
-            const qint64 id = servers[5000 + i % 8].id;
+            // A result for one of the servers in view; the next one is measured.
+            const qint64 id = view->rowInput(firstInView + i % inView).server.id;
             QElapsedTimer clock;
             clock.start();
             const double cpuBefore = threadCpuMs();
@@ -305,7 +312,7 @@ void BM_HomeScaleViews(benchmark::State &state) {
             live[id] = 30 + i;
             LocationsInput next = in;
             next.checking = true;
-            next.measuringId = servers[5001 + i % 8].id;
+            next.measuringId = view->rowInput(firstInView + (i + 1) % inView).server.id;
             next.progressPosition = i;
             next.checkTotal = kServers;
             next.pingsRevision = quint64(i + 1);

@@ -900,6 +900,18 @@ void HomeScreen::_rebuild() {
         _layoutColumns();
     _rebuildMainView();
     _syncLocations();
+    _syncPulse();
+}
+
+void HomeScreen::_syncPulse() {
+    // Only the dashboard's map shows the pulse. Under an open panel's dimmed layer each of its
+    // frames would repaint the map and the layer over it, sixty times a second, for nothing a
+    // person watches there: it holds still until the panel closes.
+    const bool shown = dashboard() != nullptr && !_settingsOpen && !_locationsOpen;
+    if (shown && _pulse.state() == QAbstractAnimation::Paused)
+        _pulse.resume();
+    else if (!shown && _pulse.state() == QAbstractAnimation::Running)
+        _pulse.pause();
 }
 
 void HomeScreen::_rebuildMainView() {

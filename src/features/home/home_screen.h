@@ -142,6 +142,8 @@ private:
     void _rebuild();
     // The main view's part of a rebuild; the pulse runs it on every frame.
     void _rebuildMainView();
+    // Runs the pulse only while the map it moves is in view.
+    void _syncPulse();
     void _showContent();
     void _syncLocations();
     void _layoutColumns();

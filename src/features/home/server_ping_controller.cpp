@@ -46,6 +46,11 @@ void ServerPingController::setRefreshIntervalForTesting(std::chrono::millisecond
         _timer->setInterval(interval);
 }
 
+void ServerPingController::recordResultForTesting(qint64 id, std::optional<int> ms) {
+    _pings[id] = ms;
+    _notify();
+}
+
 void ServerPingController::_notify() {
     ++_revision;
     if (!_disposed)

@@ -78,6 +78,8 @@ public:
     static QString _tagFor(qint64 id);
     // Test seam: the period of the periodic sweeps.
     void setRefreshIntervalForTesting(std::chrono::milliseconds interval);
+    // Test seam: one result of a sweep, recorded and notified as the sweep records it.
+    void recordResultForTesting(qint64 id, std::optional<int> ms);
     // Resolves once the stored check times have been read.
     QCoro::Task<> _restoreActivityTimes();
 

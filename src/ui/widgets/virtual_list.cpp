@@ -189,10 +189,14 @@ VirtualList::VirtualList(std::unique_ptr<VirtualListDelegate> delegate, int spac
     _hoverFade.setStartValue(0.0);
     _hoverFade.setEndValue(1.0);
     _hoverFade.setDuration(kHoverMs);
-    connect(&_hoverFade, &QVariantAnimation::valueChanged, this, [this] { viewport()->update(); });
+    // Only the rows fading in and out change.
+    connect(&_hoverFade, &QVariantAnimation::valueChanged, this, [this] {
+        refreshItem(_hover);
+        refreshItem(_leaving);
+    });
     connect(&_hoverFade, &QVariantAnimation::finished, this, [this] { _leaving = -1; });
     _frames.setInterval(kFrameMs);
-    connect(&_frames, &QTimer::timeout, this, [this] { viewport()->update(); });
+    connect(&_frames, &QTimer::timeout, this, &VirtualList::_nextFrame);
     _background.setSingleShot(true);
     _background.setInterval(0);
     connect(&_background, &QTimer::timeout, this, &VirtualList::_measureSome);
@@ -231,6 +235,8 @@ void VirtualList::reset() {
         _hover = -1;
     _leaving = -1;
     _pressed = -1;
+    // Whatever moves asks again when the new items are painted.
+    _moving.clear();
     // The items behind the interfaces may have moved: clients ask again.
     _dropInterfaces();
     if (QAccessible::isActive()) {
@@ -243,6 +249,36 @@ void VirtualList::reset() {
     viewport()->update();
     if (_unmeasured > 0)
         _background.start();
+}
+
+void VirtualList::setBackground(std::function<QColor()> colour) {
+    _backgroundColour = std::move(colour);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_backgroundColour));
+    viewport()->update();
+}
+
+void VirtualList::_nextFrame() {
+    const auto [first, last] = visibleRange();
+    // An item out of view asks again once it is painted in view.
+    std::erase_if(_moving, [&](int index) { return index < first || index > last || index >= count(); });
+    if (_moving.empty()) {
+        _frames.stop();
+        return;
+    }
+    for (const int index : _moving)
+        viewport()->update(itemRect(index));
+}
+
+std::pair<int, int> VirtualList::visibleRange() {
+    if (count() == 0 || viewport()->height() <= 0)
+        return {-1, -1};
+    _updateTops();
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    const int first =
+        std::max(0, int(std::upper_bound(_tops.begin(), _tops.end() - 1, top) - _tops.begin()) - 1);
+    const int last = int(std::lower_bound(_tops.begin(), _tops.end() - 1, bottom) - _tops.begin()) - 1;
+    return {first, std::clamp(last, first, count() - 1)};
 }
 
 void VirtualList::refresh() {
@@ -503,7 +539,8 @@ void VirtualList::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect dirty = event->rect();
-    bool moving = false;
+    if (_backgroundColour)
+        painter.fillRect(dirty, _backgroundColour());
     _updateTops();
     const int top = verticalScrollBar()->value();
     int first = int(std::upper_bound(_tops.begin(), _tops.end() - 1, top + dirty.top()) - _tops.begin()) - 1;
@@ -526,12 +563,17 @@ void VirtualList::paintEvent(QPaintEvent *event) {
             state.focusedPart = _currentPart;
         state.clockMs = _clock.elapsed();
         painter.save();
-        moving = _delegate->paint(painter, i, box, state) || moving;
+        const bool moves = _delegate->paint(painter, i, box, state);
         painter.restore();
+        const auto known = std::find(_moving.begin(), _moving.end(), i);
+        if (moves && known == _moving.end())
+            _moving.push_back(i);
+        else if (!moves && known != _moving.end())
+            _moving.erase(known);
     }
-    if (moving && !_frames.isActive())
+    if (!_moving.empty() && !_frames.isActive())
         _frames.start();
-    else if (!moving && _frames.isActive())
+    else if (_moving.empty() && _frames.isActive())
         _frames.stop();
 }
 

@@ -2,11 +2,13 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +92,9 @@ public:
     void refreshItem(int index);
     // Every item's height is asked again (a change of the font, for example).
     void invalidateHeights();
+    // The list fills what it paints with this colour (read at each paint) where it would
+    // otherwise show what lies beneath: a changed item then repaints nothing under the list.
+    void setBackground(std::function<QColor()> colour);
 
     // Box of an item in the viewport's coordinates, measuring it when it was not yet.
     QRect itemRect(int index);
@@ -102,6 +107,9 @@ public:
     int scrollOffset() const;
     void setScrollOffset(int offset);
     int contentHeight();
+    // The first and last item in view (estimated heights count for those not measured yet);
+    // {-1, -1} when none is.
+    std::pair<int, int> visibleRange();
     int hoveredIndex() const { return _hover; }
     int currentIndex() const { return _current; }
     int currentPart() const { return _currentPart; }
@@ -127,6 +135,7 @@ protected:
 
 private:
     void _measure(int index);
+    void _nextFrame();
     void _measureVisible();
     void _measureSome();
     void _updateTops();
@@ -139,6 +148,7 @@ private:
 
     std::unique_ptr<VirtualListDelegate> _delegate;
     int _spacing;
+    std::function<QColor()> _backgroundColour;
     std::vector<int> _heights; // -1: not measured yet
     std::vector<int> _tops;    // top of each item, and the end
     bool _topsDirty = true;
@@ -158,6 +168,9 @@ private:
     int _currentPart = 0;
 
     QElapsedTimer _clock;
+    // The items that asked for another frame when they were last painted: a frame repaints only
+    // them (a spinner in one row must not repaint the whole view sixty times a second).
+    std::vector<int> _moving;
     QTimer _frames;
     QHash<quint64, QAccessible::Id> _interfaces;
 };

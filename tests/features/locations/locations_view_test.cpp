@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -534,4 +535,105 @@ TEST_F(Drawer, LiveResultsAreReadInPlaceAndResortWhenTheyChange) {
     view->setInput(in);
     EXPECT_EQ(view->rowInput(0).server.id, 5) << "a new result moves its row";
     EXPECT_EQ(ServerListItem::pingText(view->rowInput(0)), "10 ms");
+}
+
+namespace {
+
+// Every region the widget was asked to paint, in order.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget *target) : _target(target) { target->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == _target && event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+
+private:
+    QWidget *_target;
+};
+
+} // namespace
+
+TEST_F(Drawer, ASweepResultRepaintsOnlyItsRowInViewAndKeepsTheScroll) {
+    LocationsInput::Pings live;
+    LocationsInput in = many(400);
+    // Every server measured: no row spins by itself.
+    for (const Server &s : in.servers)
+        live[s.id] = 20 + int(s.id % 50);
+    in.livePings = &live;
+    in.pingsRevision = 1;
+    // A sweep runs: its progress stands above the list the whole time.
+    in.checking = true;
+    in.checkTotal = 400;
+    LocationsView *view = open(in);
+    VirtualList *list = view->list();
+    ASSERT_TRUE(test::waitUntil([&] { return list->isVisible() && list->viewport()->height() > 100; }, 2000));
+    for (int i = 0; i < 20; ++i)
+        wheel(list->viewport(), 1);
+    const int scrolled = list->scrollOffset();
+    ASSERT_GT(scrolled, 1000);
+    // Until the slide, the scroll and the flags that arrive for the rows have been painted.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (const char *code : {"de", "nl", "fi", "tr"})
+                if (FlagImage::waitingForTesting(QString::fromLatin1(code)) > 0)
+                    return false;
+            return true;
+        },
+        5000));
+    test::runFor(400);
+    const auto [first, last] = list->visibleRange();
+    ASSERT_GT(first, 10);
+    ASSERT_GT(last, first + 3);
+    ASSERT_LT(last + 30, 400);
+    const int row = first + 2;
+    const qint64 id = view->rowInput(row).server.id;
+
+    struct Step {
+        const char *what;
+        std::function<void(LocationsInput &)> change;
+        QList<int> repainted; // rows, by their place from the first in view
+    };
+    const QList<Step> steps = {
+        {"the same input again (a tick of the clock)", [](LocationsInput &) {}, {}},
+        {"a result for a row in view",
+         [&](LocationsInput &next) {
+             live[id] = 42;
+             next.pingsRevision = 2;
+         },
+         {2}},
+        {"a result for a row out of view",
+         [&](LocationsInput &next) {
+             live[view->rowInput(last + 30).server.id] = 55;
+             next.pingsRevision = 3;
+         },
+         {}},
+        {"the next server measured",
+         [&](LocationsInput &next) { next.measuringId = view->rowInput(first + 3).server.id; },
+         {3}},
+    };
+    for (const Step &step : steps) {
+        PaintLog log(list->viewport());
+        step.change(in);
+        view->setInput(in);
+        test::runFor(100);
+        QRegion painted;
+        for (const QRegion &region : log.regions)
+            painted += region;
+        QRegion expected;
+        for (const int offset : step.repainted)
+            expected += list->itemRect(first + offset);
+        EXPECT_EQ(painted.boundingRect(), expected.boundingRect()) << step.what;
+        EXPECT_EQ(list->scrollOffset(), scrolled) << step.what;
+        if (step.repainted.isEmpty()) {
+            EXPECT_TRUE(log.regions.isEmpty()) << step.what;
+        }
+    }
+    EXPECT_EQ(ServerListItem::pingText(view->rowInput(row)), "42 ms") << "the new result is in its row";
+    EXPECT_EQ(view->rowInput(row).server.id, id);
+    EXPECT_EQ(list->visibleRange().first, first);
 }

@@ -275,8 +275,18 @@ LeftSidebar::LeftSidebar(SidebarInput input, std::function<void(NavDestination)>
 }
 
 void LeftSidebar::setInput(SidebarInput input) {
+    // The home screen hands its input on at every change of its own (each second while
+    // connected): the same input, with the plan box reading the same, repaints nothing.
+    if (input == _input && _planNow() == _planShown)
+        return;
     _input = std::move(input);
     _refresh();
+}
+
+std::optional<PlanSummary> LeftSidebar::_planNow() const {
+    if (!_input.profile)
+        return std::nullopt;
+    return planSummary(*_input.profile, _clock(), AppLocalizations::of(this).isPersian());
 }
 
 void LeftSidebar::setClock(std::function<DateTime()> clock) {
@@ -342,6 +352,7 @@ void LeftSidebar::_refresh() {
         _rows[i]->setState(texts.pick(labels[i]), !kill && destinations[i] == _input.selected,
                            kill ? std::optional<bool>(_input.killSwitch) : std::nullopt);
     }
+    _planShown = _planNow();
     _layout();
     update();
     _userRow->update();

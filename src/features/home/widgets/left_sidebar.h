@@ -19,6 +19,8 @@ struct SidebarInput {
     std::optional<UserProfile> profile;
     NavDestination selected = NavDestination::dashboard;
     bool killSwitch = false;
+
+    friend bool operator==(const SidebarInput &, const SidebarInput &) = default;
 };
 
 // The plan box's lines, derived from the profile at a given moment.
@@ -28,6 +30,8 @@ struct PlanSummary {
     // Present only when the plan has a traffic allowance.
     std::optional<double> fraction;
     QString trafficLine;
+
+    friend bool operator==(const PlanSummary &, const PlanSummary &) = default;
 };
 
 // The fixed navigation column at the window's left edge (left in both languages): brand, seven
@@ -66,8 +70,11 @@ protected:
 private:
     void _refresh();
     void _layout();
+    std::optional<PlanSummary> _planNow() const;
 
     SidebarInput _input;
+    // What the plan box showed at the last refresh: its days left move on with the clock.
+    std::optional<PlanSummary> _planShown;
     std::function<void(NavDestination)> _navigate;
     std::function<void()> _signOut;
     std::function<void(bool)> _setKillSwitch;

@@ -50,8 +50,18 @@ public:
         _sweep.setEndValue(1.0);
         _sweep.setDuration(1300);
         _sweep.setLoopCount(-1);
-        connect(&_sweep, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        // Only the indeterminate bar moves with it; a counted bar moves with the results.
+        connect(&_sweep, &QVariantAnimation::valueChanged, this, [this] {
+            if (_view->input().checkTotal < 1)
+                update();
+        });
         setFixedHeight(58);
+    }
+
+    // Repaints when what it shows has changed since it was painted.
+    void refresh() {
+        if (_painted != shown())
+            update();
     }
 
 protected:
@@ -63,6 +73,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AppPalette &palette = AppPalette::current();
         const LocationsInput &in = _view->input();
+        _painted = shown();
         QPainterPath box;
         box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         painter.fillPath(box, palette.surface);
@@ -90,14 +101,28 @@ protected:
     }
 
 private:
+    // The label and how far the bar reaches.
+    std::pair<QString, std::pair<int, int>> shown() const {
+        const LocationsInput &in = _view->input();
+        return {LocationsView::progressLabel(in, languageOf(this)), {in.progressPosition, in.checkTotal}};
+    }
+
     LocationsView *_view;
     QVariantAnimation _sweep;
+    std::pair<QString, std::pair<int, int>> _painted;
 };
 
 // The times of the last services update and ping check.
 class ActivityPanel : public QWidget {
 public:
     ActivityPanel(LocationsView *view, QWidget *parent) : QWidget(parent), _view(view) { setFixedHeight(60); }
+
+    // Repaints when one of the two times reads otherwise than when it was painted (a new check,
+    // or the day has turned).
+    void refresh() {
+        if (_painted != shown(QDateTime::currentDateTime()))
+            update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -112,6 +137,7 @@ protected:
         painter.drawPath(box);
         painter.drawLine(QPointF(width() / 2.0, 12), QPointF(width() / 2.0, height() - 12));
         const QDateTime now = QDateTime::currentDateTime();
+        _painted = shown(now);
         const auto half = [&](double left, const QString &icon, const QString &label,
                               const std::optional<DateTime> &time) {
             const double w = width() / 2.0;
@@ -128,7 +154,14 @@ protected:
     }
 
 private:
+    std::pair<QString, QString> shown(const QDateTime &now) const {
+        const QString language = languageOf(this);
+        return {LocationsView::formatActivityTime(_view->input().lastServicesUpdate, language, now),
+                LocationsView::formatActivityTime(_view->input().lastPingCheck, language, now)};
+    }
+
     LocationsView *_view;
+    std::pair<QString, QString> _painted;
 };
 
 // The tab row: "All Locations", "Favorites", then the fastest-first switch at the end.
@@ -310,7 +343,28 @@ public:
         look.rowFocused = state.focusedPart == 0;
         look.starFocused = state.focusedPart == 1;
         look.clockMs = state.clockMs;
-        return ServerListItem::paint(painter, box, _view->rowInput(index), look, _list->viewport());
+        ServerListItem::Input row = _view->rowInput(index);
+        const bool moves = ServerListItem::paint(painter, box, row, look, _list->viewport());
+        _painted.insert(index, std::move(row));
+        return moves;
+    }
+    // The rows were replaced: what was painted says nothing about them.
+    void forgetPainted() { _painted.clear(); }
+    // Repaints the rows in view that the drawer's input now shows otherwise than when they were
+    // painted, and nothing else: a sweep's result changes one row, a tick of the clock none.
+    void refreshChanged() {
+        const auto [first, last] = _list->visibleRange();
+        for (auto it = _painted.begin(); it != _painted.end();) {
+            if (it.key() < first || it.key() > last)
+                it = _painted.erase(it);
+            else
+                ++it;
+        }
+        for (int row = first; row >= 0 && row <= last; ++row) {
+            const auto painted = _painted.constFind(row);
+            if (painted == _painted.cend() || !(*painted == _view->rowInput(row)))
+                _list->refreshItem(row);
+        }
     }
     int partCount(int) const override { return 1; }
     QRect partRect(int, int, const QRect &box) const override { return ServerListItem::starRect(box); }
@@ -347,7 +401,12 @@ public:
 private:
     LocationsView *_view;
     VirtualList *_list = nullptr;
+    mutable QHash<int, ServerListItem::Input> _painted;
 };
+
+ServerRows &rowsOf(VirtualList *list) {
+    return static_cast<ServerRows &>(list->delegate());
+}
 
 } // namespace
 
@@ -368,6 +427,10 @@ void DrawerAction::setLabel(QString label) {
 }
 
 void DrawerAction::setState(bool ownRunning, bool otherRunning) {
+    // The drawer hands its state on at every change of the home screen (each second while
+    // connected): only a new state repaints.
+    if (ownRunning == _own && otherRunning == _other)
+        return;
     _own = ownRunning;
     _other = otherRunning;
     setCursor(acceptsTaps() ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -528,6 +591,8 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
     ServerRows *rowsDelegate = rows.get();
     _list = new VirtualList(std::move(rows), 2, surface);
     _list->setObjectName(QStringLiteral("locations-list"));
+    // The panel shows only its own colour under the rows.
+    _list->setBackground([] { return AppPalette::current().windowBackground; });
     rowsDelegate->setList(_list);
     _spinner = new Spinner([] { return accentRed(); }, 3, surface);
     _spinner->setFixedSize(32, 32);
@@ -589,7 +654,7 @@ void LocationsView::setInput(LocationsInput input) {
     if (refilter) {
         _rebuildList();
     } else {
-        _list->refresh();
+        rowsOf(_list).refreshChanged();
         _announceChanges(before);
     }
 }
@@ -667,9 +732,9 @@ void LocationsView::_applyState() {
         _progress->setVisible(_input.checking);
         _layout();
     }
-    _activity->update();
+    static_cast<ActivityPanel *>(_activity)->refresh();
     if (_input.checking)
-        _progress->update();
+        static_cast<ProgressPanel *>(_progress)->refresh();
 }
 
 void LocationsView::_rebuildList() {
@@ -679,6 +744,7 @@ void LocationsView::_rebuildList() {
     _rowOfId.reserve(qsizetype(_shown.size()));
     for (size_t row = 0; row < _shown.size(); ++row)
         _rowOfId.insert(_input.servers[_shown[row]].id, int(row));
+    rowsOf(_list).forgetPainted();
     _list->reset();
     _emptyText =
         _shown.empty() && !_input.loading ? l.pick(_favouritesOnly ? kNoFavorites : kNoServers) : QString();

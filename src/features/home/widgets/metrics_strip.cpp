@@ -122,9 +122,14 @@ bool sameFigures(const MetricsStripModel &a, const MetricsStripModel &b) {
 void MetricsStrip::setModel(MetricsStripModel model) {
     const bool changed = !sameFigures(model, _model) ||
                          static_cast<bool>(model.latencyColour) != static_cast<bool>(_model.latencyColour);
-    _model = std::move(model);
-    if (!changed)
+    if (!changed) {
+        _model = std::move(model);
         return;
+    }
+    const AppLocalizations &texts = AppLocalizations::of(this);
+    const std::array<Cell, 6> before = cells(_model, texts);
+    _model = std::move(model);
+    const std::array<Cell, 6> after = cells(_model, texts);
     const auto colourOf = [this](int index) {
         return [this, index] {
             return cells(_model, AppLocalizations::of(this))[static_cast<size_t>(index)].trendColour;
@@ -138,7 +143,10 @@ void MetricsStrip::setModel(MetricsStripModel model) {
         trend->setVisible(values.size() >= 2);
         trend->setValues(values, colourOf(i));
     }
-    update();
+    // Only the cells that read otherwise repaint: the clock's tick changes one figure.
+    for (int i = 0; i < 6; ++i)
+        if (!(before[size_t(i)] == after[size_t(i)]))
+            update(_cellRect(i).toAlignedRect().adjusted(-1, 0, 1, 0));
 }
 
 QRectF MetricsStrip::_cellRect(int index) const {

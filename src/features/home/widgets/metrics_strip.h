@@ -50,6 +50,8 @@ public:
         QColor secondColour;
         std::optional<std::vector<double>> trend;
         QColor trendColour;
+
+        friend bool operator==(const Cell &, const Cell &) = default;
     };
 
     explicit MetricsStrip(QWidget *parent = nullptr);

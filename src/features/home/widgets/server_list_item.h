@@ -22,6 +22,8 @@ public:
         std::optional<int> latency;
         bool measured = false;
         bool measuring = false;
+
+        friend bool operator==(const Input &, const Input &) = default;
     };
     // What moves on the row at the moment of painting.
     struct Look {

@@ -4,17 +4,20 @@
 #include "core/storage/preferences.h"
 #include "core/system/browser_opener.h"
 #include "features/home/server_ping_controller.h"
+#include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/desktop_status_bar.h"
 #include "features/home/widgets/locations_view.h"
 #include "features/home/widgets/server_list_item.h"
 #include "features/home/widgets/tool_tile.h"
 #include "features/home/widgets/tools_view.h"
+#include "features/home/widgets/world_map_widget.h"
 #include "features/settings/split_tunnel_screen.h"
 #include "local_service/speed_test_download.h"
 #include "ui/app_colors.h"
 #include "ui/theme_scope.h"
 #include "ui/widgets/app_snack_bar.h"
+#include "ui/widgets/slide_over_layer.h"
 #include "ui/widgets/virtual_list.h"
 #include "ui/widgets/window_caption_controls.h"
 #include "ui/widgets/window_drag_area.h"
@@ -234,6 +237,59 @@ TEST_F(HomeLayoutTest, TheDashboardGetsTheHomeScreensStateAndMarkers) {
     const double before = model.pulse;
     ASSERT_TRUE(test::waitUntil([&] { return view->model().pulse != before; }, 1000));
     EXPECT_EQ(view->model().pulse, home->pulse());
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *target) : _target(target) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == _target && event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *_target;
+};
+
+} // namespace
+
+TEST_F(HomeLayoutTest, ThePulseHoldsStillUnderAnOpenPanelAndMovesAgainOnceItCloses) {
+    startApp();
+    ASSERT_TRUE(test::waitUntil([&] { return !home->pingController().checking(); }, 30000));
+    DashboardView *view = home->dashboard();
+    ASSERT_NE(view, nullptr);
+    WorldMapWidget *map = view->mapCard()->map();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return map->loaded() && map->inputs().userLatitude.has_value(); }, 10000));
+    // The start's loads settle (geolocations, flags).
+    test::runFor(1000);
+    {
+        PaintCounter uncovered(map);
+        ASSERT_TRUE(test::waitUntil([&] { return uncovered.count >= 5; }, 3000))
+            << "the pulse repaints the map";
+    }
+    for (const NavDestination panel : {NavDestination::locations, NavDestination::settings}) {
+        home->_onNavigate(panel);
+        // Until the panel has slid in and what it covers has been painted beneath it.
+        test::runFor(SlideOverLayer::kSlideMs + 300);
+        PaintCounter covered(map);
+        const double pulse = home->pulse();
+        test::runFor(1000);
+        EXPECT_EQ(covered.count, 0) << int(panel);
+        EXPECT_EQ(home->pulse(), pulse) << int(panel);
+
+        home->_closeOverlay();
+        PaintCounter after(map);
+        EXPECT_TRUE(test::waitUntil([&] { return after.count >= 5; }, 3000)) << int(panel);
+        EXPECT_NE(home->pulse(), pulse) << int(panel);
+    }
 }
 
 TEST_F(HomeLayoutTest, SpeedTestMeasuresTheServiceDownloadAndOtherActionsWaitTheirTurn) {
