@@ -3,6 +3,7 @@
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
 #include "core/common/socket_connect.h"
+#include "core/common/timed_waiter.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
@@ -10,18 +11,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
-
-// A TCP connection to the loopback port opens within the limit; it is closed again at once.
-QCoro::Task<bool> reachable(quint16 port, std::chrono::milliseconds limit) {
+QCoro::Task<bool> ReadinessPoll::accepts(quint16 port, std::chrono::milliseconds limit) {
     QTcpSocket socket;
     auto connecting = SocketConnect::within(socket, QStringLiteral("127.0.0.1"), port, limit);
     const bool connected = co_await std::move(connecting);
     socket.abort();
     co_return connected;
 }
-
-} // namespace
 
 QCoro::Task<std::optional<qint64>> ReadinessPoll::measureThroughProxy(QUrl url, quint16 proxyPort) {
     const Limits limits;
@@ -33,9 +29,10 @@ QCoro::Task<std::optional<qint64>> ReadinessPoll::measureThroughProxy(QUrl url, 
     QElapsedTimer stopwatch;
     stopwatch.start();
     // The connection limit covers only reaching the local proxy...
-    auto reaching = reachable(proxyPort, limits.connect);
-    if (!co_await std::move(reaching))
+    auto reaching = accepts(proxyPort, limits.connect);
+    if (!co_await std::move(reaching)) {
         co_return std::nullopt;
+    }
 
     HttpRequest request;
     request.url = std::move(url);
@@ -66,10 +63,14 @@ void ReadinessPoll::start(Handlers handlers) {
     _handlers = std::move(handlers);
     _ticks = 0;
     _inFlight = 0;
+    _watching = bool(_handlers.accepting);
     _sinceStart.start();
     _timer->start(_cadence.interval);
     _quickTimer->start(_cadence.quickInterval);
-    quickTick();
+    if (_watching)
+        detached::start(watchProxy(_poll));
+    else
+        quickTick();
 }
 
 void ReadinessPoll::stop() {
@@ -93,8 +94,12 @@ void ReadinessPoll::tick() {
     launchProbe();
 }
 
+bool ReadinessPoll::inQuickPhase() const {
+    return _sinceStart.elapsed() < _cadence.quickPhase.count();
+}
+
 void ReadinessPoll::quickTick() {
-    if (_sinceStart.elapsed() >= _cadence.quickPhase.count()) {
+    if (!inQuickPhase()) {
         _quickTimer->stop();
         return;
     }
@@ -102,8 +107,38 @@ void ReadinessPoll::quickTick() {
         stop();
         return;
     }
-    if (_inFlight == 0)
+    if (_inFlight == 0 && !_watching)
         launchProbe();
+}
+
+QCoro::Task<> ReadinessPoll::watchProxy(quint64 poll) {
+    QPointer<ReadinessPoll> self(this);
+    // A copy: a new start replaces the handlers while a try is under way.
+    const std::function<QCoro::Task<bool>()> accepting = _handlers.accepting;
+    while (true) {
+        bool accepts = false;
+        try {
+            auto trying = accepting();
+            accepts = co_await std::move(trying);
+        } catch (...) {
+            // A try that fails is a refusal.
+        }
+        if (!self || self->_poll != poll)
+            co_return;
+        if (!_handlers.stillWanted()) {
+            stop();
+            co_return;
+        }
+        if (accepts || !inQuickPhase()) {
+            _watching = false;
+            if (accepts && _inFlight == 0)
+                launchProbe();
+            co_return;
+        }
+        co_await TimedWaiter::sleep(_cadence.portRetry);
+        if (!self || self->_poll != poll)
+            co_return;
+    }
 }
 
 void ReadinessPoll::launchProbe() {

@@ -49,11 +49,12 @@ namespace {
 
 constexpr quint16 kXraySocksPort = 2081;
 constexpr quint16 kHealthProxyPort = 2080;
-// Xray listens a few dozen milliseconds after its start: the port is tried again soon after a
-// refusal, for as long as 40 tries a quarter of a second apart would have taken.
+// Xray listens some milliseconds after its start, and sing-box's proxy likewise: a refused port
+// is tried again almost at once (a refusal on loopback costs next to nothing), for as long as 40
+// tries a quarter of a second apart would have taken.
 constexpr auto kPortWaitLimit = 10s;
 constexpr auto kPortConnectLimit = 500ms;
-constexpr auto kPortRetryPause = 25ms;
+constexpr auto kPortRetryPause = 2ms;
 constexpr auto kStatsInterval = 1s;
 // How long a killed engine gets to be seen ending before the kill counts as failed.
 constexpr int kKillWaitMs = 2000;
@@ -503,6 +504,7 @@ void WindowsVpnService::_pollForConnection() {
     const quint64 run = _run;
     ReadinessPoll::Handlers handlers;
     handlers.probe = [] { return _measureTunnelProxy(); };
+    handlers.accepting = [] { return ReadinessPoll::accepts(kHealthProxyPort, kPortConnectLimit); };
     handlers.stillWanted = [this, run] { return _current(run) && !_connected && _bothHeld() && !_fatalSeen; };
     handlers.onReady = [this] {
         _connected = true;

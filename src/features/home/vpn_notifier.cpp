@@ -182,7 +182,16 @@ QCoro::Task<> VpnNotifier::setKillSwitch(bool value) {
 }
 
 QCoro::Task<bool> VpnNotifier::checkAdmin() {
-    co_return co_await WindowsVpnService::isAdminMode();
+    // Elevation is fixed when the process starts: once the check has said yes, every later
+    // answer would be yes too, and each check is a PowerShell run. A no (or a check that could
+    // not tell) is asked again every time.
+    if (_admin)
+        co_return true;
+    QPointer<VpnNotifier> self(this);
+    const bool admin = co_await WindowsVpnService::isAdminMode();
+    if (admin && self)
+        _admin = true;
+    co_return admin;
 }
 
 QCoro::Task<> VpnNotifier::relaunchAsAdmin() {

@@ -57,6 +57,8 @@ public:
     // Stores the setting, then (turning it off) lifts a block in force; the lift happens also when
     // the notifier goes meanwhile or the store fails, whose failure then passes on.
     QCoro::Task<> setKillSwitch(bool value);
+    // Whether the process runs with administrator rights. A yes is kept: the rights of a running
+    // process do not change.
     QCoro::Task<bool> checkAdmin();
     QCoro::Task<> relaunchAsAdmin();
     // Synchronous and silent: engines killed, process-id files deleted, no status event, no
@@ -88,6 +90,8 @@ private:
     bool _killSwitchChosen = false;
     std::optional<SingboxProgress> _progress;
     bool _disconnecting = false;
+    // The administrator check has said yes.
+    bool _admin = false;
     // Moves on with every connect, user disconnect and dispose: a connect overtaken by one of
     // them stops at its next step instead of bringing the tunnel up after all.
     quint64 _attempt = 0;

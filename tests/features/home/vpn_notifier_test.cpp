@@ -492,3 +492,33 @@ TEST_F(VpnNotifierTest, EngineProgressShowsWhileConnectingUntilReadyOrAnOutcome)
     // An error without a message of its own gets the tunnel's text.
     EXPECT_EQ(notifier->errorMessage(), vpn_failure_texts::tunnelTestFailed());
 }
+
+// The rights of a running process do not change: a yes is asked for once, then kept; a no, or a
+// check that could not tell, is asked again at the next check.
+TEST_F(VpnNotifierTest, AYesToTheAdministratorCheckIsKeptAndANoIsAskedAgain) {
+    struct Case {
+        const char *name;
+        int exitCode;
+        const char *output;
+        bool admin;
+        int checks;
+    };
+    for (const Case &c : {Case{"yes", 0, "True", true, 1}, Case{"no", 0, "False", false, 3},
+                          Case{"a check that fails", 1, "True", false, 3}}) {
+        SCOPED_TRACE(c.name);
+        VpnNotifier fresh;
+        commands.setRules({StandInRule::forProgram("powershell")
+                               .scriptContains(QStringLiteral("IsInRole"))
+                               .exitCode(c.exitCode)
+                               .output(c.output),
+                           StandInRule::forProgram("powershell")});
+        commands.clearCalls();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(test::waitFor(fresh.checkAdmin()), c.admin) << i;
+        int checks = 0;
+        for (const StandInCall &call : commands.calls(QStringLiteral("powershell")))
+            checks += call.script().contains(QStringLiteral("IsInRole")) ? 1 : 0;
+        EXPECT_EQ(checks, c.checks);
+        fresh.dispose();
+    }
+}

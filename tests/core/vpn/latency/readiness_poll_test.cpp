@@ -72,12 +72,24 @@ private:
     std::vector<std::shared_ptr<QPromise<std::optional<qint64>>>> _open;
 };
 
+// A local proxy that starts accepting when the test says so; every try counted on the probes'
+// clock.
+struct Proxy {
+    bool accepting = false;
+    QList<qint64> triedMs;
+};
+
 class ReadinessPollTest : public ::testing::Test {
 protected:
     void start(ReadinessCadence cadence = {}) {
         poll.setCadence(cadence);
         ReadinessPoll::Handlers handlers;
         handlers.probe = [this] { return probes.run(); };
+        if (watched)
+            handlers.accepting = [this]() -> QCoro::Task<bool> {
+                proxy.triedMs.append(probes.now());
+                co_return proxy.accepting;
+            };
         handlers.stillWanted = [this] { return wanted; };
         handlers.onReady = [this] {
             ++ready;
@@ -96,6 +108,9 @@ protected:
 
     Probes probes;
     ReadinessPoll poll;
+    // Whether the poll watches the proxy before probing.
+    bool watched = false;
+    Proxy proxy;
     bool wanted = true;
     int ready = 0;
     int ranOut = 0;
@@ -221,6 +236,57 @@ TEST_F(ReadinessPollTest, ANewStartEndsTheEarlierPollAndItsProbesInFlight) {
     poll.stop();
     probes.releaseAll(true);
     EXPECT_EQ(ready, 0) << "a probe of the earlier poll never counts";
+}
+
+// Watching the local proxy: no probe while it refuses, the first one the moment it accepts
+// (not at the next quick tick), then the quick ticks as before.
+TEST_F(ReadinessPollTest, AWatchedProxyIsProbedTheMomentItAccepts) {
+    watched = true;
+    // Quick ticks far apart, so that a probe soon after the proxy accepts can only be the watch's.
+    start({.interval = 800ms, .quickPhase = 2s, .quickInterval = 200ms});
+    EXPECT_EQ(probes.count(), 0) << "no probe before the proxy accepts";
+    test::runFor(450);
+    EXPECT_EQ(probes.count(), 0) << "the quick ticks do not probe a proxy that refuses";
+    // Tried every 2 ms, a slow machine dropping many.
+    EXPECT_GE(proxy.triedMs.size(), 20);
+    proxy.accepting = true;
+    const qint64 acceptedAt = probes.now();
+    ASSERT_TRUE(test::waitUntil([&] { return probes.count() >= 1; }, 1000));
+    EXPECT_LT(probes.startedMs.first() - acceptedAt, 50) << "not at the next quick tick, at 600 ms";
+    const qsizetype triesThen = proxy.triedMs.size();
+    test::runFor(300);
+    EXPECT_LE(proxy.triedMs.size(), triesThen + 1) << "the watch ends once the proxy accepts";
+    EXPECT_GE(probes.count(), 2) << "a failed probe is followed by the quick ticks' ones";
+    EXPECT_EQ(ready + ranOut, 0);
+}
+
+// The error paths with a watch that never sees the proxy accept: an owner that stops wanting the
+// poll ends it without a probe; past the quick phase only the regular ticks probe, and the 76th
+// gives up as before.
+TEST_F(ReadinessPollTest, AWatchThatNeverSeesTheProxyKeepsTheErrorPaths) {
+    watched = true;
+    start();
+    test::runFor(100);
+    wanted = false;
+    test::runFor(100);
+    const qsizetype triesThen = proxy.triedMs.size();
+    test::runFor(1000);
+    EXPECT_LE(proxy.triedMs.size(), triesThen + 1) << "no watch for an owner that no longer wants it";
+    EXPECT_EQ(probes.count(), 0);
+    EXPECT_EQ(ready + ranOut, 0);
+
+    wanted = true;
+    proxy.triedMs.clear();
+    constexpr auto kInterval = 40ms;
+    const qint64 startedAt = probes.now();
+    start({.interval = kInterval, .quickPhase = 400ms, .quickInterval = 10ms});
+    ASSERT_TRUE(test::waitUntil([&] { return ranOut > 0; }, 30000));
+    EXPECT_GE(ranOutAtMs - startedAt, 76 * kInterval.count());
+    // One probe on each of the 75 ticks; none before the proxy accepted, none on the last tick.
+    EXPECT_EQ(probes.count(), 75);
+    ASSERT_FALSE(proxy.triedMs.isEmpty());
+    EXPECT_LT(proxy.triedMs.last() - startedAt, 400 + 100) << "the watch ends with the quick phase";
+    EXPECT_EQ(ready, 0);
 }
 
 } // namespace
