@@ -46,7 +46,6 @@ PaintedButton::Look ActionButton::look() const {
     look.contentOpacity = isEnabled() ? 1 : 0.5;
     look.font = _font();
     look.iconAdvance = 18 + 8;
-    look.labelDirectionFromScript = false;
     look.spinnerAlone = false;
     look.spinnerSide = 15;
     look.spinnerColour = look.ink;

@@ -141,8 +141,8 @@ void PaintedButton::paintEvent(QPaintEvent *) {
     }
     painter.setFont(look.font);
     painter.setPen(look.labelInk);
-    if (look.labelDirectionFromScript)
-        painter.setLayoutDirection(hasArabicScript(_label) ? Qt::RightToLeft : Qt::LeftToRight);
+    // The label's own script sets its direction: a Persian label with a Latin word keeps its order.
+    painter.setLayoutDirection(hasArabicScript(_label) ? Qt::RightToLeft : Qt::LeftToRight);
     painter.drawText(QRectF(x, box.top(), textWidth + 2, box.height()),
                      Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, _label);
 

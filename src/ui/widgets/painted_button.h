@@ -54,9 +54,6 @@ protected:
         double contentOpacity = 1;
         // How far the label starts after the icon's left edge.
         double iconAdvance = 26;
-        // Whether a label in Arabic script runs right to left; otherwise it keeps the painter's
-        // direction.
-        bool labelDirectionFromScript = true;
         // While busy: a spinner alone in the middle, or in the icon's place beside the label.
         bool spinnerAlone = true;
         double spinnerSide = 18;
