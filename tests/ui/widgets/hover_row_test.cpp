@@ -23,6 +23,7 @@ public:
     }
     bool acceptsTaps() const override { return _accepts && HoverRow::acceptsTaps(); }
     double hover() const { return hoverValue(); }
+    void refuseHover(bool refuse) { setHoverEnabled(!refuse); }
     bool _accepts = true;
     QRect _area;
 
@@ -124,6 +125,24 @@ TEST(HoverRow, ItsHoverFadesInAndOutOnlyWhenItHasAFade) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&faded, &leave);
     EXPECT_TRUE(test::waitUntil([&] { return faded.hover() == 0.0; }, 5000));
+}
+
+TEST(HoverRow, ARowThatRefusesHoverFadesBackOutUnderThePointer) {
+    TestRow row(QAccessible::Button, 60);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.hovered());
+    ASSERT_TRUE(test::waitUntil([&] { return row.hover() == 1.0; }, 5000));
+    row.refuseHover(true);
+    EXPECT_FALSE(row.hovered());
+    EXPECT_TRUE(test::waitUntil([&] { return row.hover() == 0.0; }, 5000));
+    // Still refusing, a new entry stays dark.
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_FALSE(row.hovered());
+
+    TestRow plain(QAccessible::Button, 0);
+    QApplication::sendEvent(&plain, &enter);
+    EXPECT_FALSE(plain.hovered());
 }
 
 } // namespace
