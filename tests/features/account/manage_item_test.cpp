@@ -1,19 +1,12 @@
 #include "features/account/manage_item.h"
 
+#include "support/app/widget_input.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 namespace {
-
-void mouse(QWidget *widget, QEvent::Type type, QPoint at) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 TEST(ManageItem, OnlyAReleaseAfterAPressOnTheRowIsATap) {
     struct Case {
@@ -33,11 +26,11 @@ TEST(ManageItem, OnlyAReleaseAfterAPressOnTheRowIsATap) {
                         [&taps] { ++taps; });
         item.resize(600, 60);
         if (c.press)
-            mouse(&item, QEvent::MouseButtonPress, {300, 30});
-        mouse(&item, QEvent::MouseButtonRelease, c.releaseAt);
+            test::mousePress(&item, {300, 30});
+        test::mouseRelease(&item, c.releaseAt);
         EXPECT_EQ(taps, c.taps) << c.what;
         // One press serves one release only.
-        mouse(&item, QEvent::MouseButtonRelease, {300, 30});
+        test::mouseRelease(&item, {300, 30});
         EXPECT_EQ(taps, c.taps) << c.what;
     }
 }
@@ -47,8 +40,7 @@ TEST(ManageItem, TheKeyboardAndAssistiveTechnologyPressItWhenItHasATap) {
     ManageItem item(QStringLiteral("logout"), QStringLiteral("Sign out"), true, [&taps] { ++taps; });
     EXPECT_EQ(item.accessibleRole(), QAccessible::Button);
     EXPECT_EQ(item.cursor().shape(), Qt::PointingHandCursor);
-    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
-    QApplication::sendEvent(&item, &space);
+    test::keyPress(&item, Qt::Key_Space);
     EXPECT_TRUE(item.accessiblePress());
     EXPECT_EQ(taps, 2);
 
