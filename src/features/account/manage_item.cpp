@@ -11,28 +11,16 @@
 
 ManageItem::ManageItem(QString icon, QString label, bool destructive, std::function<void()> onTap,
                        QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
-      _label(std::move(label)), _destructive(destructive), _onTap(std::move(onTap)),
-      _hover(new HoverAnimation(this, 120)) {
-    setCursor(Qt::PointingHandCursor);
+    : HoverRow(QAccessible::Button, 120, parent), _icon(std::move(icon)), _label(std::move(label)),
+      _destructive(destructive), _onTap(std::move(onTap)) {
     setFixedHeight(60);
+    connect(this, &HoverRow::clicked, this, [this] { _onTap(); });
 }
 
 void ManageItem::setLabel(const QString &label) {
     _label = label;
     update();
     accessibleChanged();
-}
-
-bool ManageItem::accessiblePress() {
-    if (!_onTap)
-        return false;
-    _onTap();
-    return true;
-}
-
-bool ManageItem::hovered() const {
-    return _hover->hovered();
 }
 
 void ManageItem::paintEvent(QPaintEvent *) {
@@ -43,7 +31,7 @@ void ManageItem::paintEvent(QPaintEvent *) {
         AppColors::isDark() ? withAlpha(Qt::white, 0.045) : withAlpha(Qt::black, 0.04);
     // A pill inside the row, so the list card's rounded corners stay clean.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(neutralHover, neutralHover.alphaF() * _hover->value()));
+    painter.setBrush(withAlpha(neutralHover, neutralHover.alphaF() * hoverValue()));
     painter.drawRoundedRect(QRectF(rect()).adjusted(6, 4, -6, -4), 12, 12);
 
     const QColor ink = _destructive ? accentRed() : palette.primaryText;
@@ -57,7 +45,7 @@ void ManageItem::paintEvent(QPaintEvent *) {
 
     const QRectF chevron(width() - 18 - 20, (height() - 20) / 2.0, 20, 20);
     AppIcon::paint(painter, chevron, this->chevron(),
-                   blend(palette.mutedText, palette.secondaryText, _hover->value()));
+                   blend(palette.mutedText, palette.secondaryText, hoverValue()));
 
     const QFont font = AppFonts::font(14.5, QFont::Medium);
     const TextBlock label{_label, font, 1, hasArabicScript(_label)};
@@ -71,11 +59,11 @@ void ManageItem::mousePressEvent(QMouseEvent *event) {
     _pressed = event->button() == Qt::LeftButton;
 }
 
+// Only a release that follows a press on the row is a tap.
 void ManageItem::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
-    const bool tap =
-        _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool pressed = _pressed;
     _pressed = false;
-    if (tap && _onTap)
-        _onTap();
+    if (pressed)
+        HoverRow::mouseReleaseEvent(event);
 }

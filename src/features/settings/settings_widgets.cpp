@@ -4,7 +4,6 @@
 #include "ui/app_fonts.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/widgets/app_icon.h"
-#include "ui/widgets/hover_animation.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/text_block.h"
 #include "ui/widgets/toggle_switch.h"
@@ -167,20 +166,20 @@ void ToggleRow::setLoading(bool loading) {
 
 ActionRow::ActionRow(QString icon, QString title, QString trailing, std::function<void()> action,
                      QWidget *parent)
-    : QWidget(parent), AccessibleControl(this, QAccessible::Button),
+    : HoverRow(QAccessible::Button, 120, parent),
       _lead(new RowLead(std::move(icon), std::move(title), QString(), this)), _trailing(std::move(trailing)),
-      _action(std::move(action)), _hover(new HoverAnimation(this, 120)),
-      _spinner(new Spinner([] { return accentRed(); }, 2, this)) {
+      _action(std::move(action)), _spinner(new Spinner([] { return accentRed(); }, 2, this)) {
     setFixedHeight(56);
     setCursor(_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
     _spinner->setFixedSize(16, 16);
     _spinner->hide();
+    connect(this, &HoverRow::clicked, this, [this] { _action(); });
 }
 
 void ActionRow::setBusy(bool busy) {
     _busy = busy;
     _spinner->setVisible(busy);
-    _hover->setEnabled(!busy);
+    setHoverEnabled(!busy);
     update();
     accessibleChanged();
 }
@@ -196,21 +195,14 @@ QAccessible::State ActionRow::accessibleState() const {
     return state;
 }
 
-bool ActionRow::accessiblePress() {
-    if (_busy || !_action)
-        return false;
-    _action();
-    return true;
-}
-
 void ActionRow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
-    if (_hover->value() > 0) {
+    if (hoverValue() > 0) {
         QPainterPath box;
         box.addRoundedRect(QRectF(rect()).adjusted(4, 3, -4, -3), 10, 10);
-        painter.fillPath(box, withAlpha(accentSoft(), accentSoft().alphaF() * _hover->value()));
+        painter.fillPath(box, withAlpha(accentSoft(), accentSoft().alphaF() * hoverValue()));
     }
     const int trailingWidth =
         _busy ? 24
@@ -229,12 +221,6 @@ void ActionRow::paintEvent(QPaintEvent *) {
         AppIcon::paint(painter, QRectF(end.right() - 18, height() / 2.0 - 9, 18, 18),
                        QStringLiteral("chevron-right"), palette.mutedText);
     }
-}
-
-void ActionRow::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && !_busy && _action &&
-        rect().contains(event->position().toPoint()))
-        _action();
 }
 
 Segmented::Segmented(QWidget *parent) : QWidget(parent), AccessibleControl(this, QAccessible::Grouping) {

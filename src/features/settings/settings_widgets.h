@@ -2,6 +2,7 @@
 
 #include "ui/app_accent.h"
 #include "ui/widgets/accessible_control.h"
+#include "ui/widgets/hover_row.h"
 
 #include <QString>
 #include <QWidget>
@@ -9,7 +10,6 @@
 #include <functional>
 
 class AppLocalizations;
-class HoverAnimation;
 class Spinner;
 class ToggleSwitch;
 
@@ -84,7 +84,7 @@ private:
 };
 
 // icon, title and a trailing text or chevron; hover highlights it; a tap runs its action.
-class ActionRow : public QWidget, public AccessibleControl {
+class ActionRow : public HoverRow {
     Q_OBJECT
 public:
     ActionRow(QString icon, QString title, QString trailing, std::function<void()> action,
@@ -94,18 +94,16 @@ public:
     bool busy() const { return _busy; }
     QSize sizeHint() const override { return {400, 54}; }
     QAccessible::State accessibleState() const override;
-    bool accessiblePress() override;
+    bool acceptsTaps() const override { return !_busy && _action; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     QString accessibleText() const override;
 
 private:
     RowLead *_lead;
     QString _trailing;
     std::function<void()> _action;
-    HoverAnimation *_hover;
     Spinner *_spinner;
     bool _busy = false;
 };

@@ -8,28 +8,17 @@
 #include "core/storage/preferences.h"
 #include "core/system/windows_app_catalog.h"
 #include "features/settings/split_tunnel_widgets.h"
-#include "ui/app_colors.h"
-#include "ui/app_fonts.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/l10n/gen/split_tunnel_texts.h"
-#include "ui/theme_scope.h"
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/alert_card.h"
-#include "ui/widgets/app_icon.h"
 #include "ui/widgets/overlay_host.h"
-#include "ui/widgets/spinner.h"
-#include "ui/widgets/text_block.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QSet>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace split_tunnel_texts;
 
@@ -81,13 +70,14 @@ bridge::ChannelValue exeFileArgument(const QString &label) {
 
 SplitTunnelScreen::SplitTunnelScreen(bool isConnected, Reconnect onReconnect, QWidget *parent)
     : QWidget(parent), _isConnected(isConnected), _onReconnect(std::move(onReconnect)) {
-    _build();
-    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+    _view = std::make_unique<SplitTunnelScreenView>(*this);
+    QLineEdit *search = _view->searchField();
+    connect(search, &QLineEdit::textChanged, this, [this, search](const QString &text) {
         _query = text.trimmed();
         // Blanks alone are no query: nothing to clear.
-        if (_search->isClearButtonEnabled() == _query.isEmpty())
-            _search->setClearButtonEnabled(!_query.isEmpty());
-        _fillApps();
+        if (search->isClearButtonEnabled() == _query.isEmpty())
+            search->setClearButtonEnabled(!_query.isEmpty());
+        _view->fillApps();
     });
     detached::start(_bootstrap());
 }
@@ -98,7 +88,7 @@ void SplitTunnelScreen::setConnected(bool isConnected) {
     if (_isConnected == isConnected)
         return;
     _isConnected = isConnected;
-    _fillBanners();
+    _view->fillBanners();
 }
 
 QCoro::Task<void> SplitTunnelScreen::_bootstrap() {
@@ -115,22 +105,22 @@ QCoro::Task<void> SplitTunnelScreen::_bootstrap() {
         co_return;
     _config = stored;
     _lastWritten = stored;
-    _refresh();
+    _view->refresh();
     co_await _reloadCatalog(false);
 }
 
 QCoro::Task<void> SplitTunnelScreen::_reloadCatalog(bool force) {
     QPointer<SplitTunnelScreen> self(this);
     _loadingCatalog = true;
-    _refreshButton->setBusy(true);
-    _fillApps();
+    _view->refreshButton()->setBusy(true);
+    _view->fillApps();
     QList<WindowsAppEntry> entries = co_await WindowsAppCatalog::load(force);
     if (!self)
         co_return;
     _catalog = std::move(entries);
     _loadingCatalog = false;
-    _refreshButton->setBusy(false);
-    _fillApps();
+    _view->refreshButton()->setBusy(false);
+    _view->fillApps();
 }
 
 QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
@@ -139,7 +129,7 @@ QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
     _config = next;
     ++_inFlight;
     _error.reset();
-    _refresh();
+    _view->refresh();
     // The write joins the preferences' own queue right here, before anything is awaited: writes
     // land in the order of the edits, and every edit that was shown is written even when the page
     // closes before its turn. A read queued after leaving the page (the home screen's) sees them.
@@ -163,19 +153,19 @@ QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
             _config = _lastWritten;
         _error = AppLocalizations::of(this).pick(kSaveError);
     }
-    _refresh();
+    _view->refresh();
 }
 
 QCoro::Task<void> SplitTunnelScreen::_reconnect() {
     QPointer<SplitTunnelScreen> self(this);
     _reconnecting = true;
-    _fillBanners();
+    _view->fillBanners();
     try {
         co_await _onReconnect();
     } catch (...) {
         if (self) {
             _reconnecting = false;
-            _fillBanners();
+            _view->fillBanners();
         }
         throw;
     }
@@ -183,7 +173,7 @@ QCoro::Task<void> SplitTunnelScreen::_reconnect() {
         co_return;
     _pendingReconnect = false;
     _reconnecting = false;
-    _fillBanners();
+    _view->fillBanners();
 }
 
 void SplitTunnelScreen::_setMode(SplitTunnelMode mode) {
@@ -271,7 +261,7 @@ QCoro::Task<void> SplitTunnelScreen::_addHost(bool force, QString text) {
     const AppLocalizations &l = AppLocalizations::of(this);
     if (!normal) {
         _error = l.pick(kInvalidRule);
-        _fillBanners();
+        _view->fillBanners();
         co_return;
     }
     const QStringList &target = force ? _config.forceVpnHosts() : _config.bypassHosts();
@@ -281,7 +271,7 @@ QCoro::Task<void> SplitTunnelScreen::_addHost(bool force, QString text) {
         co_return;
     if (ruleSet(other).contains(lower)) {
         _error = l.pick(kOtherList);
-        _fillBanners();
+        _view->fillBanners();
         co_return;
     }
     SplitTunnelConfig next = withHosts(_config, force, QStringList(target) << *normal);
@@ -369,32 +359,13 @@ bool SplitTunnelScreen::showsWarning() const {
     return _config.isEmptyOnlySelected();
 }
 
-QList<AppRow *> SplitTunnelScreen::appRows() const {
-    return _appList->findChildren<AppRow *>();
+void SplitTunnelScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        _view->retext();
+    QWidget::changeEvent(event);
 }
 
-QList<HostChip *> SplitTunnelScreen::chips(bool force) const {
-    return (force ? _forceBody : _bypassBody)->findChildren<HostChip *>();
-}
-
-QList<ModeCard *> SplitTunnelScreen::modeCards() const {
-    return _routing->findChildren<ModeCard *>();
-}
-
-QStringList SplitTunnelScreen::shownTexts() const {
-    // A widget just added is shown by its layout a moment later, so only an explicit hide counts.
-    const auto shown = [this](const QWidget *widget) {
-        for (; widget && widget != this; widget = widget->parentWidget())
-            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                return false;
-        return true;
-    };
-    QStringList texts;
-    for (QLabel *label : findChildren<QLabel *>())
-        if (shown(label))
-            texts.append(label->text());
-    for (ActionButton *button : findChildren<ActionButton *>())
-        if (shown(button))
-            texts.append(button->label());
-    return texts;
+void SplitTunnelScreen::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    _view->paint(painter);
 }

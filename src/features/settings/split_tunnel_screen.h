@@ -2,6 +2,7 @@
 
 #include "core/models/split_tunnel_config.h"
 #include "core/system/windows_app_entry.h"
+#include "features/settings/split_tunnel_screen_view.h"
 #include "ui/widgets/action_button.h"
 
 #include <QPointer>
@@ -10,15 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
-
-class ActionButton;
-class AppRow;
-class HostChip;
-class ModeCard;
-class QLineEdit;
-class QScrollArea;
-class QVBoxLayout;
 
 // The split-tunnel editor in the home screen's content pane. There is no Save button: every edit
 // is shown at once, written to the preferences and taken back when the write fails. A change saved
@@ -43,27 +37,31 @@ public:
     const SplitTunnelConfig &config() const { return _config; }
     bool saving() const { return _inFlight > 0; }
     bool loadingCatalog() const { return _loadingCatalog; }
+    bool isConnected() const { return _isConnected; }
     bool pendingReconnect() const { return _pendingReconnect; }
     bool reconnecting() const { return _reconnecting; }
     const std::optional<QString> &error() const { return _error; }
+    // The search field's text without its surrounding blanks.
+    const QString &query() const { return _query; }
+    const QList<WindowsAppEntry> &catalog() const { return _catalog; }
     bool showsWarning() const;
     QList<WindowsAppEntry> selectedEntries() const;
     QList<WindowsAppEntry> availableEntries() const;
-    QList<AppRow *> appRows() const;
-    QList<HostChip *> chips(bool force) const;
-    QList<ModeCard *> modeCards() const;
-    ActionButton *reconnectButton() const { return _reconnectButton; }
-    ActionButton *refreshButton() const { return _refreshButton; }
-    ActionButton *clearAllButton() const { return _clearAll; }
-    ActionButton *addManuallyButton() const { return _addManuallyButton; }
-    ActionButton *browseButton() const { return _browseButton; }
-    QLineEdit *searchField() const { return _search; }
+    QList<AppRow *> appRows() const { return _view->appRows(); }
+    QList<HostChip *> chips(bool force) const { return _view->chips(force); }
+    QList<ModeCard *> modeCards() const { return _view->modeCards(); }
+    ActionButton *reconnectButton() const { return _view->reconnectButton(); }
+    ActionButton *refreshButton() const { return _view->refreshButton(); }
+    ActionButton *clearAllButton() const { return _view->clearAllButton(); }
+    ActionButton *addManuallyButton() const { return _view->addManuallyButton(); }
+    ActionButton *browseButton() const { return _view->browseButton(); }
+    QLineEdit *searchField() const { return _view->searchField(); }
     // The small progress circle in the applications' title row while a save runs, else null.
-    QWidget *savingIndicator() const { return _savingIndicator; }
-    QLineEdit *hostField(bool force) const { return force ? _forceField : _bypassField; }
-    ActionButton *hostAddButton(bool force) const { return force ? _forceAdd : _bypassAdd; }
+    QWidget *savingIndicator() const { return _view->savingIndicator(); }
+    QLineEdit *hostField(bool force) const { return _view->hostField(force); }
+    ActionButton *hostAddButton(bool force) const { return _view->hostAddButton(force); }
     // Every text the page shows now, for tests.
-    QStringList shownTexts() const;
+    QStringList shownTexts() const { return _view->shownTexts(); }
 
     QCoro::Task<void> _save(SplitTunnelConfig next);
     QCoro::Task<void> _reconnect();
@@ -77,6 +75,8 @@ public:
     QCoro::Task<void> _browseExe();
     QCoro::Task<void> _addHost(bool force, QString text);
     void _removeHost(const QString &text, bool force);
+    // The text of one host field, added to its list and cleared once saved.
+    QCoro::Task<void> _submitHost(bool force);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -84,17 +84,9 @@ protected:
 
 private:
     QCoro::Task<void> _bootstrap();
-    QCoro::Task<void> _submitHost(bool force);
-    void _build();
-    void _refresh();
-    void _fillBanners();
-    void _fillRouting();
-    void _fillHosts(bool force);
-    void _fillApps();
     bool _isSelected(const QString &value) const;
     WindowsAppEntry _entryFor(const QString &value) const;
     bool _matchesQuery(const WindowsAppEntry &entry) const;
-    void _retext();
 
     bool _isConnected;
     Reconnect _onReconnect;
@@ -110,25 +102,6 @@ private:
     std::optional<QString> _error;
     QString _query;
 
-    QScrollArea *_scroll = nullptr;
-    QWidget *_banners = nullptr;
-    QWidget *_routing = nullptr;
-    QWidget *_forceBody = nullptr;
-    QWidget *_bypassBody = nullptr;
-    QWidget *_appHead = nullptr;
-    QWidget *_appList = nullptr;
-    QLineEdit *_search = nullptr;
-    QLineEdit *_forceField = nullptr;
-    QLineEdit *_bypassField = nullptr;
-    ActionButton *_forceAdd = nullptr;
-    ActionButton *_bypassAdd = nullptr;
-    ActionButton *_refreshButton = nullptr;
-    QPointer<ActionButton> _reconnectButton;
-    QPointer<ActionButton> _clearAll;
-    QPointer<QWidget> _savingIndicator;
-    ActionButton *_addManuallyButton = nullptr;
-    ActionButton *_browseButton = nullptr;
-    QList<QWidget *> _titled; // widgets whose texts depend on the language, rebuilt on a change
-    QWidget *_header = nullptr;
-    QWidget *_footer = nullptr;
+    // Last, so it goes first: its connections end before the widgets it built do.
+    std::unique_ptr<SplitTunnelScreenView> _view;
 };

@@ -1,8 +1,7 @@
-// How the split-tunnel editor lays its state out: the fixed frame is built once, the parts that
-// follow the state are filled again on every change.
-#include "features/settings/split_tunnel_screen.h"
+#include "features/settings/split_tunnel_screen_view.h"
 
 #include "core/common/detached_task.h"
+#include "features/settings/split_tunnel_screen.h"
 #include "features/settings/split_tunnel_widgets.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
@@ -82,8 +81,12 @@ TintBox *noticeBox(const QString &icon, const ColourFn &colour, const QString &t
 
 } // namespace
 
-void SplitTunnelScreen::_build() {
-    auto *root = new QVBoxLayout(this);
+SplitTunnelScreenView::SplitTunnelScreenView(SplitTunnelScreen &screen) : _screen(screen) {
+    _build();
+}
+
+void SplitTunnelScreenView::_build() {
+    auto *root = new QVBoxLayout(&_screen);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     _header = new QWidget;
@@ -128,8 +131,8 @@ void SplitTunnelScreen::_build() {
         cardColumn->addLayout(input);
         hostsColumn->addWidget(card);
         connect(field, &QLineEdit::returnPressed, this,
-                [this, force] { detached::start(_submitHost(force)); });
-        connect(add, &ActionButton::clicked, this, [this, force] { detached::start(_submitHost(force)); });
+                [this, force] { detached::start(_screen._submitHost(force)); });
+        connect(add, &ActionButton::clicked, this, [this, force] { detached::start(_screen._submitHost(force)); });
         (force ? _forceBody : _bypassBody) = body;
         (force ? _forceField : _bypassField) = field;
         (force ? _forceAdd : _bypassAdd) = add;
@@ -149,8 +152,8 @@ void SplitTunnelScreen::_build() {
     magnifier->move(kSearchIconInset, (_search->height() - kSearchIconSize) / 2);
     _refreshButton = new ActionButton(QStringLiteral("refresh"), QString(), ActionButton::Style::outlined);
     connect(_refreshButton, &ActionButton::clicked, this, [this] {
-        if (!_loadingCatalog)
-            detached::start(_reloadCatalog(true));
+        if (!_screen.loadingCatalog())
+            detached::start(_screen._reloadCatalog(true));
     });
     searchRow->addWidget(_search, 1);
     searchRow->addWidget(_refreshButton);
@@ -171,21 +174,20 @@ void SplitTunnelScreen::_build() {
         new ActionButton(QStringLiteral("keyboard-outline"), QString(), ActionButton::Style::outlined);
     _browseButton =
         new ActionButton(QStringLiteral("folder-outline"), QString(), ActionButton::Style::outlined);
-    connect(_addManuallyButton, &ActionButton::clicked, this, [this] { detached::start(_addManually()); });
-    connect(_browseButton, &ActionButton::clicked, this, [this] { detached::start(_browseExe()); });
+    connect(_addManuallyButton, &ActionButton::clicked, this, [this] { detached::start(_screen._addManually()); });
+    connect(_browseButton, &ActionButton::clicked, this, [this] { detached::start(_screen._browseExe()); });
     buttons->addWidget(_addManuallyButton, 1);
     buttons->addWidget(_browseButton, 1);
     footer->addLayout(buttons);
     root->addWidget(_footer);
 
-    if (ThemeController *theme = ThemeScope::of(this))
-        connect(theme, &ThemeController::changed, this, [this] { _retext(); });
-    _retext();
+    if (ThemeController *theme = ThemeScope::of(&_screen))
+        connect(theme, &ThemeController::changed, this, [this] { retext(); });
+    retext();
 }
 
-// The texts and colours of the fixed frame, then every part that follows the state.
-void SplitTunnelScreen::_retext() {
-    const AppLocalizations &l = AppLocalizations::of(this);
+void SplitTunnelScreenView::retext() {
+    const AppLocalizations &l = AppLocalizations::of(&_screen);
     clearBox(_header);
     auto *head = new QHBoxLayout(_header);
     head->setContentsMargins(28, 22, 28, 16);
@@ -224,43 +226,43 @@ void SplitTunnelScreen::_retext() {
     QLabel *note = splitTunnelLabel(l.pick(kFooterNote), 11.5, QFont::Normal, [] { return pal().mutedText; });
     note->setAlignment(Qt::AlignCenter);
     static_cast<QVBoxLayout *>(_footer->layout())->addWidget(note);
-    _refresh();
+    refresh();
 }
 
-void SplitTunnelScreen::_refresh() {
-    _fillBanners();
+void SplitTunnelScreenView::refresh() {
+    fillBanners();
     _fillRouting();
     _fillHosts(true);
     _fillHosts(false);
-    _fillApps();
+    fillApps();
 }
 
-void SplitTunnelScreen::_fillBanners() {
-    const AppLocalizations &l = AppLocalizations::of(this);
+void SplitTunnelScreenView::fillBanners() {
+    const AppLocalizations &l = AppLocalizations::of(&_screen);
     _reconnectButton = nullptr;
     clearBox(_banners);
     QVBoxLayout *layout = column(_banners);
-    if (_isConnected && _pendingReconnect) {
+    if (_screen.isConnected() && _screen.pendingReconnect()) {
         _reconnectButton = new ActionButton(QString(), l.pick(kReconnect), ActionButton::Style::text);
         _reconnectButton->setColour([] { return pal().warning; });
-        _reconnectButton->setBusy(_reconnecting);
-        _reconnectButton->setEnabled(!_reconnecting);
+        _reconnectButton->setBusy(_screen.reconnecting());
+        _reconnectButton->setEnabled(!_screen.reconnecting());
         connect(_reconnectButton, &ActionButton::clicked, this, [this] {
-            if (!_reconnecting)
-                detached::start(_reconnect());
+            if (!_screen.reconnecting())
+                detached::start(_screen._reconnect());
         });
         layout->addWidget(noticeBox(
             QStringLiteral("alert-outline"), [] { return pal().warning; }, l.pick(kReconnectMessage),
             _reconnectButton));
     }
-    if (_error)
-        layout->addWidget(noticeBox(QStringLiteral("alert-circle-outline"), accentRed, *_error));
+    if (const std::optional<QString> &error = _screen.error())
+        layout->addWidget(noticeBox(QStringLiteral("alert-circle-outline"), accentRed, *error));
     _banners->setVisible(layout->count() > 0);
 }
 
-void SplitTunnelScreen::_fillRouting() {
-    const AppLocalizations &l = AppLocalizations::of(this);
-    const bool only = _config.mode() == SplitTunnelMode::onlySelected;
+void SplitTunnelScreenView::_fillRouting() {
+    const AppLocalizations &l = AppLocalizations::of(&_screen);
+    const bool only = _screen.config().mode() == SplitTunnelMode::onlySelected;
     clearBox(_routing);
     QVBoxLayout *layout = column(_routing, 12);
     layout->addWidget(sectionLabel(l.pick(kRoutingTitle)));
@@ -270,8 +272,8 @@ void SplitTunnelScreen::_fillRouting() {
                                     l.pick(kEverythingSubtitle), !only);
     auto *chosen =
         new ModeCard(QStringLiteral("source-branch"), l.pick(kChosenTitle), l.pick(kChosenSubtitle), only);
-    connect(everything, &ModeCard::clicked, this, [this] { _setMode(SplitTunnelMode::bypassSelected); });
-    connect(chosen, &ModeCard::clicked, this, [this] { _setMode(SplitTunnelMode::onlySelected); });
+    connect(everything, &ModeCard::clicked, this, [this] { _screen._setMode(SplitTunnelMode::bypassSelected); });
+    connect(chosen, &ModeCard::clicked, this, [this] { _screen._setMode(SplitTunnelMode::onlySelected); });
     cards->addWidget(everything, 1);
     cards->addWidget(chosen, 1);
     layout->addLayout(cards);
@@ -310,22 +312,22 @@ void SplitTunnelScreen::_fillRouting() {
         return row;
     };
     rows->addWidget(routeRow(l.pick(kSelectedApps) + QStringLiteral(" (") +
-                                 QString::number(_config.apps().size()) + QStringLiteral(")"),
+                                 QString::number(_screen.config().apps().size()) + QStringLiteral(")"),
                              only));
     auto *divider = new TintBox([] { return pal().outline; }, [] { return pal().outline; }, nullptr, 0);
     divider->setFixedHeight(1);
     rows->addWidget(divider);
     rows->addWidget(routeRow(l.pick(kEverythingElse), !only));
     layout->addWidget(preview);
-    if (showsWarning())
+    if (_screen.showsWarning())
         layout->addWidget(noticeBox(
             QStringLiteral("alert-outline"), [] { return pal().warning; }, l.pick(kWarning)));
 }
 
-void SplitTunnelScreen::_fillHosts(bool force) {
-    const AppLocalizations &l = AppLocalizations::of(this);
+void SplitTunnelScreenView::_fillHosts(bool force) {
+    const AppLocalizations &l = AppLocalizations::of(&_screen);
     QWidget *body = force ? _forceBody : _bypassBody;
-    const QStringList &rules = force ? _config.forceVpnHosts() : _config.bypassHosts();
+    const QStringList &rules = force ? _screen.config().forceVpnHosts() : _screen.config().bypassHosts();
     const ColourFn colour = force ? ColourFn(green) : ColourFn(accentRed);
     clearBox(body);
     QVBoxLayout *layout = column(body, 12);
@@ -363,22 +365,22 @@ void SplitTunnelScreen::_fillHosts(bool force) {
     } else {
         auto *wrap = new ChipWrap;
         for (const QString &rule : rules) {
-            auto *chip = new HostChip(rule, !saving(), colour);
-            connect(chip, &HostChip::clicked, this, [this, rule, force] { _removeHost(rule, force); });
+            auto *chip = new HostChip(rule, !_screen.saving(), colour);
+            connect(chip, &HostChip::clicked, this, [this, rule, force] { _screen._removeHost(rule, force); });
             wrap->addChip(chip);
         }
         layout->addWidget(wrap);
     }
-    hostField(force)->setEnabled(!saving());
-    hostAddButton(force)->setEnabled(!saving());
+    hostField(force)->setEnabled(!_screen.saving());
+    hostAddButton(force)->setEnabled(!_screen.saving());
 }
 
-void SplitTunnelScreen::_fillApps() {
-    const AppLocalizations &l = AppLocalizations::of(this);
-    const bool only = _config.mode() == SplitTunnelMode::onlySelected;
+void SplitTunnelScreenView::fillApps() {
+    const AppLocalizations &l = AppLocalizations::of(&_screen);
+    const bool only = _screen.config().mode() == SplitTunnelMode::onlySelected;
     const ColourFn modeColour = only ? ColourFn(green) : ColourFn(accentRed);
-    const QList<WindowsAppEntry> selected = selectedEntries();
-    const QList<WindowsAppEntry> available = availableEntries();
+    const QList<WindowsAppEntry> selected = _screen.selectedEntries();
+    const QList<WindowsAppEntry> available = _screen.availableEntries();
 
     clearBox(_appHead);
     _savingIndicator = nullptr;
@@ -386,7 +388,7 @@ void SplitTunnelScreen::_fillApps() {
     head->setContentsMargins(0, 6, 0, 0);
     head->setSpacing(8);
     head->addWidget(sectionLabel(l.pick(only ? kAppsOnly : kAppsBypass)));
-    if (saving()) {
+    if (_screen.saving()) {
         auto *busy = new Spinner([] { return accentRed(); }, 2);
         busy->setFixedSize(14, 14);
         head->addWidget(busy);
@@ -396,7 +398,7 @@ void SplitTunnelScreen::_fillApps() {
     }
     head->addStretch(1);
     head->addWidget(splitTunnelLabel(
-        QString::number(_config.apps().size()) + l.pick(kCountSuffix), 11.5, QFont::DemiBold,
+        QString::number(_screen.config().apps().size()) + l.pick(kCountSuffix), 11.5, QFont::DemiBold,
         [] { return pal().secondaryText; }, false));
 
     _clearAll = nullptr;
@@ -413,30 +415,30 @@ void SplitTunnelScreen::_fillApps() {
         layout->addLayout(row);
     };
     const auto addRow = [&](const WindowsAppEntry &entry, bool isSelected) {
-        auto *row = new AppRow(entry, isSelected, modeColour, saving(), l.pick(kRunning));
+        auto *row = new AppRow(entry, isSelected, modeColour, _screen.saving(), l.pick(kRunning));
         const QString value = entry.storageValue();
-        connect(row, &AppRow::clicked, this, [this, value] { _toggle(value); });
+        connect(row, &AppRow::clicked, this, [this, value] { _screen._toggle(value); });
         layout->addWidget(row);
     };
-    if (_config.apps().isEmpty() && _query.isEmpty()) {
+    if (_screen.config().apps().isEmpty() && _screen.query().isEmpty()) {
         layout->addWidget(noticeBox(
             QStringLiteral("information-outline"), [] { return pal().secondaryText; },
             l.pick(only ? kNothingOnly : kNothingBypass)));
     } else if (!selected.isEmpty()) {
         _clearAll = new ActionButton(QString(), l.pick(kClearAll), ActionButton::Style::text);
-        _clearAll->setEnabled(!saving());
-        connect(_clearAll, &ActionButton::clicked, this, [this] { detached::start(_clearAllApps()); });
+        _clearAll->setEnabled(!_screen.saving());
+        connect(_clearAll, &ActionButton::clicked, this, [this] { detached::start(_screen._clearAllApps()); });
         miniLabel(l.pick(kSelected), _clearAll);
         for (const WindowsAppEntry &entry : selected)
             addRow(entry, true);
     }
-    if (!available.isEmpty() || (!_query.isEmpty() && selected.isEmpty()))
+    if (!available.isEmpty() || (!_screen.query().isEmpty() && selected.isEmpty()))
         miniLabel(l.pick(kChooseApps), nullptr);
-    if (_loadingCatalog && _catalog.isEmpty()) {
+    if (_screen.loadingCatalog() && _screen.catalog().isEmpty()) {
         auto *spinner = new Spinner([] { return accentRed(); }, 2.5);
         spinner->setFixedSize(28, 28);
         layout->addWidget(spinner, 0, Qt::AlignHCenter);
-    } else if (available.isEmpty() && !_query.isEmpty() && selected.isEmpty()) {
+    } else if (available.isEmpty() && !_screen.query().isEmpty() && selected.isEmpty()) {
         QLabel *none =
             splitTunnelLabel(l.pick(kNoMatch), 12.5, QFont::Normal, [] { return pal().secondaryText; });
         none->setAlignment(Qt::AlignCenter);
@@ -447,17 +449,40 @@ void SplitTunnelScreen::_fillApps() {
     }
 }
 
-void SplitTunnelScreen::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange)
-        _retext();
-    QWidget::changeEvent(event);
+void SplitTunnelScreenView::paint(QPainter &painter) const {
+    const AppPalette &p = pal();
+    painter.fillRect(_screen.rect(), p.windowBackground);
+    const int line = _header->geometry().bottom();
+    painter.fillRect(QRect(0, line, _screen.width(), 1), p.outline);
+    painter.fillRect(QRect(0, _footer->geometry().top(), _screen.width(), 1), p.outline);
 }
 
-void SplitTunnelScreen::paintEvent(QPaintEvent *) {
-    const AppPalette &p = pal();
-    QPainter painter(this);
-    painter.fillRect(rect(), p.windowBackground);
-    const int line = _header->geometry().bottom();
-    painter.fillRect(QRect(0, line, width(), 1), p.outline);
-    painter.fillRect(QRect(0, _footer->geometry().top(), width(), 1), p.outline);
+QList<AppRow *> SplitTunnelScreenView::appRows() const {
+    return _appList->findChildren<AppRow *>();
+}
+
+QList<HostChip *> SplitTunnelScreenView::chips(bool force) const {
+    return (force ? _forceBody : _bypassBody)->findChildren<HostChip *>();
+}
+
+QList<ModeCard *> SplitTunnelScreenView::modeCards() const {
+    return _routing->findChildren<ModeCard *>();
+}
+
+QStringList SplitTunnelScreenView::shownTexts() const {
+    // A widget just added is shown by its layout a moment later, so only an explicit hide counts.
+    const auto shown = [this](const QWidget *widget) {
+        for (; widget && widget != &_screen; widget = widget->parentWidget())
+            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                return false;
+        return true;
+    };
+    QStringList texts;
+    for (QLabel *label : _screen.findChildren<QLabel *>())
+        if (shown(label))
+            texts.append(label->text());
+    for (ActionButton *button : _screen.findChildren<ActionButton *>())
+        if (shown(button))
+            texts.append(button->label());
+    return texts;
 }

@@ -27,6 +27,15 @@ double HoverRow::hoverValue() const {
     return _hover ? _hover->value() : 0.0;
 }
 
+bool HoverRow::hovered() const {
+    return _hover && _hover->hovered();
+}
+
+void HoverRow::setHoverEnabled(bool enabled) {
+    if (_hover)
+        _hover->setEnabled(enabled);
+}
+
 void HoverRow::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && acceptsTaps() && tapArea().contains(event->position().toPoint()))
         emit clicked();

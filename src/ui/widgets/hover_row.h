@@ -16,6 +16,8 @@ public:
     // Whether a tap does anything now.
     virtual bool acceptsTaps() const { return _tappable; }
     bool accessiblePress() override;
+    // Whether the pointer is over it now (false for a row that shows no hover).
+    bool hovered() const;
 
 signals:
     void clicked();
@@ -26,6 +28,8 @@ protected:
 
     // How far the pointer's hover has faded in, from 0 to 1, to read while painting.
     double hoverValue() const;
+    // A busy row refuses hovering; its hover then fades back out.
+    void setHoverEnabled(bool enabled);
     // Where a click counts.
     virtual QRect tapArea() const { return rect(); }
     void mouseReleaseEvent(QMouseEvent *event) override;

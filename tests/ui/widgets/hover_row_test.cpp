@@ -1,5 +1,6 @@
 #include "ui/widgets/hover_row.h"
 
+#include "support/app/widget_input.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QEnterEvent>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,23 +23,13 @@ public:
     }
     bool acceptsTaps() const override { return _accepts && HoverRow::acceptsTaps(); }
     double hover() const { return hoverValue(); }
+    void refuseHover(bool refuse) { setHoverEnabled(!refuse); }
     bool _accepts = true;
     QRect _area;
 
 protected:
     QRect tapArea() const override { return _area.isNull() ? HoverRow::tapArea() : _area; }
 };
-
-void release(QWidget *widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent event(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), button, Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-void key(QWidget *widget, int code) {
-    QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 TEST(HoverRow, ALeftClickReleasedInsideItsTapAreaIsOneClick) {
     struct Case {
@@ -60,7 +50,7 @@ TEST(HoverRow, ALeftClickReleasedInsideItsTapAreaIsOneClick) {
         TestRow row(QAccessible::Button, 0);
         row._area = c.area;
         QSignalSpy clicked(&row, &HoverRow::clicked);
-        release(&row, c.at, c.button);
+        test::mouseRelease(&row, c.at, c.button);
         EXPECT_EQ(clicked.count(), c.clicks) << c.what;
     }
 }
@@ -68,8 +58,8 @@ TEST(HoverRow, ALeftClickReleasedInsideItsTapAreaIsOneClick) {
 TEST(HoverRow, SpaceEnterAndAssistiveTechnologyPressIt) {
     TestRow row(QAccessible::CheckBox, 0);
     QSignalSpy clicked(&row, &HoverRow::clicked);
-    key(&row, Qt::Key_Space);
-    key(&row, Qt::Key_Return);
+    test::keyPress(&row, Qt::Key_Space);
+    test::keyPress(&row, Qt::Key_Return);
     EXPECT_EQ(clicked.count(), 2);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&row);
     ASSERT_NE(accessible, nullptr);
@@ -84,13 +74,13 @@ TEST(HoverRow, ARowThatRefusesTapsIgnoresEveryWayOfPressingIt) {
     TestRow row(QAccessible::Button, 0);
     row._accepts = false;
     QSignalSpy clicked(&row, &HoverRow::clicked);
-    release(&row, {100, 20});
-    key(&row, Qt::Key_Space);
+    test::mouseRelease(&row, {100, 20});
+    test::keyPress(&row, Qt::Key_Space);
     EXPECT_FALSE(row.accessiblePress());
     EXPECT_EQ(clicked.count(), 0);
     // Taking taps again, it answers again.
     row._accepts = true;
-    release(&row, {100, 20});
+    test::mouseRelease(&row, {100, 20});
     EXPECT_EQ(clicked.count(), 1);
 }
 
@@ -101,7 +91,7 @@ TEST(HoverRow, ARowWithoutTapsIsPlainText) {
     EXPECT_EQ(text.focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(text.testAttribute(Qt::WA_SetCursor));
     EXPECT_FALSE(text.testAttribute(Qt::WA_Hover));
-    release(&text, {100, 20});
+    test::mouseRelease(&text, {100, 20});
     EXPECT_FALSE(text.accessiblePress());
     EXPECT_EQ(clicked.count(), 0);
 
@@ -124,6 +114,24 @@ TEST(HoverRow, ItsHoverFadesInAndOutOnlyWhenItHasAFade) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&faded, &leave);
     EXPECT_TRUE(test::waitUntil([&] { return faded.hover() == 0.0; }, 5000));
+}
+
+TEST(HoverRow, ARowThatRefusesHoverFadesBackOutUnderThePointer) {
+    TestRow row(QAccessible::Button, 60);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.hovered());
+    ASSERT_TRUE(test::waitUntil([&] { return row.hover() == 1.0; }, 5000));
+    row.refuseHover(true);
+    EXPECT_FALSE(row.hovered());
+    EXPECT_TRUE(test::waitUntil([&] { return row.hover() == 0.0; }, 5000));
+    // Still refusing, a new entry stays dark.
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_FALSE(row.hovered());
+
+    TestRow plain(QAccessible::Button, 0);
+    QApplication::sendEvent(&plain, &enter);
+    EXPECT_FALSE(plain.hovered());
 }
 
 } // namespace
