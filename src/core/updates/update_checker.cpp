@@ -1,5 +1,6 @@
 #include "core/updates/update_checker.h"
 
+#include "core/api/app_api.h"
 #include "core/app_version.h"
 #include "core/common/app_error.h"
 #include "core/common/await_future.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFuture>
+#include <QPointer>
 #include <QProcess>
 #include <QPromise>
 #include <QRegularExpression>
@@ -114,6 +116,23 @@ QCoro::Task<std::optional<StartupUpdate>> UpdateChecker::findStartupUpdate(Versi
     }
     co_await _logCheckFailure(failure);
     co_return std::nullopt;
+}
+
+QCoro::Task<void> UpdateChecker::checkOnStartup(QObject *context, ShowStartupUpdate show) {
+    QPointer<QObject> view(context);
+    auto finding = findStartupUpdate(&AppApi::fetchVersion);
+    const std::optional<StartupUpdate> update = co_await std::move(finding);
+    if (!update || !view || !show)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        auto showing = show(view.data(), *update);
+        co_await std::move(showing);
+    } catch (...) {
+        failure = errorMessage(std::current_exception());
+    }
+    if (failure)
+        co_await _logCheckFailure(*failure);
 }
 
 QCoro::Task<> UpdateChecker::_logCheckFailure(QString errorText) {

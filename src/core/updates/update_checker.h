@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
+class QObject;
 
 // Compares the running version with the backend's version record and installs an update: the
 // installer is downloaded over HTTPS only, checked against its size limit, its SHA-256 digest
@@ -44,10 +44,13 @@ public:
     // is), or none when there is nothing newer. Never fails: a failure is logged and gives none.
     static QCoro::Task<std::optional<StartupUpdate>> findStartupUpdate(VersionFetch fetchVersion);
 
-    // The check after the home screen's first frame: shows the startup update dialog over the
-    // context's window when there is something newer. Never fails. Defined with the dialog in
-    // the app library (this library has no widgets).
-    static QCoro::Task<void> checkOnStartup(QWidget *context);
+    // Shows the startup update dialog over the context's window. The screens give it, as this
+    // library has no widgets; a failure of it is logged.
+    using ShowStartupUpdate = std::function<QCoro::Task<>(QObject *context, StartupUpdate update)>;
+
+    // The check after the home screen's first frame: shows the startup update dialog when there
+    // is something newer and the context still lives. Never fails.
+    static QCoro::Task<void> checkOnStartup(QObject *context, ShowStartupUpdate show);
 
     // The log lines of a failed startup check.
     static QCoro::Task<> _logCheckFailure(QString errorText);

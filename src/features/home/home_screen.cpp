@@ -30,6 +30,7 @@
 #include "features/notifications/notifications_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/split_tunnel_screen.h"
+#include "features/updates/startup_update_dialog.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/l10n/gen/app_localizations.h"
@@ -1031,7 +1032,7 @@ void HomeScreen::paintEvent(QPaintEvent *) {
     QPointer<HomeScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            detached::start(UpdateChecker::checkOnStartup(self));
+            detached::start(UpdateChecker::checkOnStartup(self, &StartupUpdateDialog::show));
     });
 }
 

@@ -71,22 +71,12 @@ AlertCard *StartupUpdateDialog::create(const AppLocalizations &l, const StartupU
     return *card;
 }
 
-QCoro::Task<void> UpdateChecker::checkOnStartup(QWidget *context) {
-    QPointer<QWidget> view(context);
-    const AppLocalizations &l = AppLocalizations::of(context);
-    SnackBarHost *messages = SnackBarHost::of(context);
-    const std::optional<StartupUpdate> update = co_await findStartupUpdate(&AppApi::fetchVersion);
-    if (!update || !view)
+QCoro::Task<> StartupUpdateDialog::show(QObject *context, StartupUpdate update) {
+    auto *const view = qobject_cast<QWidget *>(context);
+    if (view == nullptr)
         co_return;
-    std::optional<QString> failure;
-    try {
-        AlertCard *card = StartupUpdateDialog::create(l, *update, messages);
-        DialogOptions options;
-        options.barrierDismissible = !update->required;
-        co_await AppDialog::show(view, card, options);
-    } catch (...) {
-        failure = errorMessage(std::current_exception());
-    }
-    if (failure)
-        co_await _logCheckFailure(*failure);
+    AlertCard *card = create(AppLocalizations::of(view), update, SnackBarHost::of(view));
+    DialogOptions options;
+    options.barrierDismissible = !update.required;
+    co_await AppDialog::show(view, card, options);
 }

@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 class AppLocalizations;
+class QObject;
 class AlertCard;
 class SnackBarHost;
 
@@ -23,4 +26,6 @@ public:
                                                                   UpdateOutcome outcome);
     // Builds the card; the host is where the outcome messages go.
     static AlertCard *create(const AppLocalizations &l, const StartupUpdate &update, SnackBarHost *messages);
+    // The startup check's dialog over the context's window (a widget), for `UpdateChecker`.
+    static QCoro::Task<> show(QObject *context, StartupUpdate update);
 };

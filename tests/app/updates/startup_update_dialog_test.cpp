@@ -1,6 +1,7 @@
 #include "app/zelmo_vpn_app.h"
 #include "core/common/detached_task.h"
 #include "core/updates/update_checker.h"
+#include "features/updates/startup_update_dialog.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
 #include "support/app/shown_app.h"
@@ -45,7 +46,7 @@ protected:
     }
     AlertCard *check() {
         QWidget *page = root->navigator()->top();
-        detached::start(UpdateChecker::checkOnStartup(page));
+        detached::start(UpdateChecker::checkOnStartup(page, &StartupUpdateDialog::show));
         test::waitUntil([&] { return !root->overlays()->layers().isEmpty(); }, 3000);
         return root->overlays()->findChild<AlertCard *>();
     }
