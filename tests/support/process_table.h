@@ -3,6 +3,7 @@
 // What the tests see of other processes on this machine, through /proc.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -19,5 +20,9 @@ bool isRunning(qint64 pid);
 // How many running processes have a command line (its arguments, NUL-separated as the kernel
 // keeps them) that `matches` accepts.
 int countRunning(const std::function<bool(const QByteArray &commandLine)> &matches);
+
+// Ends (SIGKILL) every running child of `parent` and gives their command lines, arguments
+// joined by spaces.
+QStringList killChildrenOf(qint64 parent);
 
 } // namespace process_table

@@ -1,4 +1,5 @@
 // Every test process runs with its own home, data and temporary folders, never the real ones.
+#include "support/process_table.h"
 #include "support/process_wide_state.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,10 @@ int main(int argc, char **argv) {
     // destructors would race with it and can crash a process whose tests all passed, so the
     // process waits for the thread pool, clears its folders and ends without them.
     QThreadPool::globalInstance()->waitForDone(5000);
+    // Without the destructors no process object ends its program either: an engine still owned
+    // at the end would outlive the test, holding its ports and the descriptors it inherited.
+    for (const QString &left : process_table::killChildrenOf(QCoreApplication::applicationPid()))
+        std::fprintf(stderr, "ended a program still running at exit: %s\n", qPrintable(left));
     root.remove();
     std::fflush(stdout);
     std::fflush(stderr);

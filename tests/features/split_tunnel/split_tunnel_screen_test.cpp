@@ -178,10 +178,16 @@ TEST_F(SplitTunnelEditor, AFailedWriteGoesBackToWhatWasLastWritten) {
         GTEST_SKIP() << "this file system lets the folder change anyway";
     // Two edits in a row: both are shown at once, both writes fail, and the page comes back to
     // the configuration the file holds, not to the one the second edit started from.
+    // Each edit is shown at once, unless its write failed already: the locked folder can refuse it
+    // on another thread before the page awaits it.
     page->_add(QStringLiteral("calc"));
+    if (!page->error()) {
+        EXPECT_EQ(page->config().apps(), (QStringList{"notepad.exe", "calc.exe"}));
+    }
     page->_setMode(SplitTunnelMode::onlySelected);
-    EXPECT_EQ(page->config().apps(), (QStringList{"notepad.exe", "calc.exe"}));
-    EXPECT_EQ(page->config().mode(), SplitTunnelMode::onlySelected);
+    if (!page->error()) {
+        EXPECT_EQ(page->config().mode(), SplitTunnelMode::onlySelected);
+    }
     settle();
     EXPECT_EQ(page->config(), SplitTunnelConfig(SplitTunnelMode::bypassSelected, {"notepad.exe"}, {}, {}));
     EXPECT_EQ(page->error(), std::optional<QString>("Could not save split tunnel settings."));
