@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -62,9 +63,13 @@ void prepareProcess() {
 
 void start(const FaultPlan &plan, EngineLog &log, std::function<void()> openInbounds) {
     plan.printStartupOutput();
+    // An engine on its way out opens nothing: both timers may come due in one pass of the loop,
+    // and a port open for the moment before the exit would look like a ready engine.
+    auto exiting = std::make_shared<bool>(false);
     if (plan.exitCode) {
         const int code = *plan.exitCode;
-        QTimer::singleShot(plan.exitAfterMs, QCoreApplication::instance(), [code, &log] {
+        QTimer::singleShot(plan.exitAfterMs, QCoreApplication::instance(), [code, &log, exiting] {
+            *exiting = true;
             log.warning(QStringLiteral("stand-in engine: exiting with code %1 as asked").arg(code));
             QCoreApplication::exit(code);
         });
@@ -74,7 +79,11 @@ void start(const FaultPlan &plan, EngineLog &log, std::function<void()> openInbo
         return;
     }
     // Always from the event loop, so that a listen failure can end it with its exit code.
-    QTimer::singleShot(plan.listenDelayMs, QCoreApplication::instance(), std::move(openInbounds));
+    QTimer::singleShot(plan.listenDelayMs, QCoreApplication::instance(),
+                       [open = std::move(openInbounds), exiting] {
+                           if (!*exiting)
+                               open();
+                       });
 }
 
 } // namespace engine_runtime
