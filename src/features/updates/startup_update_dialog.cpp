@@ -1,10 +1,7 @@
 #include "features/updates/startup_update_dialog.h"
 
-#include "core/api/app_api.h"
-#include "core/common/app_error.h"
 #include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
-#include "core/logging/app_log.h"
 #include "core/updates/update_checker.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/l10n/gen/update_texts.h"
