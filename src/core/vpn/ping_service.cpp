@@ -235,7 +235,16 @@ QCoro::Task<> PingService::killOrphaned() {
     const QString path = _pidFilePath();
     const std::optional<QByteArray> named = readPidFile(path);
     if (named) {
-        if (const std::optional<qint64> processId = engineNamedBy(*named)) {
+        const std::optional<qint64> processId = engineNamedBy(*named);
+        // The current instance's own engine ends through its handle, as forcibly as Stop-Process
+        // would end it, without starting PowerShell: on Windows that alone takes longer than the
+        // tunnel's whole start, and a connect waits for this.
+        if (processId && current != nullptr && current->processId() == processId) {
+            auto stopping = current->stop();
+            co_await std::move(stopping);
+            co_return;
+        }
+        if (processId) {
             try {
                 auto stopping = ProcessRunner::run(QStringLiteral("powershell"),
                                                    PowerShell::arguments(stopScript(*processId)));

@@ -258,7 +258,8 @@ QCoro::Task<> WindowsVpnService::_eventsDelivered() {
 
 // ---- Connect --------------------------------------------------------------------------------
 
-QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig splitTunnel) {
+QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig splitTunnel,
+                                         EnginesAhead engines) {
     if (_disposed)
         co_return;
     QPointer<WindowsVpnService> self(this);
@@ -293,11 +294,11 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
             if (self && self->_current(run))
                 self->_emitProgress(SingboxProgress{fraction, stage});
         };
-        auto preparingXray = XrayBinaryManager::ensureBinary(onProgress);
+        auto preparingXray = engines.xray(onProgress);
         const QString xrayPath = co_await std::move(preparingXray);
         if (overtaken())
             co_return;
-        auto preparingSingbox = SingboxBinaryManager::ensureBinary(onProgress);
+        auto preparingSingbox = engines.singbox(onProgress);
         const QString singboxPath = co_await std::move(preparingSingbox);
         if (overtaken())
             co_return;

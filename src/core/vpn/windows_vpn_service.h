@@ -5,6 +5,7 @@
 #include "core/models/vpn_status.h"
 #include "core/system/process_runner.h"
 #include "core/vpn/engine_log_writer.h"
+#include "core/vpn/engines_ahead.h"
 #include "core/vpn/singbox_progress.h"
 #include "core/vpn/traffic_meter.h"
 #include "core/vpn/vless_config.h"
@@ -55,8 +56,9 @@ public:
     // when the SOCKS port never answers, ProcessError when an engine cannot be started, the I/O
     // failure when a configuration cannot be written. A connect overtaken by a disconnect, a newer
     // connect or dispose stops at its next step without starting anything more and completes
-    // without an event of its own.
-    QCoro::Task<> connect(VlessConfig config, SplitTunnelConfig splitTunnel);
+    // without an event of its own. The engines are prepared first, or their preparation begun
+    // ahead is taken over (EnginesAhead).
+    QCoro::Task<> connect(VlessConfig config, SplitTunnelConfig splitTunnel, EnginesAhead engines = {});
     // Stops everything; emits "disconnected" and the zero sample.
     QCoro::Task<> disconnect();
     // Synchronous teardown at the end of the owner's life: engines killed, process-id files

@@ -603,13 +603,16 @@ QCoro::Task<> HomeScreen::_toggleConnect() {
         co_await _showError(AppLocalizations::of(this).pick(home_texts::kSelectServerFirst));
         co_return;
     }
+    // The engines' files are checked (or fetched) meanwhile too: the connect's first step, which
+    // needs neither the user nor the endpoint. It waits for the right, since it may write files.
+    EnginesAhead engines = EnginesAhead::start();
     auto reloading = _takeUser(std::move(fetchingUser));
     co_await std::move(reloading);
     if (!self || _signingOut)
         co_return;
     _connectedServer = _selected;
     _rebuild();
-    auto connecting = _vpn->connect(*_selected, std::move(fetchingEndpoints));
+    auto connecting = _vpn->connect(*_selected, std::move(fetchingEndpoints), std::move(engines));
     co_await std::move(connecting);
 }
 

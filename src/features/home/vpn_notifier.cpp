@@ -47,13 +47,15 @@ void VpnNotifier::_notify() {
 
 QCoro::Task<> VpnNotifier::connect(Server server) {
     std::optional<QCoro::Task<QList<VlessConfig>>> notYetFetched;
-    auto connecting = _connect(std::move(server), std::move(notYetFetched));
+    EnginesAhead notYetBegun;
+    auto connecting = _connect(std::move(server), std::move(notYetFetched), std::move(notYetBegun));
     co_await std::move(connecting);
 }
 
-QCoro::Task<> VpnNotifier::connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints) {
+QCoro::Task<> VpnNotifier::connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints,
+                                   EnginesAhead engines) {
     std::optional<QCoro::Task<QList<VlessConfig>>> fetching(std::move(endpoints));
-    auto connecting = _connect(std::move(server), std::move(fetching));
+    auto connecting = _connect(std::move(server), std::move(fetching), std::move(engines));
     co_await std::move(connecting);
 }
 
@@ -68,7 +70,8 @@ QCoro::Task<QList<VlessConfig>> VpnNotifier::fetchEndpoints() {
     co_return configs;
 }
 
-QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QList<VlessConfig>>> endpoints) {
+QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QList<VlessConfig>>> endpoints,
+                                    EnginesAhead engines) {
     if (_status == VpnStatus::connecting || _disposed)
         co_return;
     QPointer<VpnNotifier> self(this);
@@ -81,7 +84,7 @@ QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QLi
     std::exception_ptr failure;
     bool downloadFailure = false;
     try {
-        auto steps = _connectSteps(std::move(server), attempt, std::move(endpoints));
+        auto steps = _connectSteps(std::move(server), attempt, std::move(endpoints), std::move(engines));
         co_await std::move(steps);
     } catch (const Overtaken &) {
         co_return;
@@ -101,7 +104,8 @@ QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QLi
 }
 
 QCoro::Task<> VpnNotifier::_connectSteps(Server server, quint64 attempt,
-                                         std::optional<QCoro::Task<QList<VlessConfig>>> endpoints) {
+                                         std::optional<QCoro::Task<QList<VlessConfig>>> endpoints,
+                                         EnginesAhead engines) {
     QPointer<VpnNotifier> self(this);
     const auto goOn = [&] {
         if (!self || _disposed || _attempt != attempt)
@@ -132,7 +136,8 @@ QCoro::Task<> VpnNotifier::_connectSteps(Server server, quint64 attempt,
     co_await std::move(stoppingLatency);
     goOn();
 
-    co_await _service->connect(*endpoint, splitTunnel);
+    auto connecting = _service->connect(*endpoint, splitTunnel, std::move(engines));
+    co_await std::move(connecting);
 }
 
 QCoro::Task<> VpnNotifier::disconnect() {

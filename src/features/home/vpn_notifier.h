@@ -3,6 +3,7 @@
 #include "core/models/server.h"
 #include "core/models/vpn_stats.h"
 #include "core/models/vpn_status.h"
+#include "core/vpn/engines_ahead.h"
 #include "core/vpn/singbox_progress.h"
 #include "core/vpn/vless_config.h"
 
@@ -45,8 +46,10 @@ public:
     // Ignored while connecting. Never fails: a failure becomes the error status and its message.
     QCoro::Task<> connect(Server server);
     // The same with the subscription's endpoints already on their way (fetchEndpoints started
-    // earlier): their failure is the connect's, as if it had fetched them itself.
-    QCoro::Task<> connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints);
+    // earlier): their failure is the connect's, as if it had fetched them itself. So is that of the
+    // engines' preparation when it was begun ahead too.
+    QCoro::Task<> connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints,
+                          EnginesAhead engines = {});
     // The subscription's endpoints as a connect fetches them: the subscription address from the
     // backend, then the subscription. Changes nothing, so it may start before the connect is
     // decided; fails with the texts the connect shows ("No subscription URL available", "No VPN
@@ -75,9 +78,11 @@ private:
     void _onStatus(VpnStatus status);
     void _onStats(VpnStats stats);
     void _onBinaryProgress(SingboxProgress progress);
-    QCoro::Task<> _connect(Server server, std::optional<QCoro::Task<QList<VlessConfig>>> endpoints);
+    QCoro::Task<> _connect(Server server, std::optional<QCoro::Task<QList<VlessConfig>>> endpoints,
+                           EnginesAhead engines);
     QCoro::Task<> _connectSteps(Server server, quint64 attempt,
-                                std::optional<QCoro::Task<QList<VlessConfig>>> endpoints);
+                                std::optional<QCoro::Task<QList<VlessConfig>>> endpoints,
+                                EnginesAhead engines);
     void _notify();
 
     std::unique_ptr<WindowsVpnService> _service;

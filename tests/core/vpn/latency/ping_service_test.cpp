@@ -320,8 +320,14 @@ TEST_F(PingServiceOrphans, KillOrphanedStopsTheCurrentInstancesEngine) {
             PingService::killOrphanedSync();
         else
             test::waitFor(PingService::killOrphaned());
-        ASSERT_EQ(powerShellCalls().size(), 1) << sync;
-        EXPECT_EQ(powerShellCalls()[0].script(), stopScript(processId)) << sync;
+        // The waiting connect's way ends the engine it owns through its handle; only the
+        // synchronous way at exit still asks PowerShell.
+        if (sync) {
+            ASSERT_EQ(powerShellCalls().size(), 1);
+            EXPECT_EQ(powerShellCalls()[0].script(), stopScript(processId));
+        } else {
+            EXPECT_TRUE(powerShellCalls().isEmpty());
+        }
         EXPECT_FALSE(service.isRunning()) << sync;
         EXPECT_TRUE(service.ports().isEmpty()) << sync;
         EXPECT_EQ(service.signature(), std::nullopt) << sync;

@@ -4,6 +4,7 @@
 
 #include "core/common/detached_task.h"
 #include "core/vpn/engine_preparation.h"
+#include "core/vpn/engines_ahead.h"
 #include "core/vpn/singbox_binary_manager.h"
 #include "core/vpn/singbox_download_exception.h"
 #include "core/vpn/xray_binary_manager.h"
@@ -51,8 +52,28 @@ protected:
                                  programBytes(QStringLiteral("sing-box.exe"))}}));
     }
 
+    // The stages the progress reports went through, each run of one stage once.
+    QStringList stages() const {
+        QStringList seen;
+        for (const ServiceEvent &event : events) {
+            if (event.kind == ServiceEvent::Kind::progress &&
+                (seen.isEmpty() || seen.last() != event.progress.stage))
+                seen.append(event.progress.stage);
+        }
+        return seen;
+    }
+    int requestsTo(const QString &path) const {
+        int n = 0;
+        for (const LocalRequest &request : local.requests())
+            n += request.path == path ? 1 : 0;
+        return n;
+    }
+
     QTemporaryDir emptyShipped;
 };
+
+const QString kXrayReleaseApi = QStringLiteral("/repos/XTLS/Xray-core/releases/latest");
+const QString kSingboxReleaseApi = QStringLiteral("/repos/SagerNet/sing-box/releases/latest");
 
 TEST_F(Preparation, ProgressOfBothEnginesComesBeforeTheTunnelIsUp) {
     publishEngines();
@@ -113,6 +134,52 @@ TEST_F(Preparation, AnEngineThatCannotBeDownloadedFailsTheConnect) {
     EXPECT_EQ(seen.last(), QStringLiteral("error"));
     EXPECT_TRUE(seen.contains(QStringLiteral("progress checking-version")));
     expectNothingLeft({});
+}
+
+// Begun ahead and still downloading when the connect comes: the connect joins it, hears its
+// progress from then on, and nothing is fetched twice.
+TEST_F(Preparation, APreparationBegunAheadIsJoinedAndNotRepeated) {
+    publishEngines();
+    local.injectFault(QStringLiteral("/XTLS/Xray-core/releases/download/*"), Fault::delay(600), 1);
+    EnginesAhead ahead = EnginesAhead::start();
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo(kXrayReleaseApi) == 1; }, 5000));
+    test::runFor(100);
+    EXPECT_TRUE(events.isEmpty()) << "nothing reaches the service's streams before its connect";
+
+    test::waitFor(service->connect(endpoint(), SplitTunnelConfig(), std::move(ahead)));
+    ASSERT_TRUE(waitForStatus(VpnStatus::connected)) << described().join(", ").toStdString();
+    EXPECT_EQ(described().first(), QStringLiteral("connecting"));
+    // Xray's latest report before the join comes first, then everything after it.
+    EXPECT_EQ(stages(), (QStringList{QStringLiteral("checking-version"), QStringLiteral("downloading"),
+                                     QStringLiteral("extracting"), QStringLiteral("ready"),
+                                     QStringLiteral("checking-version"), QStringLiteral("downloading"),
+                                     QStringLiteral("extracting"), QStringLiteral("ready")}));
+    EXPECT_EQ(requestsTo(kXrayReleaseApi), 1);
+    EXPECT_EQ(requestsTo(kSingboxReleaseApi), 1);
+}
+
+// Ended before the connect comes: the connect takes its outcome as it stands. A failure is the
+// connect's failure, without a second try and without sing-box's preparation, as when the connect
+// had prepared Xray itself; the next connect prepares afresh.
+TEST_F(Preparation, AFailedPreparationBegunAheadIsTheConnectsFailure) {
+    EnginesAhead ahead = EnginesAhead::start();
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo(kXrayReleaseApi) == 1; }, 5000));
+    // Ended well before the connect: the release host answers at once.
+    test::runFor(1000);
+    publishEngines();
+
+    const std::exception_ptr failure =
+        test::failureOf(service->connect(endpoint(), SplitTunnelConfig(), std::move(ahead)));
+    EXPECT_THROW(test::rethrow(failure), SingboxDownloadException);
+    EXPECT_EQ(described().first(), QStringLiteral("connecting"));
+    EXPECT_EQ(described().last(), QStringLiteral("error"));
+    EXPECT_EQ(requestsTo(kXrayReleaseApi), 1);
+    EXPECT_EQ(requestsTo(kSingboxReleaseApi), 0);
+    expectNothingLeft({});
+
+    connectAndWait();
+    EXPECT_EQ(requestsTo(kXrayReleaseApi), 2);
+    EXPECT_EQ(requestsTo(kSingboxReleaseApi), 1);
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "core/api/user_api.h"
 #include "core/common/app_error.h"
+#include "core/vpn/engine_preparation.h"
+#include "core/vpn/singbox_binary_manager.h"
 #include "support/task_failure.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QTemporaryDir>
 
 using namespace kill_switch_test;
 
@@ -283,4 +287,54 @@ TEST_F(HomeConnectSteps, AnExpiredLoginFoundBesideTheAdministratorCheckSignsOutW
     EXPECT_FALSE(statuses.contains(VpnStatus::connecting));
     expectFetchedBesideTheCheck();
     expectNoTunnel();
+}
+
+// The engines' preparation is the connect's first step and needs neither the account nor the
+// endpoint: it begins once the right is there, while the subscription is still on its way, and its
+// failure is still the connect's, shown as before. Without the right it never begins.
+TEST_F(HomeConnectSteps, TheEnginesArePreparedBesideTheSubscriptionOnceTheRightIsThere) {
+    constexpr int kSubscriptionDelayMs = 1500;
+    // Only the tunnel asks for sing-box (the latency sweep at sign-in prepares Xray alone). It is
+    // neither installed nor shipped, and the release host has none: its preparation fails, after
+    // asking the release host.
+    const QString releaseApi = QStringLiteral("/repos/SagerNet/sing-box/releases/latest");
+    ASSERT_TRUE(QDir(SingboxBinaryManager::_installDir()).removeRecursively());
+    QTemporaryDir emptyShipped;
+    EnginePreparation::setShippedEnginesDirForTesting(emptyShipped.path());
+    const auto shippedBack = qScopeGuard([] { EnginePreparation::setShippedEnginesDirForTesting({}); });
+
+    for (const bool admin : {false, true}) {
+        SCOPED_TRACE(admin ? "administrator" : "no administrator");
+        startApp(admin);
+        watch();
+        QElapsedTimer clock;
+        clock.start();
+        QHash<QString, qint64> arrived;
+        QObject::connect(&local, &LocalService::requestReceived, home, [&](const LocalRequest &request) {
+            if (!arrived.contains(request.path))
+                arrived.insert(request.path, clock.elapsed());
+        });
+        local.injectFault(QStringLiteral("/sub/:id"), Fault::delay(kSubscriptionDelayMs), 1);
+        tapConnect();
+        AlertCard *card = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 20000));
+        if (!admin) {
+            EXPECT_EQ(card->title(), "Administrator Required");
+            tap(card->buttonWithText(QStringLiteral("Cancel")));
+            test::runFor(kSubscriptionDelayMs + 500);
+            EXPECT_FALSE(arrived.contains(releaseApi)) << "nothing is prepared without the right";
+            root.reset();
+            commands.setRules({});
+            continue;
+        }
+        EXPECT_EQ(card->title(), "Connection Error");
+        EXPECT_TRUE(home->vpn().isDownloadError());
+        const QStringList subscriptionPaths = arrived.keys().filter(QStringLiteral("/sub/"));
+        ASSERT_EQ(subscriptionPaths.size(), 1);
+        ASSERT_TRUE(arrived.contains(releaseApi));
+        EXPECT_LT(arrived.value(releaseApi),
+                  arrived.value(subscriptionPaths.first()) + kSubscriptionDelayMs / 2)
+            << "asked for the engine while the subscription was held back";
+        expectNoTunnel();
+    }
 }
