@@ -264,7 +264,12 @@ void BM_HomeScaleViews(benchmark::State &state) {
             state.SkipWithError("the app did not start");
             return;
         }
-        // Signed in only now: the app stays on its first page, and the inbox's requests carry the
+        // The views lie over a page that stands still, as over the home page, whose pulse stops
+        // while a panel covers it; not over the first page, whose artwork moves and whose caret
+        // blinks beneath them.
+        root->navigator()->push(new QWidget);
+        test::runFor(500);
+        // Signed in only now: the app stays on its first pages, and the inbox's requests carry the
         // demo user's tokens.
         const BackendState::TokenPair tokens = local.backend().issueTokens(local.backend().demoAccount());
         test::waitFor(TokenStorage::saveTokens(tokens.accessToken, tokens.refreshToken));

@@ -636,4 +636,17 @@ TEST_F(Drawer, ASweepResultRepaintsOnlyItsRowInViewAndKeepsTheScroll) {
     EXPECT_EQ(ServerListItem::pingText(view->rowInput(row)), "42 ms") << "the new result is in its row";
     EXPECT_EQ(view->rowInput(row).server.id, id);
     EXPECT_EQ(list->visibleRange().first, first);
+
+    // The sweep moves on: its count and its bar are painted again, Cancel beside them is not.
+    QWidget *progress = view->findChild<QWidget *>(QStringLiteral("locations-progress"));
+    ASSERT_NE(progress, nullptr);
+    auto *cancel = progress->findChild<ActionButton *>();
+    ASSERT_NE(cancel, nullptr);
+    PaintLog panel(progress);
+    PaintLog button(cancel);
+    in.progressPosition = 7;
+    view->setInput(in);
+    test::runFor(100);
+    EXPECT_FALSE(panel.regions.isEmpty()) << "the new count is shown";
+    EXPECT_TRUE(button.regions.isEmpty());
 }

@@ -53,15 +53,20 @@ public:
         // Only the indeterminate bar moves with it; a counted bar moves with the results.
         connect(&_sweep, &QVariantAnimation::valueChanged, this, [this] {
             if (_view->input().checkTotal < 1)
-                update();
+                update(barBox().toAlignedRect().adjusted(-1, -1, 1, 1));
         });
         setFixedHeight(58);
+        setObjectName(QStringLiteral("locations-progress"));
     }
 
-    // Repaints when what it shows has changed since it was painted.
+    // Repaints what it shows when that has changed since it was painted: the label, the bar, or
+    // both, and never Cancel beside them, whose icon is dear to paint on every result of a sweep.
     void refresh() {
-        if (_painted != shown())
-            update();
+        const auto now = shown();
+        if (now.first != _painted.first)
+            update(labelBox().toAlignedRect());
+        if (now.second != _painted.second)
+            update(barBox().toAlignedRect().adjusted(-1, -1, 1, 1));
     }
 
 protected:
@@ -81,8 +86,8 @@ protected:
         painter.drawPath(box);
         const QString label = LocationsView::progressLabel(in, languageOf(this));
         TextBlock text{label, AppFonts::font(12.5, QFont::Medium), 1, hasArabicScript(label)};
-        text.paint(painter, QRectF(14, 10, width() - 130, 20), palette.secondaryText);
-        const QRectF bar(14, height() - 16, width() - 28, 4);
+        text.paint(painter, labelBox(), palette.secondaryText);
+        const QRectF bar = barBox();
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(palette.mutedText, 0.2));
         painter.drawRoundedRect(bar, 2, 2);
@@ -101,6 +106,8 @@ protected:
     }
 
 private:
+    QRectF labelBox() const { return {14, 10, double(width() - 130), 20}; }
+    QRectF barBox() const { return {14, double(height() - 16), double(width() - 28), 4}; }
     // The label and how far the bar reaches.
     std::pair<QString, std::pair<int, int>> shown() const {
         const LocationsInput &in = _view->input();
