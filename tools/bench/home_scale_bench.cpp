@@ -246,7 +246,9 @@ BENCHMARK(BM_HomeScaleScreens)->Name("Home/ScaleScreens")->Unit(benchmark::kSeco
 
 // The same views without the home screen, its engines or the tunnel's ports (so it needs no test
 // lock): the drawer over 10,000 servers with every server's latency known, fed as the home screen
-// feeds it; the inbox against the local service with its 5,000 more notifications.
+// feeds it, in the list's order and then with the fastest first (printed beside, without a goal:
+// there a result moves the rows in view); the inbox against the local service with its 5,000
+// more notifications.
 void BM_HomeScaleViews(benchmark::State &state) {
     releaseHomeConnectRig();
     for (auto _ : state) {
@@ -304,36 +306,50 @@ void BM_HomeScaleViews(benchmark::State &state) {
         test::runFor(300);
         const auto [firstInView, lastInView] = view->list()->visibleRange();
         const int inView = lastInView - firstInView + 1;
-        std::vector<double> results;
-        std::vector<double> handOn;
-        std::vector<double> work;
-        for (int i = 0; i < 200; ++i) {
-            // A result for one of the servers in view; the next one is measured.
-            const qint64 id = view->rowInput(firstInView + i % inView).server.id;
-            QElapsedTimer clock;
-            clock.start();
-            const double cpuBefore = threadCpuMs();
-            // One step of a sweep as the home screen hands it on: the result, and the next server.
-            live[id] = 30 + i;
-            LocationsInput next = in;
-            next.checking = true;
-            next.measuringId = view->rowInput(firstInView + (i + 1) % inView).server.id;
-            next.progressPosition = i;
-            next.checkTotal = kServers;
-            next.pingsRevision = quint64(i + 1);
-            view->setInput(std::move(next));
-            handOn.push_back(double(clock.nsecsElapsed()) / 1e6);
-            if (!untilPainted(view->list()->viewport(), clock)) {
-                state.SkipWithError("the drawer did not repaint");
-                return;
+        // 200 steps of a sweep as the home screen hands them on: a result for one of the servers
+        // in view, and the next one measured. The CPU of each and of its own update.
+        struct Steps {
+            std::vector<double> work;
+            std::vector<double> handOn;
+        };
+        const auto sweep = [&](int base) -> std::optional<Steps> {
+            Steps steps;
+            for (int i = 0; i < 200; ++i) {
+                const qint64 id = view->rowInput(firstInView + i % inView).server.id;
+                QElapsedTimer clock;
+                clock.start();
+                const double cpuBefore = threadCpuMs();
+                live[id] = 30 + i;
+                LocationsInput next = in;
+                next.checking = true;
+                next.measuringId = view->rowInput(firstInView + (i + 1) % inView).server.id;
+                next.progressPosition = i;
+                next.checkTotal = kServers;
+                next.pingsRevision = quint64(base + i + 1);
+                view->setInput(std::move(next));
+                steps.handOn.push_back(double(clock.nsecsElapsed()) / 1e6);
+                if (!untilPainted(view->list()->viewport(), clock))
+                    return std::nullopt;
+                steps.work.push_back(threadCpuMs() - cpuBefore);
+                QTest::qWait(5);
             }
-            results.push_back(double(clock.nsecsElapsed()) / 1e6);
-            work.push_back(threadCpuMs() - cpuBefore);
-            QTest::qWait(5);
+            return steps;
+        };
+        const std::optional<Steps> plain = sweep(0);
+        // The same with the fastest first, where each result moves its row and those between.
+        view->setFastestFirst(true);
+        test::runFor(300);
+        const std::optional<Steps> sorted = sweep(200);
+        if (!plain || !sorted) {
+            state.SkipWithError("the drawer did not repaint");
+            return;
         }
         root->overlays()->removeLayer(view);
         std::printf("\n  of a sweep step, the drawer's own update (before painting): %.3f ms\n",
-                    medianOf(handOn));
+                    medianOf(plain->handOn));
+        std::printf(
+            "  the same with the fastest first: %.3f ms of CPU, %.3f ms of it the drawer's own update\n",
+            medianOf(sorted->work), medianOf(sorted->handOn));
 
         std::vector<double> inbox;
         for (int i = 0; i < 5; ++i) {
@@ -363,8 +379,8 @@ void BM_HomeScaleViews(benchmark::State &state) {
         std::printf("\n  the views alone, with %d servers and %d notifications:\n", kServers, kNotifications);
         report("locations drawer, made to painted list (median of 10)", medianOf(opens), kDrawerGoalMs, state,
                "drawer_open_ms");
-        report("one sweep step reaching the drawer, CPU (median of 200)", medianOf(work), kSweepResultGoalMs,
-               state, "sweep_result_ms");
+        report("one sweep step reaching the drawer, CPU (median of 200)", medianOf(plain->work),
+               kSweepResultGoalMs, state, "sweep_result_ms");
         report("notifications inbox, pushed to painted list (median of 5)", medianOf(inbox), kInboxGoalMs,
                state, "inbox_open_ms");
         std::printf("\n");

@@ -224,6 +224,14 @@ QAccessibleInterface *VirtualList::itemInterface(int index, int part) {
     return item;
 }
 
+void VirtualList::reorder() {
+    _dropInterfaces();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void VirtualList::reset() {
     const int n = count();
     _heights.assign(size_t(n), -1);
@@ -238,11 +246,7 @@ void VirtualList::reset() {
     // Whatever moves asks again when the new items are painted.
     _moving.clear();
     // The items behind the interfaces may have moved: clients ask again.
-    _dropInterfaces();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
+    reorder();
     _measureVisible();
     _updateRange();
     _pointerAt(_pointer);

@@ -87,6 +87,9 @@ public:
     // The items were replaced or their number changed: heights are asked again as they come into
     // view; the scroll position stays where it was (within the new extent).
     void reset();
+    // The same items, as many and as high, in another order: clients of the accessibility
+    // interface ask again; nothing is measured or repainted (the caller repaints what moved).
+    void reorder();
     // The same items drew differently: repaints what is in view, nothing else.
     void refresh();
     void refreshItem(int index);

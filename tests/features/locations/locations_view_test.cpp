@@ -537,6 +537,68 @@ TEST_F(Drawer, LiveResultsAreReadInPlaceAndResortWhenTheyChange) {
     EXPECT_EQ(ServerListItem::pingText(view->rowInput(0)), "10 ms");
 }
 
+// A sweep's results under "fastest first" move only the rows whose latency changed, yet the
+// order is always the one a full sort gives: ties by place in the list, servers without a
+// latency last, many results at once, a latency lost, a favourites-only tab, a search.
+TEST_F(Drawer, FastestFirstKeepsTheFullSortsOrderAsResultsArrive) {
+    LocationsInput::Pings live;
+    LocationsInput in = many(300);
+    for (const Server &s : in.servers)
+        if (s.id % 3 != 0)
+            live[s.id] = 20 + int(s.id * 37 % 90);
+    for (qint64 id = 1; id <= 300; id += 7)
+        in.favourites.insert(id);
+    in.livePings = &live;
+    in.pingsRevision = 1;
+    LocationsView *view = open(in);
+    view->setFastestFirst(true);
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const auto expectFullSortsOrder = [&](const std::string &what) {
+        const QList<Server> expected = LocationsView::filtered(in, view->searchField()->text(),
+                                                               view->favouritesOnly(), true);
+        ASSERT_EQ(view->rowCount(), expected.size()) << what;
+        for (int row = 0; row < view->rowCount(); ++row) {
+            ASSERT_EQ(view->rowInput(row).server.id, expected[row].id) << what << ", row " << row;
+            ASSERT_EQ(view->rowOf(expected[row].id), row) << what;
+        }
+    };
+    expectFullSortsOrder("at the start");
+    const struct {
+        const char *what;
+        int results;
+        bool favouritesOnly;
+        const char *search;
+    } cases[] = {
+        {"one result at a time", 1, false, ""},
+        {"a few at once", 5, false, ""},
+        {"more at once than are moved one by one", 60, false, ""},
+        {"one at a time among the favourites", 1, true, ""},
+        {"one at a time in a search", 1, false, "land"},
+    };
+    quint64 revision = 1;
+    for (const auto &c : cases) {
+        view->setFavouritesOnly(c.favouritesOnly);
+        view->searchField()->setText(QString::fromLatin1(c.search));
+        for (int step = 0; step < 40; ++step) {
+            for (int i = 0; i < c.results; ++i) {
+                const qint64 id = qint64(next(300)) + 1;
+                // Now and then a latency is lost, and ties are common.
+                if (next(10) == 0)
+                    live[id] = std::nullopt;
+                else
+                    live[id] = 20 + int(next(40));
+            }
+            in.pingsRevision = ++revision;
+            view->setInput(in);
+            expectFullSortsOrder(std::string(c.what) + ", step " + std::to_string(step));
+        }
+    }
+}
+
 namespace {
 
 // Every region the widget was asked to paint, in order.

@@ -477,6 +477,26 @@ void DrawerAction::paintEvent(QPaintEvent *) {
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, _label);
 }
 
+namespace {
+
+constexpr int kUnknownLatency = std::numeric_limits<int>::max();
+
+int keyOf(const std::optional<int> &latency) {
+    return latency.value_or(kUnknownLatency);
+}
+
+// Fastest first sorts by this, servers without a latency last; equal ones keep their order.
+int sortKey(const LocationsInput &input, int position) {
+    const auto it = input.latencies().find(input.servers[position].id);
+    return it == input.latencies().end() ? kUnknownLatency : keyOf(it->second);
+}
+
+// More latencies changed at once than this (stored results replaced, say): a new sort is cheaper
+// than moving each row.
+constexpr size_t kMostMoves = 32;
+
+} // namespace
+
 QList<Server> LocationsView::filtered(const LocationsInput &input, const QString &query, bool favouritesOnly,
                                       bool fastestFirst) {
     QList<Server> result;
@@ -502,11 +522,8 @@ std::vector<int> LocationsView::filteredPositions(const LocationsInput &input, c
         // One look-up per server, then a sort of plain numbers: servers without a latency last.
         std::vector<std::pair<int, int>> keyed;
         keyed.reserve(result.size());
-        for (const int position : result) {
-            const auto it = input.latencies().find(input.servers[position].id);
-            const bool known = it != input.latencies().end() && it->second.has_value();
-            keyed.emplace_back(known ? *it->second : std::numeric_limits<int>::max(), position);
-        }
+        for (const int position : result)
+            keyed.emplace_back(sortKey(input, position), position);
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         for (size_t i = 0; i < keyed.size(); ++i)
@@ -632,7 +649,8 @@ ServerListItem::Input LocationsView::rowInput(int row) const {
 }
 
 int LocationsView::rowOf(qint64 serverId) const {
-    return _rowOfId.value(serverId, -1);
+    const int position = _positionOfId.value(serverId, -1);
+    return position < 0 ? -1 : _rowOfPosition[size_t(position)];
 }
 
 void LocationsView::selectRow(int row) {
@@ -657,8 +675,15 @@ void LocationsView::setInput(LocationsInput input) {
         (_favouritesOnly && _input.favourites != before.favourites) ||
         (_fastestFirst && (_input.livePings != before.livePings ||
                            _input.pingsRevision != before.pingsRevision || _input.pings != before.pings));
+    // Only latencies changed while the fastest are first: the servers whose latency changed move.
+    const bool onlyResorted = refilter && _fastestFirst && !serversChanged &&
+                              _input.loading == before.loading &&
+                              !(_favouritesOnly && _input.favourites != before.favourites);
     _applyState();
-    if (refilter) {
+    if (onlyResorted && _moveChangedRows()) {
+        rowsOf(_list).refreshChanged();
+        _announceChanges(before);
+    } else if (refilter) {
         _rebuildList();
     } else {
         rowsOf(_list).refreshChanged();
@@ -744,13 +769,101 @@ void LocationsView::_applyState() {
         static_cast<ProgressPanel *>(_progress)->refresh();
 }
 
+// Each row whose latency changed is taken out and put back where a new sort would place it (by
+// latency, then by place in the servers input), so a sweep's result costs a pass over the rows
+// instead of a sort of them. False, with nothing changed, when too many changed for that.
+bool LocationsView::_moveChangedRows() {
+    if (_keys.size() != _shown.size())
+        return false;
+    // The latencies now and those the rows were sorted by, side by side in the order of the ids:
+    // one pass, no look-up per server.
+    std::vector<size_t> changed;
+    const auto note = [&](qint64 id) {
+        const int row = rowOf(id);
+        if (row >= 0)
+            changed.push_back(size_t(row));
+    };
+    _sortedByNext.clear();
+    auto old = _sortedBy.cbegin();
+    const auto oldEnd = _sortedBy.cend();
+    for (const auto &[id, latency] : _input.latencies()) {
+        for (; old != oldEnd && old->first < id; ++old) {
+            if (old->second != kUnknownLatency)
+                note(old->first);
+        }
+        int before = kUnknownLatency;
+        if (old != oldEnd && old->first == id)
+            before = (old++)->second;
+        const int key = keyOf(latency);
+        if (key != before)
+            note(id);
+        if (changed.size() > kMostMoves)
+            return false;
+        _sortedByNext.emplace_back(id, key);
+    }
+    for (; old != oldEnd; ++old) {
+        if (old->second != kUnknownLatency)
+            note(old->first);
+    }
+    if (changed.size() > kMostMoves)
+        return false;
+    std::swap(_sortedBy, _sortedByNext);
+    if (changed.empty())
+        return true;
+    std::sort(changed.begin(), changed.end());
+    size_t low = changed.front();
+    size_t high = changed.back();
+    std::vector<std::pair<int, int>> moving; // the new key and the place in the servers input
+    for (auto row = changed.rbegin(); row != changed.rend(); ++row) {
+        moving.emplace_back(sortKey(_input, _shown[*row]), _shown[*row]);
+        _shown.erase(_shown.begin() + std::ptrdiff_t(*row));
+        _keys.erase(_keys.begin() + std::ptrdiff_t(*row));
+    }
+    for (const auto &[key, position] : moving) {
+        size_t first = 0;
+        size_t count = _shown.size();
+        while (count > 0) {
+            const size_t half = count / 2;
+            const size_t middle = first + half;
+            if (std::pair(_keys[middle], _shown[middle]) < std::pair(key, position)) {
+                first = middle + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        _shown.insert(_shown.begin() + std::ptrdiff_t(first), position);
+        _keys.insert(_keys.begin() + std::ptrdiff_t(first), key);
+        low = std::min(low, first);
+        high = std::max(high, first);
+    }
+    // A later insertion may have pushed an earlier one on by a place.
+    high = std::min(_shown.size() - 1, high + moving.size());
+    for (size_t row = low; row <= high; ++row)
+        _rowOfPosition[size_t(_shown[row])] = int(row);
+    _list->reorder();
+    return true;
+}
+
 void LocationsView::_rebuildList() {
     const AppLocalizations &l = AppLocalizations::of(this);
     _shown = filteredPositions(_input, _query, _favouritesOnly, _fastestFirst);
-    _rowOfId.clear();
-    _rowOfId.reserve(qsizetype(_shown.size()));
+    _keys.clear();
+    _sortedBy.clear();
+    if (_fastestFirst) {
+        _keys.reserve(_shown.size());
+        for (const int position : _shown)
+            _keys.push_back(sortKey(_input, position));
+        for (const auto &[id, latency] : _input.latencies())
+            _sortedBy.emplace_back(id, keyOf(latency));
+    }
+    _positionOfId.clear();
+    _positionOfId.reserve(_input.servers.size());
+    for (qsizetype position = 0; position < _input.servers.size(); ++position)
+        _positionOfId.insert(_input.servers[position].id, int(position));
+    _rowOfPosition.assign(size_t(_input.servers.size()), -1);
     for (size_t row = 0; row < _shown.size(); ++row)
-        _rowOfId.insert(_input.servers[_shown[row]].id, int(row));
+        _rowOfPosition[size_t(_shown[row])] = int(row);
     rowsOf(_list).forgetPainted();
     _list->reset();
     _emptyText =

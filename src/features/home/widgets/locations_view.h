@@ -115,6 +115,7 @@ protected:
 
 private:
     void _rebuildList();
+    bool _moveChangedRows();
     void _refresh();
     void _applyState();
     void _layout();
@@ -138,7 +139,15 @@ private:
     QWidget *_tabs = nullptr;
     VirtualList *_list = nullptr;
     std::vector<int> _shown;
-    QHash<qint64, int> _rowOfId;
+    // Fastest first: the latency each row was sorted by, and every latency by server id (the
+    // next one is kept for its room).
+    std::vector<int> _keys;
+    std::vector<std::pair<qint64, int>> _sortedBy;
+    std::vector<std::pair<qint64, int>> _sortedByNext;
+    // Where each server stands in the servers input, and the row each place is shown in (-1:
+    // filtered out): a move renumbers rows without a look-up.
+    QHash<qint64, int> _positionOfId;
+    std::vector<int> _rowOfPosition;
     Spinner *_spinner = nullptr;
     ActionButton *_quick = nullptr;
 };
