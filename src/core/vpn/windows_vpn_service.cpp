@@ -258,6 +258,12 @@ QCoro::Task<> WindowsVpnService::_eventsDelivered() {
 
 // ---- Connect --------------------------------------------------------------------------------
 
+QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig splitTunnel) {
+    EnginesAhead notBegun;
+    auto connecting = connect(std::move(config), std::move(splitTunnel), std::move(notBegun));
+    co_await std::move(connecting);
+}
+
 QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig splitTunnel,
                                          EnginesAhead engines) {
     if (_disposed)

@@ -58,7 +58,8 @@ public:
     // connect or dispose stops at its next step without starting anything more and completes
     // without an event of its own. The engines are prepared first, or their preparation begun
     // ahead is taken over (EnginesAhead).
-    QCoro::Task<> connect(VlessConfig config, SplitTunnelConfig splitTunnel, EnginesAhead engines = {});
+    QCoro::Task<> connect(VlessConfig config, SplitTunnelConfig splitTunnel);
+    QCoro::Task<> connect(VlessConfig config, SplitTunnelConfig splitTunnel, EnginesAhead engines);
     // Stops everything; emits "disconnected" and the zero sample.
     QCoro::Task<> disconnect();
     // Synchronous teardown at the end of the owner's life: engines killed, process-id files

@@ -52,6 +52,12 @@ QCoro::Task<> VpnNotifier::connect(Server server) {
     co_await std::move(connecting);
 }
 
+QCoro::Task<> VpnNotifier::connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints) {
+    EnginesAhead notBegun;
+    auto connecting = connect(std::move(server), std::move(endpoints), std::move(notBegun));
+    co_await std::move(connecting);
+}
+
 QCoro::Task<> VpnNotifier::connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints,
                                    EnginesAhead engines) {
     std::optional<QCoro::Task<QList<VlessConfig>>> fetching(std::move(endpoints));

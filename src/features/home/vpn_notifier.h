@@ -48,8 +48,8 @@ public:
     // The same with the subscription's endpoints already on their way (fetchEndpoints started
     // earlier): their failure is the connect's, as if it had fetched them itself. So is that of the
     // engines' preparation when it was begun ahead too.
-    QCoro::Task<> connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints,
-                          EnginesAhead engines = {});
+    QCoro::Task<> connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints);
+    QCoro::Task<> connect(Server server, QCoro::Task<QList<VlessConfig>> endpoints, EnginesAhead engines);
     // The subscription's endpoints as a connect fetches them: the subscription address from the
     // backend, then the subscription. Changes nothing, so it may start before the connect is
     // decided; fails with the texts the connect shows ("No subscription URL available", "No VPN
