@@ -4,9 +4,13 @@
 
 namespace backend_reply {
 
-LocalResponse ok(const Json &data, const QString &message, int status) {
-    return LocalResponse::json(status,
-                               Json{{"success", true}, {"message", json::toStd(message)}, {"data", data}});
+// The data is moved into the envelope, never copied: an inbox of thousands is megabytes.
+LocalResponse ok(Json data, const QString &message, int status) {
+    Json envelope = Json::object();
+    envelope["success"] = true;
+    envelope["message"] = json::toStd(message);
+    envelope["data"] = std::move(data);
+    return LocalResponse::json(status, envelope);
 }
 
 LocalResponse error(int status, const QString &message) {

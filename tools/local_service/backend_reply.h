@@ -9,7 +9,7 @@
 // The backend's envelope: {"success": true, "message", "data"} or {"success": false, "message"}.
 namespace backend_reply {
 
-LocalResponse ok(const Json &data = nullptr, const QString &message = QStringLiteral("OK"), int status = 200);
+LocalResponse ok(Json data = nullptr, const QString &message = QStringLiteral("OK"), int status = 200);
 LocalResponse error(int status, const QString &message);
 
 // The request body as a JSON object; BackendError 400 when it is anything else.

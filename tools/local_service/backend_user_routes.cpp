@@ -52,7 +52,10 @@ Json inbox(const BackendAccount &account) {
         if (!notification.readAt)
             ++unread;
     }
-    return Json{{"notifications", list}, {"unread", unread}};
+    Json reply = Json::object();
+    reply["notifications"] = std::move(list);
+    reply["unread"] = unread;
+    return reply;
 }
 
 LocalResponse markRead(const LocalRequest &request, BackendAccount &account) {

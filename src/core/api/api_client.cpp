@@ -5,8 +5,8 @@
 #include "core/common/app_error.h"
 #include "core/storage/token_storage.h"
 
-#include <QStringDecoder>
 #include <QUrl>
+#include <QUtf8StringView>
 
 #include "core/common/timed_waiter.h"
 
@@ -51,10 +51,9 @@ public:
 };
 
 Json decodeReply(const QByteArray &body) {
-    // The whole body must be strict UTF-8 before it is read as JSON.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = decoder(body);
-    if (decoder.hasError())
+    // The whole body must be strict UTF-8 before it is read as JSON: checked in place, since a
+    // reply of megabytes (a long inbox) need not be converted only to be looked at.
+    if (!QUtf8StringView(body).isValidUtf8())
         throw MalformedReply();
     Json reply;
     try {

@@ -363,6 +363,31 @@ TEST_F(ApiClientTest, ReplyThatIsNotUtf8JsonIsAnUnexpectedResponseEvenOn401) {
     EXPECT_TRUE(storedAccessToken().has_value());
 }
 
+// Strict UTF-8 inside an otherwise well-formed reply: an overlong form, a surrogate, a code point
+// past U+10FFFF and a cut-off sequence are each refused; a BOM-free multi-byte text is taken.
+TEST_F(ApiClientTest, OnlyStrictUtf8RepliesAreRead) {
+    const struct {
+        const char *what;
+        QByteArray text;
+        bool taken;
+    } cases[] = {
+        {"overlong slash", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"cut off", "\xE2\x82", false},
+        {"euro sign and Persian", "\xE2\x82\xAC \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        answer("GET", QStringLiteral("/api/servers"), 200,
+               R"({"success":true,"data":{"city":")" + c.text + R"("}})");
+        if (c.taken)
+            EXPECT_NO_THROW(test::waitFor(ApiClient::get(QStringLiteral("/api/servers"), false)));
+        else
+            expectApiFailure(ApiClient::get(QStringLiteral("/api/servers"), false), {0, kUnexpected, true});
+    }
+}
+
 // A reply nested far deeper than any real one would overflow the stack wherever it is copied or
 // written out: it is refused as it is read.
 TEST_F(ApiClientTest, ReplyNestedTooDeeplyIsAnUnexpectedResponse) {
