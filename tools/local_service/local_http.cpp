@@ -38,9 +38,7 @@ Json LocalRequest::json() const {
 }
 
 LocalResponse LocalResponse::json(int status, const Json &body) {
-    // The same bytes as json::compact's, without the round trip through UTF-16.
-    return raw(status, QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace)),
-               "application/json; charset=utf-8");
+    return raw(status, json::compactUtf8(body), "application/json; charset=utf-8");
 }
 
 LocalResponse LocalResponse::raw(int status, QByteArray body, QByteArray contentType) {

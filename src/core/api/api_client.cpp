@@ -162,7 +162,7 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
             request.headers.append({"authorization", "Bearer " + accessToken->toUtf8()});
     }
     if (body)
-        request.body = json::compact(*body).toUtf8();
+        request.body = json::compactUtf8(*body);
 
     // Each exchange on a connection of its own, closed when it ends. (No co_await inside a
     // conditional expression: GCC 12 miscompiles it.)

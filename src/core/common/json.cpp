@@ -37,8 +37,20 @@ void appendPretty(std::string &text, const Json &value, int depth) {
     text.append(piece, from, std::string::npos);
 }
 
+namespace {
+
+std::string compactText(const Json &value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
 QString compact(const Json &value) {
-    return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return fromStd(compactText(value));
+}
+
+QByteArray compactUtf8(const Json &value) {
+    return QByteArray::fromStdString(compactText(value));
 }
 
 bool withinDepth(QByteArrayView utf8, int limit) {

@@ -21,6 +21,8 @@ QString fromStd(const std::string &text);
 QString pretty(const Json &value);
 // No whitespace at all.
 QString compact(const Json &value);
+// The same as UTF-8 bytes, without passing through UTF-16: for what is sent or stored.
+QByteArray compactUtf8(const Json &value);
 // The value in the pretty() form as it reads nested `depth` levels deep in a larger pretty()
 // document, appended as UTF-8: the lines after its first are indented two spaces per level. Lets a
 // large document be written piece by piece instead of being held as one value.

@@ -197,7 +197,7 @@ QCoro::Task<Json> Preferences::_read() {
 
 QCoro::Task<void> Preferences::_write(Json object) {
     const QString path = co_await _getFile();
-    const QByteArray text = json::compact(object).toUtf8();
+    const QByteArray text = json::compactUtf8(object);
     auto work = [path, text] { writePreferencesFile(path, text); };
     QCoro::Task<void> writing = runInBackground(std::move(work));
     co_await writing;

@@ -773,8 +773,6 @@ void LocationsView::_applyState() {
 // latency, then by place in the servers input), so a sweep's result costs a pass over the rows
 // instead of a sort of them. False, with nothing changed, when too many changed for that.
 bool LocationsView::_moveChangedRows() {
-    if (_keys.size() != _shown.size())
-        return false;
     // The latencies now and those the rows were sorted by, side by side in the order of the ids:
     // one pass, no look-up per server.
     std::vector<size_t> changed;
@@ -813,27 +811,19 @@ bool LocationsView::_moveChangedRows() {
     std::sort(changed.begin(), changed.end());
     size_t low = changed.front();
     size_t high = changed.back();
-    std::vector<std::pair<int, int>> moving; // the new key and the place in the servers input
+    std::vector<int> moving; // places in the servers input
     for (auto row = changed.rbegin(); row != changed.rend(); ++row) {
-        moving.emplace_back(sortKey(_input, _shown[*row]), _shown[*row]);
+        moving.push_back(_shown[*row]);
         _shown.erase(_shown.begin() + std::ptrdiff_t(*row));
-        _keys.erase(_keys.begin() + std::ptrdiff_t(*row));
     }
-    for (const auto &[key, position] : moving) {
-        size_t first = 0;
-        size_t count = _shown.size();
-        while (count > 0) {
-            const size_t half = count / 2;
-            const size_t middle = first + half;
-            if (std::pair(_keys[middle], _shown[middle]) < std::pair(key, position)) {
-                first = middle + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        _shown.insert(_shown.begin() + std::ptrdiff_t(first), position);
-        _keys.insert(_keys.begin() + std::ptrdiff_t(first), key);
+    // The rows left keep the latencies they were sorted by, so the input's are theirs.
+    const auto before = [this](int a, int b) {
+        return std::pair(sortKey(_input, a), a) < std::pair(sortKey(_input, b), b);
+    };
+    for (const int position : moving) {
+        const auto at = std::lower_bound(_shown.begin(), _shown.end(), position, before);
+        const size_t first = size_t(at - _shown.begin());
+        _shown.insert(at, position);
         low = std::min(low, first);
         high = std::max(high, first);
     }
@@ -848,12 +838,8 @@ bool LocationsView::_moveChangedRows() {
 void LocationsView::_rebuildList() {
     const AppLocalizations &l = AppLocalizations::of(this);
     _shown = filteredPositions(_input, _query, _favouritesOnly, _fastestFirst);
-    _keys.clear();
     _sortedBy.clear();
     if (_fastestFirst) {
-        _keys.reserve(_shown.size());
-        for (const int position : _shown)
-            _keys.push_back(sortKey(_input, position));
         for (const auto &[id, latency] : _input.latencies())
             _sortedBy.emplace_back(id, keyOf(latency));
     }

@@ -139,9 +139,8 @@ private:
     QWidget *_tabs = nullptr;
     VirtualList *_list = nullptr;
     std::vector<int> _shown;
-    // Fastest first: the latency each row was sorted by, and every latency by server id (the
-    // next one is kept for its room).
-    std::vector<int> _keys;
+    // Fastest first: every latency the rows were sorted by, by server id (the next one is kept for
+    // its room).
     std::vector<std::pair<qint64, int>> _sortedBy;
     std::vector<std::pair<qint64, int>> _sortedByNext;
     // Where each server stands in the servers input, and the row each place is shown in (-1:

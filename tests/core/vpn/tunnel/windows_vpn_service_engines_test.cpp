@@ -62,33 +62,22 @@ protected:
         }
         return seen;
     }
-    int requestsTo(const QString &path) const {
-        int n = 0;
-        for (const LocalRequest &request : local.requests())
-            n += request.path == path ? 1 : 0;
-        return n;
-    }
 
     QTemporaryDir emptyShipped;
 };
 
 const QString kXrayReleaseApi = QStringLiteral("/repos/XTLS/Xray-core/releases/latest");
 const QString kSingboxReleaseApi = QStringLiteral("/repos/SagerNet/sing-box/releases/latest");
+// Xray's steps, then sing-box's, each downloading in several steps.
+const QStringList kBothDownloaded{QStringLiteral("checking-version"), QStringLiteral("downloading"),
+                                  QStringLiteral("extracting"),       QStringLiteral("ready"),
+                                  QStringLiteral("checking-version"), QStringLiteral("downloading"),
+                                  QStringLiteral("extracting"),       QStringLiteral("ready")};
 
 TEST_F(Preparation, ProgressOfBothEnginesComesBeforeTheTunnelIsUp) {
     publishEngines();
     connectAndWait();
-    QStringList stages;
-    for (const ServiceEvent &event : events) {
-        if (event.kind == ServiceEvent::Kind::progress &&
-            (stages.isEmpty() || stages.last() != event.progress.stage))
-            stages.append(event.progress.stage);
-    }
-    // Xray's steps, then sing-box's, each downloading in several steps.
-    EXPECT_EQ(stages, (QStringList{QStringLiteral("checking-version"), QStringLiteral("downloading"),
-                                   QStringLiteral("extracting"), QStringLiteral("ready"),
-                                   QStringLiteral("checking-version"), QStringLiteral("downloading"),
-                                   QStringLiteral("extracting"), QStringLiteral("ready")}));
+    EXPECT_EQ(stages(), kBothDownloaded);
     const QStringList seen = described();
     EXPECT_EQ(seen.first(), QStringLiteral("connecting"));
     EXPECT_GT(seen.indexOf(QStringLiteral("connected")), seen.lastIndexOf(QStringLiteral("progress ready")));
@@ -142,7 +131,7 @@ TEST_F(Preparation, APreparationBegunAheadIsJoinedAndNotRepeated) {
     publishEngines();
     local.injectFault(QStringLiteral("/XTLS/Xray-core/releases/download/*"), Fault::delay(600), 1);
     EnginesAhead ahead = EnginesAhead::start();
-    ASSERT_TRUE(test::waitUntil([&] { return requestsTo(kXrayReleaseApi) == 1; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return local.requestCount(kXrayReleaseApi) == 1; }, 5000));
     test::runFor(100);
     EXPECT_TRUE(events.isEmpty()) << "nothing reaches the service's streams before its connect";
 
@@ -150,12 +139,9 @@ TEST_F(Preparation, APreparationBegunAheadIsJoinedAndNotRepeated) {
     ASSERT_TRUE(waitForStatus(VpnStatus::connected)) << described().join(", ").toStdString();
     EXPECT_EQ(described().first(), QStringLiteral("connecting"));
     // Xray's latest report before the join comes first, then everything after it.
-    EXPECT_EQ(stages(), (QStringList{QStringLiteral("checking-version"), QStringLiteral("downloading"),
-                                     QStringLiteral("extracting"), QStringLiteral("ready"),
-                                     QStringLiteral("checking-version"), QStringLiteral("downloading"),
-                                     QStringLiteral("extracting"), QStringLiteral("ready")}));
-    EXPECT_EQ(requestsTo(kXrayReleaseApi), 1);
-    EXPECT_EQ(requestsTo(kSingboxReleaseApi), 1);
+    EXPECT_EQ(stages(), kBothDownloaded);
+    EXPECT_EQ(local.requestCount(kXrayReleaseApi), 1);
+    EXPECT_EQ(local.requestCount(kSingboxReleaseApi), 1);
 }
 
 // Ended before the connect comes: the connect takes its outcome as it stands. A failure is the
@@ -163,7 +149,7 @@ TEST_F(Preparation, APreparationBegunAheadIsJoinedAndNotRepeated) {
 // had prepared Xray itself; the next connect prepares afresh.
 TEST_F(Preparation, AFailedPreparationBegunAheadIsTheConnectsFailure) {
     EnginesAhead ahead = EnginesAhead::start();
-    ASSERT_TRUE(test::waitUntil([&] { return requestsTo(kXrayReleaseApi) == 1; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return local.requestCount(kXrayReleaseApi) == 1; }, 5000));
     // Ended well before the connect: the release host answers at once.
     test::runFor(1000);
     publishEngines();
@@ -173,13 +159,13 @@ TEST_F(Preparation, AFailedPreparationBegunAheadIsTheConnectsFailure) {
     EXPECT_THROW(test::rethrow(failure), SingboxDownloadException);
     EXPECT_EQ(described().first(), QStringLiteral("connecting"));
     EXPECT_EQ(described().last(), QStringLiteral("error"));
-    EXPECT_EQ(requestsTo(kXrayReleaseApi), 1);
-    EXPECT_EQ(requestsTo(kSingboxReleaseApi), 0);
+    EXPECT_EQ(local.requestCount(kXrayReleaseApi), 1);
+    EXPECT_EQ(local.requestCount(kSingboxReleaseApi), 0);
     expectNothingLeft({});
 
     connectAndWait();
-    EXPECT_EQ(requestsTo(kXrayReleaseApi), 2);
-    EXPECT_EQ(requestsTo(kSingboxReleaseApi), 1);
+    EXPECT_EQ(local.requestCount(kXrayReleaseApi), 2);
+    EXPECT_EQ(local.requestCount(kSingboxReleaseApi), 1);
 }
 
 } // namespace
