@@ -477,8 +477,9 @@ TEST_F(AccessibleApp, SettingsSwitchAndChipsWorkFromTheKeyboard) {
     EXPECT_FALSE(group->child(chosen)->state().checked);
 }
 
-// Signing in from the keyboard: the home page takes the focus from the sign-in page, and no
-// caption button above the pages is reached (or ringed) on the way.
+// Signing in from the keyboard: the home page itself takes the focus from the sign-in page. The
+// Tab order does not pick a control for it (a caption button above the pages, or the first row
+// of the sidebar), which would be ringed as if Tab had been pressed.
 TEST_F(AccessibleApp, AfterSigningInTheKeyboardIsOnTheHomePage) {
     startApp(false);
     LoginScreen *login = nullptr;
@@ -489,14 +490,11 @@ TEST_F(AccessibleApp, AfterSigningInTheKeyboardIsOnTheHomePage) {
     QWidget *password = login->passwordField()->input();
     password->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(password->hasFocus());
-    QWidget *minimize =
-        qobject_cast<QWidget *>(control(QAccessible::Button, QStringLiteral("Minimize"))->object());
-    ASSERT_NE(minimize, nullptr);
-    QStringList outsideThePages;
+    QStringList reached;
     const QMetaObject::Connection watch =
         QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
-            if (now && !root->navigator()->isAncestorOf(now))
-                outsideThePages.append(QString::fromLatin1(now->metaObject()->className()));
+            reached.append(now ? QString::fromLatin1(now->metaObject()->className())
+                               : QStringLiteral("none"));
         });
     test::keyPress(password, Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil(
@@ -507,10 +505,11 @@ TEST_F(AccessibleApp, AfterSigningInTheKeyboardIsOnTheHomePage) {
         15000));
     QCoreApplication::processEvents();
     QObject::disconnect(watch);
-    QWidget *focused = QApplication::focusWidget();
-    ASSERT_NE(focused, nullptr);
-    EXPECT_TRUE(focused == home || home->isAncestorOf(focused)) << focused->metaObject()->className();
-    EXPECT_TRUE(outsideThePages.isEmpty()) << outsideThePages.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), home);
+    EXPECT_EQ(reached, QStringList{QString::fromLatin1(home->metaObject()->className())});
+    QWidget *minimize =
+        qobject_cast<QWidget *>(control(QAccessible::Button, QStringLiteral("Minimize"))->object());
+    ASSERT_NE(minimize, nullptr);
     const QList<QWidget *> rings = minimize->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     EXPECT_TRUE(std::none_of(rings.begin(), rings.end(), [](QWidget *w) { return w->isVisible(); }))
         << "no ring on Minimize";
