@@ -16,6 +16,7 @@
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/virtual_list.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -80,6 +81,7 @@ void NotificationsScreen::_reload() {
 
 QCoro::Task<void> NotificationsScreen::_run(int generation) {
     QPointer<NotificationsScreen> self(this);
+    _holdFocus();
     _clearArea();
     _state = LoadState::loading;
     _spinner->show();
@@ -94,6 +96,27 @@ QCoro::Task<void> NotificationsScreen::_run(int generation) {
     if (!self || generation != _generation)
         co_return;
     _show(loaded);
+}
+
+// Hiding the focused list (or another widget of the area) would hand the keyboard focus on along
+// the Tab order; the page holds it while the area loads, and the list takes it back, on the same
+// card, when it shows again.
+void NotificationsScreen::_holdFocus() {
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return;
+    bool inArea = false;
+    for (QWidget *w : {static_cast<QWidget *>(_list), static_cast<QWidget *>(_telegram.data()),
+                       static_cast<QWidget *>(_empty.data())})
+        inArea = inArea || (w && (w == focused || w->isAncestorOf(focused)));
+    if (!inArea)
+        return;
+    if (_list->hasFocus()) {
+        _returnFocus = true;
+        const int current = _list->currentIndex();
+        _focusedCard = current >= 0 && current < _list->count() ? _rows->notifications()[current].id : -1;
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 // The area's widgets go once control is back in the event loop: Retry, for one, clears the area
@@ -121,6 +144,7 @@ void NotificationsScreen::_show(const std::optional<Loaded> &loaded) {
         connect(_empty, &EmptyMessage::actionTriggered, this, &NotificationsScreen::_reload);
         _applyTexts();
         _empty->show();
+        _returnFocus = false;
         _layoutArea();
         return;
     }
@@ -150,7 +174,15 @@ void NotificationsScreen::_show(const std::optional<Loaded> &loaded) {
         if (anchorId && _rows->indexOf(*anchorId) >= 0)
             _list->scrollToAnchor(_rows->indexOf(*anchorId), anchorOffset);
         _list->show();
+        // Unless the person has moved on meanwhile.
+        if (_returnFocus && hasFocus()) {
+            const int card = _rows->indexOf(_focusedCard);
+            if (card >= 0)
+                _list->setCurrent(card);
+            _list->setFocus(Qt::OtherFocusReason);
+        }
     }
+    _returnFocus = false;
     _layoutArea();
 }
 

@@ -53,6 +53,7 @@ private:
     QCoro::Task<Loaded> _load();
     QCoro::Task<void> _run(int generation);
     void _show(const std::optional<Loaded> &loaded);
+    void _holdFocus();
     void _clearArea();
     void _applyTexts();
     QCoro::Task<void> _markRead(qint64 id);
@@ -73,4 +74,7 @@ private:
     LoadState _state = LoadState::loading;
     int _generation = 0;
     bool _telegramBusy = false;
+    // The list had the keyboard focus when the area began to load, on this card.
+    bool _returnFocus = false;
+    qint64 _focusedCard = -1;
 };

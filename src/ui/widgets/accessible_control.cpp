@@ -11,6 +11,8 @@
 
 namespace {
 
+bool isFocusRing(const QObject *object);
+
 // One item of a control: its own role, name and state, inside its control's geometry.
 class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -107,13 +109,15 @@ public:
         s.disabled = s.disabled || own.disabled;
         return s;
     }
-    int childCount() const override { return _itemCount() + QAccessibleWidget::childCount(); }
+    int childCount() const override { return _itemCount() + int(_widgetChildren().size()); }
     QAccessibleInterface *child(int index) const override {
         const int items = _itemCount();
         if (index < 0)
             return nullptr;
-        if (index >= items)
-            return QAccessibleWidget::child(index - items);
+        if (index >= items) {
+            const QList<QAccessibleInterface *> widgets = _widgetChildren();
+            return index - items < widgets.size() ? widgets.at(index - items) : nullptr;
+        }
         while (_itemIds.size() <= index) {
             auto *item = new ItemAccessible(widget(), static_cast<int>(_itemIds.size()));
             _itemIds.append(QAccessible::registerAccessibleInterface(item));
@@ -124,7 +128,7 @@ public:
         for (int i = 0; i < _itemIds.size() && i < _itemCount(); ++i)
             if (QAccessible::accessibleInterface(_itemIds.at(i)) == child)
                 return i;
-        const int own = QAccessibleWidget::indexOfChild(child);
+        const int own = static_cast<int>(_widgetChildren().indexOf(child));
         return own < 0 ? -1 : own + _itemCount();
     }
     QAccessibleInterface *focusChild() const override {
@@ -138,7 +142,10 @@ public:
         for (int i = 0; i < items.size(); ++i)
             if (items.at(i).rect.contains(local))
                 return child(i);
-        return QAccessibleWidget::childAt(x, y);
+        for (QAccessibleInterface *child : _widgetChildren())
+            if (!child->state().invisible && child->rect().contains(x, y))
+                return child;
+        return nullptr;
     }
 
     QStringList actionNames() const override {
@@ -156,6 +163,17 @@ public:
 
 private:
     int _itemCount() const { return static_cast<int>(_control->accessibleItems().size()); }
+    // The widgets inside the control, as the toolkit lists them, but for the focus ring: that is
+    // the control's own drawing of where the keyboard is, not a thing of its own.
+    QList<QAccessibleInterface *> _widgetChildren() const {
+        QList<QAccessibleInterface *> children;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface *child = QAccessibleWidget::child(i);
+            if (child && !isFocusRing(child->object()))
+                children.append(child);
+        }
+        return children;
+    }
 
     AccessibleControl *_control;
     mutable QList<QAccessible::Id> _itemIds;
@@ -187,6 +205,10 @@ protected:
         painter.drawRoundedRect(box, radius, radius);
     }
 };
+
+bool isFocusRing(const QObject *object) {
+    return dynamic_cast<const FocusRing *>(object) != nullptr;
+}
 
 // Space and Enter press the control, the arrows move among its items, and the focus ring shows
 // where the keyboard is.

@@ -1,5 +1,6 @@
 #include "ui/widgets/app_navigator.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QResizeEvent>
@@ -21,6 +22,21 @@ void setOpacity(QWidget *page, double opacity) {
         page->setGraphicsEffect(effect);
     }
     effect->setOpacity(opacity);
+}
+
+// The keyboard focus inside a page that goes moves to the page that comes: hiding the focused
+// page would hand it on along the Tab order instead, which runs into the caption buttons above
+// every page (and rings the one it reaches as if Tab had been pressed).
+void passFocus(const QList<QWidget *> &leaving, QWidget *coming) {
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !coming)
+        return;
+    for (QWidget *page : leaving) {
+        if (page && page != coming && (page == focused || page->isAncestorOf(focused))) {
+            coming->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -83,6 +99,12 @@ void AppNavigator::replace(QWidget *page) {
     const QList<Route> old = _routes;
     _routes = {Route{page, RouteTransition::none}};
     page->setParent(this);
+    page->setGeometry(rect());
+    page->show();
+    QList<QWidget *> leaving;
+    for (const Route &r : old)
+        leaving.append(r.page);
+    passFocus(leaving, page);
     for (const Route &r : old) {
         if (r.page && r.page != page) {
             r.page->hide();
@@ -101,6 +123,9 @@ void AppNavigator::replaceTop(QWidget *page) {
         _routes.removeLast();
     _routes.append(Route{page, RouteTransition::none});
     page->setParent(this);
+    page->setGeometry(rect());
+    page->show();
+    passFocus({old}, page);
     if (old && old != page) {
         old->hide();
         old->deleteLater();
@@ -118,6 +143,7 @@ void AppNavigator::push(QWidget *page, RouteTransition transition) {
     page->setGeometry(rect());
     page->show();
     page->raise();
+    passFocus({below}, page);
     if (transition == RouteTransition::authPage && below)
         _animate(page, below, true, kPushMs);
     else
@@ -135,6 +161,7 @@ void AppNavigator::pop() {
     if (below) {
         below->setGeometry(rect());
         below->show();
+        passFocus({leaving.page}, below);
     }
     if (leaving.transition == RouteTransition::authPage && leaving.page && below) {
         _removeAfter = leaving.page;

@@ -16,37 +16,43 @@ constexpr int kFrameMs = 16;
 // Background measuring runs in slices this long, between other events.
 constexpr qint64 kSliceNs = 4'000'000;
 
-quint64 keyOf(int index, int part) {
-    return (quint64(quint32(index)) << 16) | quint64(quint16(part));
-}
-
-// One item, or one part of an item, as an accessibility client sees it.
+// One item, or one part of an item, as an accessibility client sees it. It is bound to the
+// item's key, so a keyed item's interface follows its item when the items move.
 class ItemInterface : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ItemInterface(VirtualList *list, int index, int part) : _list(list), _index(index), _part(part) {}
+    ItemInterface(VirtualList *list, qint64 key, int part) : _list(list), _key(key), _part(part) {}
 
-    bool isValid() const override { return _list && _index >= 0 && _index < _list->count(); }
+    VirtualList *list() const { return _list; }
+    int part() const { return _part; }
+    // Where its item is now; -1 once the item is gone.
+    int index() const { return _list ? _list->delegate().indexOfKey(_key) : -1; }
+
+    bool isValid() const override {
+        const int i = index();
+        return i >= 0 && _part <= _list->delegate().partCount(i);
+    }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return _list ? _list->window()->windowHandle() : nullptr; }
     QAccessibleInterface *parent() const override {
         if (!_list)
             return nullptr;
         return _part == 0 ? QAccessible::queryAccessibleInterface(_list.data())
-                          : _list->itemInterface(_index, 0);
+                          : _list->itemInterface(index(), 0);
     }
     QAccessibleInterface *child(int i) const override {
         if (!isValid() || _part != 0 || i < 0 || i >= childCount())
             return nullptr;
-        return _list->itemInterface(_index, i + 1);
+        return _list->itemInterface(index(), i + 1);
     }
     int childCount() const override {
-        return isValid() && _part == 0 ? _list->delegate().partCount(_index) : 0;
+        return isValid() && _part == 0 ? _list->delegate().partCount(index()) : 0;
     }
     int indexOfChild(const QAccessibleInterface *child) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (_list->itemInterface(_index, i + 1) == child)
-                return i;
-        return -1;
+        const auto *item = dynamic_cast<const ItemInterface *>(child);
+        if (!item || _part != 0 || item->_list != _list || item->_key != _key || item->_part < 1 ||
+            !item->isValid())
+            return -1;
+        return item->_part - 1;
     }
     QAccessibleInterface *childAt(int x, int y) const override {
         for (int i = 0; i < childCount(); ++i) {
@@ -57,18 +63,18 @@ public:
         return nullptr;
     }
     QAccessibleInterface *focusChild() const override {
-        if (!isValid() || _part != 0 || _list->currentIndex() != _index || _list->currentPart() == 0)
+        if (!isValid() || _part != 0 || _list->currentIndex() != index() || _list->currentPart() == 0)
             return nullptr;
-        return _list->itemInterface(_index, _list->currentPart());
+        return _list->itemInterface(index(), _list->currentPart());
     }
     QString text(QAccessible::Text t) const override {
         if (!isValid())
             return {};
         switch (t) {
         case QAccessible::Name:
-            return _list->delegate().name(_index, _part);
+            return _list->delegate().name(index(), _part);
         case QAccessible::Description:
-            return _list->delegate().description(_index, _part);
+            return _list->delegate().description(index(), _part);
         default:
             return {};
         }
@@ -77,8 +83,9 @@ public:
     QRect rect() const override {
         if (!isValid())
             return {};
-        const QRect item = _list->itemRect(_index);
-        const QRect box = _part == 0 ? item : _list->delegate().partRect(_index, _part, item);
+        const int i = index();
+        const QRect item = _list->itemRect(i);
+        const QRect box = _part == 0 ? item : _list->delegate().partRect(i, _part, item);
         return QRect(_list->viewport()->mapToGlobal(box.topLeft()), box.size());
     }
     QAccessible::Role role() const override {
@@ -90,12 +97,13 @@ public:
             s.invalid = true;
             return s;
         }
-        s = _list->delegate().state(_index, _part);
+        const int i = index();
+        s = _list->delegate().state(i, _part);
         s.focusable = true;
         if (_part == 0)
             s.selectable = true;
-        s.focused = _list->hasFocus() && _list->currentIndex() == _index && _list->currentPart() == _part;
-        const QRect box = _list->itemRect(_index);
+        s.focused = _list->hasFocus() && _list->currentIndex() == i && _list->currentPart() == _part;
+        const QRect box = _list->itemRect(i);
         if (!_list->viewport()->rect().intersects(box))
             s.offscreen = true;
         if (!_list->isVisible())
@@ -108,9 +116,9 @@ public:
     }
 
     QStringList actionNames() const override {
-        if (!isValid() || !_list->delegate().pressable(_index, _part))
+        if (!isValid() || !_list->delegate().pressable(index(), _part))
             return {QAccessibleActionInterface::setFocusAction()};
-        const QAccessible::State s = _list->delegate().state(_index, _part);
+        const QAccessible::State s = _list->delegate().state(index(), _part);
         QStringList names{QAccessibleActionInterface::setFocusAction()};
         names.prepend(s.checkable ? QAccessibleActionInterface::toggleAction()
                                   : QAccessibleActionInterface::pressAction());
@@ -121,17 +129,17 @@ public:
             return;
         if (name == QAccessibleActionInterface::setFocusAction()) {
             _list->setFocus(Qt::OtherFocusReason);
-            _list->setCurrent(_index, _part);
+            _list->setCurrent(index(), _part);
         } else if (name == QAccessibleActionInterface::pressAction() ||
                    name == QAccessibleActionInterface::toggleAction()) {
-            _list->activate(_index, _part);
+            _list->activate(index(), _part);
         }
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     QPointer<VirtualList> _list;
-    int _index;
+    qint64 _key;
     int _part;
 };
 
@@ -144,11 +152,14 @@ public:
     QAccessibleInterface *child(int index) const override {
         return index >= 0 && index < childCount() ? list()->itemInterface(index, 0) : nullptr;
     }
+    // The item knows its place: a client that walks the items one sibling after the other asks
+    // this at every step.
     int indexOfChild(const QAccessibleInterface *child) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (list()->itemInterface(i, 0) == child)
-                return i;
-        return -1;
+        const auto *item = dynamic_cast<const ItemInterface *>(child);
+        if (!item || item->list() != list() || item->part() != 0)
+            return -1;
+        const int index = item->index();
+        return index >= 0 && list()->itemInterface(index, 0) == child ? index : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override {
         const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
@@ -186,6 +197,9 @@ VirtualList::VirtualList(std::unique_ptr<VirtualListDelegate> delegate, int spac
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(56);
     _clock.start();
+    // Named, as a child, for tests that step through it.
+    _hoverFade.setParent(this);
+    _hoverFade.setObjectName(QStringLiteral("virtual-list-hover"));
     _hoverFade.setStartValue(0.0);
     _hoverFade.setEndValue(1.0);
     _hoverFade.setDuration(kHoverMs);
@@ -216,20 +230,16 @@ void VirtualList::_dropInterfaces() {
 QAccessibleInterface *VirtualList::itemInterface(int index, int part) {
     if (index < 0 || index >= count() || part < 0 || part > _delegate->partCount(index))
         return nullptr;
-    const quint64 key = keyOf(index, part);
+    const std::pair<qint64, int> key(_delegate->key(index), part);
     if (const auto found = _interfaces.constFind(key); found != _interfaces.cend())
         return QAccessible::accessibleInterface(*found);
-    auto *item = new ItemInterface(this, index, part);
+    auto *item = new ItemInterface(this, key.first, part);
     _interfaces.insert(key, QAccessible::registerAccessibleInterface(item));
     return item;
 }
 
 void VirtualList::reorder() {
-    _dropInterfaces();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
+    _itemsMoved(false);
 }
 
 void VirtualList::reset() {
@@ -237,22 +247,65 @@ void VirtualList::reset() {
     _heights.assign(size_t(n), -1);
     _unmeasured = n;
     _topsDirty = true;
-    if (_current >= n)
-        _current = n - 1;
     if (_hover >= n)
         _hover = -1;
     _leaving = -1;
-    _pressed = -1;
     // Whatever moves asks again when the new items are painted.
     _moving.clear();
-    // The items behind the interfaces may have moved: clients ask again.
-    reorder();
+    _itemsMoved(true);
+    _pressed = -1;
     _measureVisible();
     _updateRange();
     _pointerAt(_pointer);
     viewport()->update();
     if (_unmeasured > 0)
         _background.start();
+}
+
+// Keyed items take their interfaces, their current place and a press under way along; the
+// others keep their place, and their interfaces go, since another item may stand there now.
+void VirtualList::_itemsMoved(bool replaced) {
+    const int n = count();
+    const bool keyed = _delegate->keyed();
+    const int before = _current;
+    const qint64 keyBefore = _currentKey;
+    if (keyed) {
+        for (auto it = _interfaces.begin(); it != _interfaces.end();) {
+            const int index = _delegate->indexOfKey(it.key().first);
+            if (index < 0 || it.key().second > _delegate->partCount(index)) {
+                QAccessible::deleteAccessibleInterface(*it);
+                it = _interfaces.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    } else {
+        _dropInterfaces();
+    }
+    if (_current >= 0) {
+        const int followed = keyed ? _delegate->indexOfKey(_currentKey) : -1;
+        // An item that is gone leaves the one now in its place current.
+        _current = followed >= 0 ? followed : std::min(_current, n - 1);
+    }
+    if (_current >= 0) {
+        _currentKey = _delegate->key(_current);
+        _currentPart = std::clamp(_currentPart, 0, _delegate->partCount(_current));
+    } else {
+        _currentKey = -1;
+    }
+    if (_pressed >= 0 && !replaced)
+        _pressed = keyed ? _delegate->indexOfKey(_pressedKey) : _pressed;
+    if (_current != before && !replaced) {
+        refreshItem(before);
+        refreshItem(_current);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+    // The element a screen reader was on is another one now (or its interface went).
+    if (_current >= 0 && (!keyed || _currentKey != keyBefore))
+        _announceCurrent();
 }
 
 void VirtualList::setBackground(std::function<QColor()> colour) {
@@ -489,8 +542,13 @@ void VirtualList::setScrollOffset(int offset) {
 }
 
 void VirtualList::setCurrent(int index, int part) {
+    _moveCurrent(index, part, true);
+}
+
+void VirtualList::_moveCurrent(int index, int part, bool scroll) {
     if (count() == 0) {
         _current = -1;
+        _currentKey = -1;
         return;
     }
     index = std::clamp(index, 0, count() - 1);
@@ -500,14 +558,20 @@ void VirtualList::setCurrent(int index, int part) {
     const int before = _current;
     _current = index;
     _currentPart = part;
-    scrollToItem(index);
+    _currentKey = _delegate->key(index);
+    if (scroll)
+        scrollToItem(index);
     refreshItem(before);
     refreshItem(index);
-    if (hasFocus() && QAccessible::isActive()) {
-        if (QAccessibleInterface *item = itemInterface(index, part)) {
-            QAccessibleEvent event(item, QAccessible::Focus);
-            QAccessible::updateAccessibility(&event);
-        }
+    _announceCurrent();
+}
+
+void VirtualList::_announceCurrent() {
+    if (!hasFocus() || _current < 0 || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *item = itemInterface(_current, _currentPart)) {
+        QAccessibleEvent event(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -549,7 +613,7 @@ void VirtualList::paintEvent(QPaintEvent *event) {
     const int top = verticalScrollBar()->value();
     int first = int(std::upper_bound(_tops.begin(), _tops.end() - 1, top + dirty.top()) - _tops.begin()) - 1;
     const double fade =
-        _hoverFade.state() == QAbstractAnimation::Running ? _hoverFade.currentValue().toDouble() : 1.0;
+        _hoverFade.state() == QAbstractAnimation::Stopped ? 1.0 : _hoverFade.currentValue().toDouble();
     for (int i = std::max(0, first); i < count(); ++i) {
         const QRect box = itemRect(i);
         if (box.top() > dirty.bottom())
@@ -561,7 +625,7 @@ void VirtualList::paintEvent(QPaintEvent *event) {
             state.hover = fade;
             state.hoveredPart = _hoverPart;
         } else if (i == _leaving) {
-            state.hover = 1.0 - fade;
+            state.hover = _leavingFrom * (1.0 - fade);
         }
         if (hasFocus() && i == _current)
             state.focusedPart = _currentPart;
@@ -611,6 +675,12 @@ void VirtualList::_setHover(int index, int part) {
         }
         return;
     }
+    // The row left fades out from as far as it had faded in. A row still fading out from an
+    // earlier move is painted at rest now: no later frame of the fade paints it.
+    const bool fading = _hoverFade.state() != QAbstractAnimation::Stopped;
+    if (_leaving >= 0 && _leaving != index)
+        refreshItem(_leaving);
+    _leavingFrom = fading ? _hoverFade.currentValue().toDouble() : 1.0;
     _leaving = _hover;
     _hover = index;
     _hoverPart = part;
@@ -648,6 +718,7 @@ bool VirtualList::viewportEvent(QEvent *event) {
         if (mouse->button() == Qt::LeftButton) {
             _pressed = indexAt(mouse->position().toPoint());
             _pressedPart = _pressed >= 0 ? _partAt(_pressed, mouse->position().toPoint()) : -1;
+            _pressedKey = _pressed >= 0 ? _delegate->key(_pressed) : -1;
         }
         break;
     }
@@ -660,8 +731,8 @@ bool VirtualList::viewportEvent(QEvent *event) {
         const bool same = index >= 0 && index == _pressed && part == _pressedPart;
         _pressed = -1;
         if (same) {
-            _current = index;
-            _currentPart = part;
+            // What was tapped is where the keyboard goes on from; it is in view already.
+            _moveCurrent(index, part, false);
             activate(index, part);
             return true;
         }
@@ -701,8 +772,12 @@ void VirtualList::keyPressEvent(QKeyEvent *event) {
         break;
     case Qt::Key_Right:
     case Qt::Key_Left: {
-        // Toward the parts at the end of the row, in reading order.
-        const bool forward = (event->key() == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight);
+        // Toward the parts on the side where the item paints them, whatever the list's
+        // direction: an item may be painted left to right in a right-to-left list.
+        const QRect box = itemRect(current);
+        const bool partsOnTheRight = _delegate->partCount(current) == 0 ||
+                                     _delegate->partRect(current, 1, box).center().x() >= box.center().x();
+        const bool forward = (event->key() == Qt::Key_Right) == partsOnTheRight;
         setCurrent(current, _currentPart + (forward ? 1 : -1));
         break;
     }
@@ -726,14 +801,12 @@ void VirtualList::focusInEvent(QFocusEvent *event) {
         const int first = indexAt(QPoint(1, 1));
         _current = first >= 0 ? first : 0;
         _currentPart = 0;
+        _currentKey = _delegate->key(_current);
     }
     refreshItem(_current);
-    if (_current >= 0 && QAccessible::isActive()) {
-        if (QAccessibleInterface *item = itemInterface(_current, _currentPart)) {
-            QAccessibleEvent focus(item, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
+    // After the toolkit has announced the list itself, which it does once this returns: the
+    // item is what the screen reader should land on.
+    QMetaObject::invokeMethod(this, &VirtualList::_announceCurrent, Qt::QueuedConnection);
 }
 
 void VirtualList::focusOutEvent(QFocusEvent *event) {

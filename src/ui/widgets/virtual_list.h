@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAccessibleInterface;
@@ -49,6 +50,14 @@ public:
         return true;
     }
     virtual void press(int index, int part) = 0;
+
+    // Items whose identity outlasts their place (a server's id): the keyboard's current item, a
+    // press under way and the items' accessibility interfaces follow the item through reorder()
+    // and reset(). Items without one are known by their place alone.
+    virtual bool keyed() const { return false; }
+    virtual qint64 key(int index) const { return index; }
+    // The item with that key now, or -1.
+    virtual int indexOfKey(qint64 key) const { return key >= 0 && key < count() ? int(key) : -1; }
 
     // What the accessibility interface reports.
     virtual QAccessible::Role role(int part) const {
@@ -89,6 +98,7 @@ public:
     void reset();
     // The same items, as many and as high, in another order: clients of the accessibility
     // interface ask again; nothing is measured or repainted (the caller repaints what moved).
+    // Keyed items keep their interfaces, and the current one stays current.
     void reorder();
     // The same items drew differently: repaints what is in view, nothing else.
     void refresh();
@@ -144,6 +154,9 @@ private:
     void _updateTops();
     void _updateRange();
     void _setHover(int index, int part);
+    void _moveCurrent(int index, int part, bool scroll);
+    void _itemsMoved(bool replaced);
+    void _announceCurrent();
     void _pointerAt(std::optional<QPoint> point);
     void _dropInterfaces();
     int _widthForItems() const;
@@ -163,17 +176,22 @@ private:
     int _hover = -1;
     int _hoverPart = -1;
     int _leaving = -1;
+    // How far the row being left had faded in: it fades out from there.
+    double _leavingFrom = 1.0;
     QVariantAnimation _hoverFade;
     std::optional<QPoint> _pointer;
     int _pressed = -1;
     int _pressedPart = -1;
+    qint64 _pressedKey = -1;
     int _current = -1;
     int _currentPart = 0;
+    qint64 _currentKey = -1;
 
     QElapsedTimer _clock;
     // The items that asked for another frame when they were last painted: a frame repaints only
     // them (a spinner in one row must not repaint the whole view sixty times a second).
     std::vector<int> _moving;
     QTimer _frames;
-    QHash<quint64, QAccessible::Id> _interfaces;
+    // By the item's key and the part.
+    QHash<std::pair<qint64, int>, QAccessible::Id> _interfaces;
 };

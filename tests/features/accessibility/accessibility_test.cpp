@@ -1,21 +1,31 @@
 #include "app/zelmo_vpn_app.h"
 #include "core/storage/token_storage.h"
 #include "features/account/account_screen.h"
+#include "features/auth/auth_input_field.h"
+#include "features/auth/auth_password_field.h"
+#include "features/auth/login_screen.h"
 #include "features/home/home_screen.h"
 #include "features/home/widgets/connection_card.h"
+#include "features/home/widgets/dashboard_map_card.h"
+#include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/left_sidebar.h"
 #include "features/home/widgets/locations_view.h"
+#include "features/home/widgets/map_button.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_widgets.h"
 #include "features/settings/split_tunnel_screen.h"
 #include "local_service/local_service.h"
+#include "support/app/accessible_event_log.h"
 #include "support/app/fake_host.h"
 #include "support/app/shown_app.h"
+#include "support/app/widget_input.h"
 #include "support/qstring_printer.h"
 #include "support/stand_in_commands.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
+#include "ui/l10n/gen/accessibility_texts.h"
+#include "ui/l10n/gen/dashboard_texts.h"
 #include "ui/l10n/gen/home_texts.h"
 #include "ui/l10n/gen/locations_texts.h"
 #include "ui/l10n/gen/login_texts.h"
@@ -30,6 +40,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -464,6 +475,83 @@ TEST_F(AccessibleApp, SettingsSwitchAndChipsWorkFromTheKeyboard) {
     ASSERT_TRUE(test::waitUntil([&] { return chips->selected() == next; }, 5000));
     EXPECT_TRUE(group->child(next)->state().checked);
     EXPECT_FALSE(group->child(chosen)->state().checked);
+}
+
+// Signing in from the keyboard: the home page itself takes the focus from the sign-in page. The
+// Tab order does not pick a control for it (a caption button above the pages, or the first row
+// of the sidebar), which would be ringed as if Tab had been pressed.
+TEST_F(AccessibleApp, AfterSigningInTheKeyboardIsOnTheHomePage) {
+    startApp(false);
+    LoginScreen *login = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (login = qobject_cast<LoginScreen *>(root->navigator()->top())) != nullptr; }, 10000));
+    login->identifierField()->setText(QStringLiteral("demo"));
+    login->passwordField()->setText(service.backend().options().demoPassword);
+    QWidget *password = login->passwordField()->input();
+    password->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(password->hasFocus());
+    QStringList reached;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+            reached.append(now ? QString::fromLatin1(now->metaObject()->className())
+                               : QStringLiteral("none"));
+        });
+    test::keyPress(password, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            home = qobject_cast<HomeScreen *>(root->navigator()->top());
+            return home != nullptr;
+        },
+        15000));
+    QCoreApplication::processEvents();
+    QObject::disconnect(watch);
+    EXPECT_EQ(QApplication::focusWidget(), home);
+    EXPECT_EQ(reached, QStringList{QString::fromLatin1(home->metaObject()->className())});
+    QWidget *minimize =
+        qobject_cast<QWidget *>(control(QAccessible::Button, QStringLiteral("Minimize"))->object());
+    ASSERT_NE(minimize, nullptr);
+    const QList<QWidget *> rings = minimize->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(std::none_of(rings.begin(), rings.end(), [](QWidget *w) { return w->isVisible(); }))
+        << "no ring on Minimize";
+}
+
+// The ring a painted control shows while Tab is on it is its drawing, not a child a screen
+// reader could reach.
+TEST_F(AccessibleApp, AFocusRingIsNoAccessibleChild) {
+    startApp(true);
+    QWidget *connect = home->connectionCard()->connectButton();
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(connect);
+    const int children = button->childCount();
+    ASSERT_TRUE(tabTo(connect));
+    const QList<QWidget *> shown = connect->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [](QWidget *w) { return w->isVisible(); }))
+        << "the ring shows";
+    EXPECT_EQ(button->childCount(), children);
+    for (int i = 0; i < button->childCount(); ++i)
+        EXPECT_FALSE(button->child(i)->text(QAccessible::Name).isEmpty()) << "child " << i;
+    const QPoint corner = connect->mapToGlobal(QPoint(2, 2));
+    EXPECT_EQ(button->childAt(corner.x(), corner.y()), nullptr);
+}
+
+// The map's locate and recentre buttons share a tooltip; each is named for what it does, in
+// both languages.
+TEST_F(AccessibleApp, TheMapsLocateAndRecentreButtonsHaveNamesOfTheirOwn) {
+    startApp(true);
+    ASSERT_TRUE(test::waitUntil([&] { return root->findChild<DashboardView *>() != nullptr; }, 5000));
+    DashboardMapCard *card = root->findChild<DashboardView *>()->mapCard();
+    for (const bool persian : {false, true}) {
+        SCOPED_TRACE(persian ? "Persian" : "English");
+        test::waitFor(ThemeScope::localeOf(root.get())
+                          ->setLocale(persian ? QStringLiteral("fa") : QStringLiteral("en")));
+        QCoreApplication::processEvents();
+        QAccessibleInterface *locate = QAccessible::queryAccessibleInterface(card->locateButton());
+        QAccessibleInterface *recentre = QAccessible::queryAccessibleInterface(card->recentreButton());
+        EXPECT_EQ(locate->text(QAccessible::Name), text(accessibility_texts::kRefreshYourLocation, persian));
+        EXPECT_EQ(recentre->text(QAccessible::Name), text(kRecentreOnYourLocation, persian));
+        EXPECT_EQ(card->locateButton()->toolTip(), text(kRecentreOnYourLocation, persian));
+        EXPECT_EQ(card->recentreButton()->toolTip(), text(kRecentreOnYourLocation, persian));
+    }
+    test::waitFor(ThemeScope::localeOf(root.get())->setLocale(QStringLiteral("en")));
 }
 
 } // namespace

@@ -3,13 +3,17 @@
 #include "features/home/widgets/locations_view.h"
 #include "features/home/widgets/server_list_item.h"
 #include "local_service/local_service.h"
+#include "support/app/accessible_event_log.h"
 #include "support/app/fake_host.h"
 #include "support/app/shown_app.h"
+#include "support/app/widget_input.h"
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
+#include "ui/locale_controller.h"
+#include "ui/theme_scope.h"
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/overlay_host.h"
 #include "ui/widgets/square_close_button.h"
@@ -711,4 +715,101 @@ TEST_F(Drawer, ASweepResultRepaintsOnlyItsRowInViewAndKeepsTheScroll) {
     test::runFor(100);
     EXPECT_FALSE(panel.regions.isEmpty()) << "the new count is shown";
     EXPECT_TRUE(button.regions.isEmpty());
+}
+
+namespace {
+
+// Servers 1 to count, each of a country of its own, measured slowest last (the first row is
+// server 1).
+LocationsInput ranked(int count, LocationsInput::Pings &live) {
+    LocationsInput in;
+    for (int i = 1; i <= count; ++i) {
+        in.servers.append(server(i, "", "de"));
+        in.servers.last().country = QStringLiteral("Country %1").arg(i);
+        live[i] = 100 + i;
+    }
+    in.livePings = &live;
+    in.pingsRevision = 1;
+    return in;
+}
+
+} // namespace
+
+// Results that move rows under "fastest first" leave the keyboard on the server it was on: Enter
+// selects that server, and the screen reader's element is still that server's, focused.
+TEST_F(Drawer, TheCurrentServerStaysCurrentWhileFastestFirstMovesRows) {
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    const struct {
+        const char *what;
+        int results;
+    } cases[] = {
+        {"one result moves the rows", 1},
+        {"too many at once to move one by one: the rows are sorted again", 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LocationsInput::Pings live;
+        LocationsInput in = ranked(60, live);
+        LocationsView *view = open(in);
+        view->setFastestFirst(true);
+        VirtualList *list = view->list();
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(list->hasFocus());
+        test::keyPress(list, Qt::Key_Home);
+        for (int i = 0; i < 5; ++i)
+            test::keyPress(list, Qt::Key_Down);
+        ASSERT_EQ(list->currentIndex(), 5);
+        const qint64 id = view->serverIdAt(5);
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(list)->child(5);
+        ASSERT_NE(element, nullptr);
+        const QString name = element->text(QAccessible::Name);
+        ASSERT_EQ(name, QStringLiteral("Country %1").arg(id));
+        const QAccessible::Id elementId = QAccessible::uniqueId(element);
+
+        test::AccessibleEventLog log;
+        // Servers further down turn out faster and move above it.
+        for (int i = 0; i < c.results; ++i)
+            live[60 - i] = 1 + i;
+        in.pingsRevision = 2;
+        view->setInput(in);
+        ASSERT_EQ(view->rowOf(id), 5 + c.results);
+        EXPECT_EQ(list->currentIndex(), view->rowOf(id));
+        ASSERT_EQ(QAccessible::accessibleInterface(elementId), element) << "the element is still there";
+        EXPECT_EQ(element->text(QAccessible::Name), name);
+        EXPECT_TRUE(element->state().focused);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->focusChild(), element);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->indexOfChild(element), view->rowOf(id));
+        for (const test::AccessibleEventLog::Entry &focus : log.ofType(QAccessible::Focus))
+            EXPECT_EQ(focus.name, name) << "no other server is announced as focused";
+
+        selected.clear();
+        test::keyPress(list, Qt::Key_Return);
+        EXPECT_EQ(selected, QList<qint64>{id});
+        root->overlays()->removeLayer(view);
+    }
+}
+
+// In Persian the list runs right to left while each row is painted left to right, with its star
+// on the right: Right reaches the star and Left comes back.
+TEST_F(Drawer, InPersianRightReachesTheStarPaintedOnTheRight) {
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    LocationsView *view = open(sample());
+    test::waitFor(ThemeScope::localeOf(root.get())->setLocale(QStringLiteral("fa")));
+    QCoreApplication::processEvents();
+    VirtualList *list = view->list();
+    ASSERT_EQ(list->layoutDirection(), Qt::RightToLeft);
+    const QRect row = list->itemRect(0);
+    ASSERT_GT(ServerListItem::starRect(row).center().x(), row.center().x());
+    list->setFocus(Qt::TabFocusReason);
+    test::keyPress(list, Qt::Key_Home);
+    test::keyPress(list, Qt::Key_Left);
+    EXPECT_EQ(list->currentPart(), 0) << "nothing lies to the left of the row";
+    test::keyPress(list, Qt::Key_Right);
+    EXPECT_EQ(list->currentPart(), 1);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(list)->child(0)->child(0)->state().focused);
+    test::keyPress(list, Qt::Key_Left);
+    EXPECT_EQ(list->currentPart(), 0);
+    test::waitFor(ThemeScope::localeOf(root.get())->setLocale(QStringLiteral("en")));
 }

@@ -5,8 +5,10 @@
 #include "features/notifications/notifications_screen.h"
 #include "features/notifications/telegram_card.h"
 #include "local_service/local_service.h"
+#include "support/app/accessible_event_log.h"
 #include "support/app/fake_host.h"
 #include "support/app/shown_app.h"
+#include "support/app/widget_input.h"
 #include "support/daily_log.h"
 #include "support/qstring_printer.h"
 #include "support/wait_for.h"
@@ -22,11 +24,13 @@
 #include "ui/widgets/virtual_list.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -392,6 +396,49 @@ TEST_F(Inbox, AMarkReadKeepsThePlaceAndMeasuresNothingAgain) {
                    1;
         },
         5000));
+}
+
+// Enter on an unread card marks it read and reloads the inbox, whose list is hidden meanwhile:
+// the page holds the keyboard focus, never another control, and the list takes it back on the
+// same card.
+TEST_F(Inbox, EnterOnACardKeepsTheKeyboardOnItThroughTheReload) {
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    demo().notifications.clear();
+    for (const char *title : {"First", "Second", "Third"})
+        service.backend().addNotification(demo(), QString::fromLatin1(title), QStringLiteral("body"));
+    NotificationsScreen *screen = show();
+    VirtualList *list = screen->list();
+    const int card = indexOf(screen, QStringLiteral("Second"));
+    ASSERT_GE(card, 0);
+    const qint64 id = screen->cards()[card].notification().id;
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrent(card);
+    ASSERT_TRUE(list->hasFocus());
+
+    QList<QPointer<QWidget>> focused;
+    const QMetaObject::Connection watch = QObject::connect(
+        qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) { focused.append(now); });
+    test::AccessibleEventLog log;
+    test::keyPress(list, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const int at = indexOf(screen, QStringLiteral("Second"));
+            return at >= 0 && !screen->cards()[at].unread();
+        },
+        10000))
+        << "the reloaded list shows it read";
+    QCoreApplication::processEvents();
+    QObject::disconnect(watch);
+    EXPECT_EQ(service.requestsTo(QStringLiteral("/api/user/notifications/%1/read").arg(id)).size(), 1);
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex(), indexOf(screen, QStringLiteral("Second")));
+    for (const QPointer<QWidget> &widget : std::as_const(focused))
+        EXPECT_TRUE(widget == screen || widget == list)
+            << "the focus passed through " << (widget ? widget->metaObject()->className() : "nothing");
+    const QList<test::AccessibleEventLog::Entry> focus = log.ofType(QAccessible::Focus);
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_EQ(focus.last().name, QStringLiteral("Second"));
 }
 
 TEST(CardText, ALongBodyIsCutAsTheWholeTextWouldBe) {

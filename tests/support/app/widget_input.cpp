@@ -18,6 +18,17 @@ void mouseRelease(QWidget *widget, QPoint at, Qt::MouseButton button) {
     QApplication::sendEvent(widget, &event);
 }
 
+void mouseMove(QWidget *widget, QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void click(QWidget *widget, QPoint at) {
+    mousePress(widget, at);
+    mouseRelease(widget, at);
+}
+
 void keyPress(QWidget *widget, int key) {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);

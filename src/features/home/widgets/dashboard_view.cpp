@@ -8,6 +8,7 @@
 #include "features/home/widgets/session_card.h"
 #include "features/home/widgets/world_map_widget.h"
 #include "ui/app_colors.h"
+#include "ui/l10n/gen/accessibility_texts.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/l10n/gen/dashboard_texts.h"
 
@@ -110,6 +111,10 @@ void DashboardView::_rebuild() {
         recentreTip, _locating,
         _locating ? std::function<void()>() : [this] { detached::start(_refreshUserLocation()); });
     _mapCard->recentreButton()->setState(recentreTip, _focus == MapFocus::user, [this] { _setFocus(); });
+    // The two share a tooltip; a screen reader tells them apart by the locate button's own name.
+    const QString locateName = texts.pick(accessibility_texts::kRefreshYourLocation);
+    if (_mapCard->locateButton()->accessibleName() != locateName)
+        _mapCard->locateButton()->setAccessibleName(locateName);
     _mapCard->zoomInButton()->setState(texts.pick(kZoomIn), false,
                                        _zoom < 4.0 ? std::function<void()>([this] { _zoomBy(zoomStep); })
                                                    : std::function<void()>());

@@ -375,6 +375,10 @@ public:
     }
     int partCount(int) const override { return 1; }
     QRect partRect(int, int, const QRect &box) const override { return ServerListItem::starRect(box); }
+    // A row is its server: the keyboard's place and a screen reader's stay on it as rows move.
+    bool keyed() const override { return true; }
+    qint64 key(int index) const override { return _view->serverIdAt(index); }
+    int indexOfKey(qint64 key) const override { return _view->rowOf(key); }
     void press(int index, int part) override {
         if (part == 1)
             _view->toggleRowFavourite(index);
@@ -646,6 +650,10 @@ ServerListItem::Input LocationsView::rowInput(int row) const {
     item.latency = item.measured ? ping->second : std::nullopt;
     item.measuring = _input.measuringId && *_input.measuringId == server.id;
     return item;
+}
+
+qint64 LocationsView::serverIdAt(int row) const {
+    return row >= 0 && row < rowCount() ? _input.servers[_shown[size_t(row)]].id : -1;
 }
 
 int LocationsView::rowOf(qint64 serverId) const {

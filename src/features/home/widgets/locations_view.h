@@ -96,6 +96,8 @@ public:
     ServerListItem::Input rowInput(int row) const;
     // The row showing a server, or -1.
     int rowOf(qint64 serverId) const;
+    // The server a row shows, or -1.
+    qint64 serverIdAt(int row) const;
     void selectRow(int row);
     void toggleRowFavourite(int row);
     QString emptyText() const { return _emptyText; }
