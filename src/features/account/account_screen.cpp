@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/user_api.h"
+#include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
 #include "features/account/account_button.h"
 #include "features/account/account_header.h"
@@ -126,10 +127,11 @@ void AccountScreen::_refresh() {
     _header->setTexts(l10n.pick(t::kTitle), l10n.pick(t::kSubtitle), l10n.pick(t::kClose));
 
     ProfileCard::Content profile;
-    profile.avatarLetter = s.avatarLetter;
-    profile.displayName = s.displayName;
-    profile.email = s.email;
-    profile.planBadge = s.planName.value_or(l10n.pick(t::kFreePlan));
+    // The name, the address and the plan's name are the backend's: shown cleaned and isolated.
+    profile.avatarLetter = avatarLetterOf(BidiText::oneLine(s.displayName));
+    profile.displayName = _profile ? BidiText::isolated(s.displayName) : s.displayName;
+    profile.email = _profile ? BidiText::isolated(s.email) : s.email;
+    profile.planBadge = s.planName ? BidiText::isolated(*s.planName) : l10n.pick(t::kFreePlan);
     profile.active = s.active;
     profile.activeText = l10n.pick(t::kActive);
     profile.inactiveText = l10n.pick(t::kInactive);
@@ -275,7 +277,7 @@ QCoro::Task<void> AccountScreen::_confirmDeleteAccount() {
     try {
         co_await UserApi::deleteAccount();
     } catch (const ApiException &error) {
-        failure = error.message();
+        failure = error.shownMessage();
     } catch (...) {
         failure = connectionFailed;
     }

@@ -31,7 +31,7 @@ QCoro::Task<void> savePassword(QPointer<ChangePasswordDialog> dialog, QString cu
         // A failure the user can no longer see goes where every unseen failure goes.
         if (!dialog || !AppDialog::isOpen(dialog))
             throw;
-        failure = error.message();
+        failure = error.shownMessage();
     } catch (...) {
         if (!dialog || !AppDialog::isOpen(dialog))
             throw;

@@ -1,5 +1,6 @@
 #include "features/account/device_tile.h"
 
+#include "core/common/bidi_text.h"
 #include "features/account/account_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
@@ -24,7 +25,9 @@ DeviceTile::DeviceTile(AccountDevice device, const Texts &texts, QWidget *parent
 }
 
 QString DeviceTile::name() const {
-    return _device.name.isEmpty() ? _texts.unnamed : _device.name;
+    // The name is the backend's: shown cleaned and isolated.
+    const QString shown = BidiText::isolated(_device.name);
+    return shown.isEmpty() ? _texts.unnamed : shown;
 }
 
 QColor DeviceTile::iconColour() const {

@@ -1,6 +1,7 @@
 #include "features/auth/forgot_password_screen.h"
 
 #include "core/api/api_client.h"
+#include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
 #include "core/common/json.h"
 #include "features/auth/auth_failure.h"
@@ -61,7 +62,8 @@ std::optional<QString> confirmationOf(const Json &reply) {
     const auto message = data->find("message");
     if (message == data->end() || !message->is_string() || message->get_ref<const std::string &>().empty())
         return std::nullopt;
-    return json::fromStd(message->get<std::string>());
+    // The backend's words: shown cleaned and isolated.
+    return BidiText::paragraphs(json::fromStd(message->get<std::string>()));
 }
 
 } // namespace

@@ -32,5 +32,5 @@ QString localizedAuthError(const ApiException &error, const AppLocalizations &te
     }
     if (error.statusCode >= 500)
         return texts.pick(kConnectionFailed);
-    return message;
+    return error.shownMessage();
 }

@@ -1,5 +1,6 @@
 #include "features/home/vpn_notifier.h"
 
+#include "core/api/api_exception.h"
 #include "core/api/user_api.h"
 #include "core/common/app_error.h"
 #include "core/common/detached_task.h"
@@ -89,6 +90,7 @@ QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QLi
 
     std::exception_ptr failure;
     bool downloadFailure = false;
+    std::optional<QString> shown;
     try {
         auto steps = _connectSteps(std::move(server), attempt, std::move(endpoints), std::move(engines));
         co_await std::move(steps);
@@ -97,12 +99,15 @@ QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QLi
     } catch (const SingboxDownloadException &) {
         failure = std::current_exception();
         downloadFailure = true;
+    } catch (const ApiException &error) {
+        failure = std::current_exception();
+        shown = error.shownMessage();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure || !self || _disposed || _attempt != attempt)
         co_return;
-    const QString message = ::errorMessage(failure);
+    const QString message = shown ? *shown : ::errorMessage(failure);
     _status = VpnStatus::error;
     _isDownloadError = downloadFailure;
     _errorMessage = message.isEmpty() ? vpn_failure_texts::tunnelTestFailed() : message;

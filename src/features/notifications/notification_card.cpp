@@ -1,5 +1,6 @@
 #include "features/notifications/notification_card.h"
 
+#include "core/common/bidi_text.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/widgets/app_icon.h"
@@ -15,12 +16,19 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kIcon = 34;
 
-TextBlock titleBlock(const QString &text) {
+// The title and the body come from the backend: they are shown only cleaned and isolated.
+TextBlock titleBlock(const QString &title) {
+    const QString text = BidiText::isolated(title);
     return TextBlock{text,        AppFonts::font(14.5, QFont::DemiBold), 2, hasArabicScript(text), false,
                      leading(1.3)};
 }
-TextBlock bodyBlock(const QString &text) {
+TextBlock bodyBlock(const QString &body) {
+    const QString text = BidiText::paragraphs(body);
     return TextBlock{text, AppFonts::font(13), 8, hasArabicScript(text), false, leading(1.5)};
+}
+// An empty title keeps its line, so the unread dot beside it never sits on the date below.
+double titleHeight(const TextBlock &title, double laidOut) {
+    return std::max(laidOut, title.font.pixelSize() * title.lineHeight);
 }
 QFont timeFont() {
     return AppFonts::font(11.5);
@@ -36,9 +44,10 @@ QString NotificationCard::formatTime(const DateTime &time, const QString &langua
 
 int NotificationCard::heightForWidth(int width) const {
     const double text = width - 2 * kPadding - kIcon - 14;
-    double h = titleBlock(_notification.title).height(text - 14);
-    if (!_notification.body.isEmpty())
-        h += 4 + bodyBlock(_notification.body).height(text);
+    const TextBlock title = titleBlock(_notification.title);
+    double h = titleHeight(title, title.height(text - 14));
+    if (const TextBlock body = bodyBlock(_notification.body); !body.text.isEmpty())
+        h += 4 + body.height(text);
     h += 6 + QFontMetricsF(timeFont()).height();
     return static_cast<int>(std::ceil(std::max<double>(h, kIcon) + 2 * kPadding));
 }
@@ -80,19 +89,17 @@ void NotificationCard::paint(QPainter &painter, const QRect &box, const QString 
     const double textWidth = width - left - kPadding;
     double y = kPadding;
     const TextBlock title = titleBlock(_notification.title);
-    const double titleHeight =
-        title.paint(painter, QRectF(left, y, textWidth - 14, 400), palette.primaryText);
+    const double titleUsed = title.paint(painter, QRectF(left, y, textWidth - 14, 400), palette.primaryText);
     if (unread()) {
         const QFontMetricsF metrics(title.font);
-        const double firstLine = std::min(metrics.horizontalAdvance(_notification.title), textWidth - 14);
+        const double firstLine = std::min(metrics.horizontalAdvance(title.text), textWidth - 14);
         painter.setPen(Qt::NoPen);
         painter.setBrush(accentRed());
         painter.drawEllipse(QPointF(left + firstLine + 9, y + metrics.height() / 2), 3.5, 3.5);
     }
-    y += titleHeight;
-    if (!_notification.body.isEmpty())
-        y += 4 + bodyBlock(_notification.body)
-                     .paint(painter, QRectF(left, y + 4, textWidth, 800), palette.secondaryText);
+    y += titleHeight(title, titleUsed);
+    if (const TextBlock body = bodyBlock(_notification.body); !body.text.isEmpty())
+        y += 4 + body.paint(painter, QRectF(left, y + 4, textWidth, 800), palette.secondaryText);
     painter.setFont(timeFont());
     painter.setPen(palette.mutedText);
     painter.drawText(QRectF(left, y + 6, textWidth, QFontMetricsF(timeFont()).height()),

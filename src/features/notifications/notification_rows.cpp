@@ -1,5 +1,6 @@
 #include "features/notifications/notification_rows.h"
 
+#include "core/common/bidi_text.h"
 #include "features/notifications/notification_card.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/l10n/gen/notifications_texts.h"
@@ -63,7 +64,7 @@ void NotificationRows::press(int index, int) {
 }
 
 QString NotificationRows::name(int index, int) const {
-    return _notifications[index].title;
+    return BidiText::oneLine(_notifications[index].title);
 }
 
 QString NotificationRows::description(int index, int) const {
@@ -73,6 +74,6 @@ QString NotificationRows::description(int index, int) const {
         parts.append(AppLocalizations::of(_context).pick(notifications_texts::kUnread));
     parts.append(NotificationCard::formatTime(n.createdAt, languageOf(_context)));
     if (!n.body.isEmpty())
-        parts.append(n.body.left(kSpokenBody));
+        parts.append(BidiText::oneLine(n.body.left(kSpokenBody)));
     return parts.join(QStringLiteral(". "));
 }

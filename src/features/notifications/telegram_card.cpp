@@ -1,5 +1,6 @@
 #include "features/notifications/telegram_card.h"
 
+#include "core/common/bidi_text.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/l10n/gen/app_localizations.h"
@@ -41,10 +42,11 @@ TelegramCard::TelegramCard(TelegramLinkStatus status, QWidget *parent)
 QString TelegramCard::handleLine() const {
     if (!_status.linked)
         return {};
-    if (_status.username && !_status.username->isEmpty())
-        return QStringLiteral("@") + *_status.username;
-    if (_status.firstName && !_status.firstName->isEmpty())
-        return QStringLiteral("@") + *_status.firstName;
+    // The names come from Telegram through the backend.
+    for (const std::optional<QString> &name : {_status.username, _status.firstName})
+        if (name)
+            if (const QString shown = BidiText::isolated(*name); !shown.isEmpty())
+                return QStringLiteral("@") + shown;
     return {};
 }
 
@@ -115,8 +117,9 @@ void TelegramCard::paintEvent(QPaintEvent *) {
         painter.setFont(font);
         painter.setPen(kTelegramBlue);
         painter.setLayoutDirection(Qt::LeftToRight);
-        painter.drawText(QRectF(kPadding, y + 6, width() - 2 * kPadding, QFontMetricsF(font).height()),
-                         Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, handle);
+        const QRectF box(kPadding, y + 6, width() - 2 * kPadding, QFontMetricsF(font).height());
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+                         QFontMetricsF(font).elidedText(handle, Qt::ElideRight, box.width()));
     }
 }
 

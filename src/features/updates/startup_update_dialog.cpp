@@ -64,7 +64,8 @@ AlertCard *StartupUpdateDialog::create(const AppLocalizations &l, const StartupU
         {l.pick(update_texts::kDownload), AlertCard::ButtonRole::primary, {}, [card, update, host, texts] {
              detached::start(download(*card, update, host, texts));
          }});
-    *card = new AlertCard(title(l, update), update.info.changelog, std::move(buttons));
+    // The notes are the backend's: each paragraph cleaned and isolated.
+    *card = new AlertCard(title(l, update), BidiText::paragraphs(update.info.changelog), std::move(buttons));
     return *card;
 }
 

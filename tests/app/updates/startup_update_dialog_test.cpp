@@ -75,7 +75,7 @@ TEST_F(StartupUpdateCheck, AnOptionalUpdateCanBeClosedOrTappedAway) {
     AlertCard *card = check();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->title(), "A new version (\u20681.4.0\u2069) is available.");
-    EXPECT_EQ(card->contentText(), "Faster connect.");
+    EXPECT_EQ(card->contentText(), "\u2068Faster connect.\u2069");
     ASSERT_EQ(card->buttons().size(), 2);
     EXPECT_EQ(card->buttons()[0]->text(), "Close");
     EXPECT_EQ(card->buttons()[1]->text(), "Download update");

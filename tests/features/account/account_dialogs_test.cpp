@@ -109,13 +109,13 @@ TEST_F(AccountDialogs, RefusedChangeShowsTheBackendsTextAndSaveWorksAgain) {
     fill(dialog, QString(), QStringLiteral("eight888"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !dialog->saving(); }));
-    EXPECT_EQ(dialog->error(), QStringLiteral("Current and new password are required"));
+    EXPECT_EQ(dialog->error(), QString::fromUtf16(u"\u2068Current and new password are required\u2069"));
     EXPECT_TRUE(dialog->saveButton()->acceptsTaps());
 
     fill(dialog, QStringLiteral("wrong password"), QStringLiteral("eight888"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !dialog->saving(); }));
-    EXPECT_EQ(dialog->error(), QStringLiteral("Current password is incorrect"));
+    EXPECT_EQ(dialog->error(), QString::fromUtf16(u"\u2068Current password is incorrect\u2069"));
     EXPECT_EQ(dialog->currentField()->text(), QStringLiteral("wrong password"));
     EXPECT_EQ(service.requestsTo(QStringLiteral("/api/user/password")).size(), 2);
 
@@ -168,7 +168,7 @@ TEST_F(AccountDialogs, DevicesAreListedAndARevokedOneReloadsTheList) {
     ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == DevicesDialog::State::list; }));
     QList<DeviceTile *> tiles = dialog->tiles();
     ASSERT_EQ(tiles.size(), 2);
-    EXPECT_EQ(tiles[0]->name(), QStringLiteral("Office Laptop"));
+    EXPECT_EQ(tiles[0]->name(), QString::fromUtf16(u"\u2068Office Laptop\u2069"));
     EXPECT_EQ(tiles[1]->name(), QStringLiteral("Unnamed device"));
     EXPECT_EQ(tiles[0]->stateText(), QStringLiteral("Active"));
     EXPECT_EQ(tiles[0]->iconColour(), AppPalette::current().success);
@@ -260,7 +260,8 @@ TEST_F(AccountDialogs, FailedDeletionKeepsTheAccountAndSaysSo) {
         QByteArray reply;
         const char *message;
     } cases[] = {
-        {R"({"success":false,"message":"Account is locked"})", "Account is locked"},
+        // The backend's words, isolated.
+        {R"({"success":false,"message":"Account is locked"})", "\u2068Account is locked\u2069"},
         {"[]", "Connection failed. Check server."},
     };
     for (const auto &c : cases) {

@@ -82,7 +82,7 @@ TEST(AccountScreenView, ProfileTrafficAndDates) {
     screen->setClock([] { return kNow; });
     const ProfileCard::Content &profile = screen->profileCard()->content();
     EXPECT_EQ(profile.avatarLetter, QStringLiteral("S"));
-    EXPECT_EQ(profile.planBadge, QStringLiteral("Pro Monthly"));
+    EXPECT_EQ(profile.planBadge, QString::fromUtf16(u"\u2068Pro Monthly\u2069"));
     EXPECT_EQ(profile.memberSince, QStringLiteral("Member since Mar 14, 2025"));
     EXPECT_EQ(screen->trafficCard()->percentText(), QStringLiteral("43%"));
     EXPECT_EQ(screen->trafficCard()->usedLine(), QStringLiteral("Used: 42.50 GB"));

@@ -88,6 +88,9 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return finished.count() > 0; }, 15000));
     }
 
+    // The backend's own words as a page shows them: isolated.
+    static QString backendWords(const QString &text) { return QChar(0x2068) + text + QChar(0x2069); }
+
     // The message of the page's error banner; empty while the banner is hidden.
     template <typename Page> static QString errorShown(Page *page) {
         return page->header()->errorBanner()->isVisibleTo(page) ? page->errorMessage().value_or(QString())

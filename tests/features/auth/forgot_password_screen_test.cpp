@@ -103,7 +103,7 @@ TEST_F(ForgotPasswordScreenTest, FromTheRequestToANewPasswordThatSignsIn) {
     // The backend's own confirmation; nobody is signed in.
     EXPECT_EQ(page->step(), Step::done);
     EXPECT_EQ(page->confirmationMessage(),
-              QStringLiteral("Your password has been reset. You can now sign in."));
+              backendWords(QStringLiteral("Your password has been reset. You can now sign in.")));
     EXPECT_EQ(page->confirmation()->message()->text(), page->confirmationMessage());
     EXPECT_TRUE(page->confirmation()->isVisibleTo(page));
     EXPECT_FALSE(page->backLink()->isVisibleTo(page));
@@ -196,7 +196,7 @@ TEST_F(ForgotPasswordScreenTest, AWrongOrExpiredCodeKeepsTheStepAndAResentCodeWo
     // The backend's own refusal (below 500) is shown as it came.
     enterCode(page, wrong, password);
     press(page, page->changePasswordButton());
-    EXPECT_EQ(errorShown(page), QStringLiteral("Invalid or expired code"));
+    EXPECT_EQ(errorShown(page), backendWords(QStringLiteral("Invalid or expired code")));
     EXPECT_EQ(page->step(), Step::enterCode);
 
     // The page keeps no clock of its own: once the backend's 15 minutes are over, the step is
@@ -204,7 +204,7 @@ TEST_F(ForgotPasswordScreenTest, AWrongOrExpiredCodeKeepsTheStepAndAResentCodeWo
     service.backend().expireAllResetCodes();
     enterCode(page, first, password);
     press(page, page->changePasswordButton());
-    EXPECT_EQ(errorShown(page), QStringLiteral("Invalid or expired code"));
+    EXPECT_EQ(errorShown(page), backendWords(QStringLiteral("Invalid or expired code")));
     EXPECT_EQ(page->step(), Step::enterCode);
     EXPECT_EQ(page->codeField()->text(), first);
     EXPECT_EQ(page->newPasswordField()->text(), password);
@@ -242,7 +242,7 @@ TEST_F(ForgotPasswordScreenTest, TheConfirmationComesFromTheReplyOrThePage) {
         {"a message that is not text", R"({"success":true,"data":{"message":7}})", {}},
         {"data not an object", R"({"success":true,"data":"done"})", {}},
         {"a message of its own", R"({"success":true,"data":{"message":"All set, sign in again."}})",
-         QStringLiteral("All set, sign in again.")},
+         QString::fromUtf16(u"\u2068All set, sign in again.\u2069")},
     };
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("fa")}) {
         for (const Case &c : cases) {
@@ -314,7 +314,8 @@ TEST_F(ForgotPasswordScreenTest, FailuresKeepTheStepInBothLanguages) {
             }
             service.injectFault(c.path, Fault::withStatus(c.status, c.body));
             press(page, atCode ? page->changePasswordButton() : page->sendCodeButton());
-            EXPECT_EQ(errorShown(page), c.unchanged.isEmpty() ? pick(c.expected, language) : c.unchanged);
+            EXPECT_EQ(errorShown(page),
+                      c.unchanged.isEmpty() ? pick(c.expected, language) : backendWords(c.unchanged));
             EXPECT_EQ(page->step(), atCode ? Step::enterCode : Step::requestCode);
             EXPECT_FALSE(page->busy());
             root.reset();

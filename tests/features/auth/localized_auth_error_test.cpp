@@ -50,6 +50,11 @@ TEST(LocalizedAuthError, RulesInOrderThenTheMessageOrTheConnectionText) {
          same},
         {422, QStringLiteral("Identifier Looks Odd"), same, same},
         {499, QStringLiteral("Client closed"), same, same},
+        // The backend's own words can neither reverse the text nor break it except between
+        // paragraphs.
+        {422, QString::fromUtf16(u"Bad \u202Edi\r\nTry again"),
+         QString::fromUtf16(u"\u2068Bad di\u2069\n\u2068Try again\u2069"),
+         QString::fromUtf16(u"\u2068Bad di\u2069\n\u2068Try again\u2069")},
         {500, QStringLiteral("Internal error"), QStringLiteral("Connection failed. Check server."),
          QString::fromUtf16(u"اتصال ناموفق بود. سرور را بررسی کنید.")},
         {503, QStringLiteral("Service unavailable"), QStringLiteral("Connection failed. Check server."),
@@ -58,9 +63,11 @@ TEST(LocalizedAuthError, RulesInOrderThenTheMessageOrTheConnectionText) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         const ApiException error(c.status, c.message, c.status == 0);
+        // The backend's message passed on is isolated; a transport failure's text is the app's.
+        const QString passed = c.status == 0 ? c.message : QChar(0x2068) + c.message + QChar(0x2069);
         EXPECT_EQ(localizedAuthError(error, lookupAppLocalizations(QStringLiteral("en"))),
-                  c.english.isEmpty() ? c.message : c.english);
+                  c.english.isEmpty() ? passed : c.english);
         EXPECT_EQ(localizedAuthError(error, lookupAppLocalizations(QStringLiteral("fa"))),
-                  c.persian.isEmpty() ? c.message : c.persian);
+                  c.persian.isEmpty() ? passed : c.persian);
     }
 }

@@ -204,7 +204,8 @@ TEST_F(LoginBackend, BackendErrorsInBothLanguages) {
             test::waitFor(locale()->setLocale(language));
             signInWith(page, c.identifier, c.password);
             EXPECT_EQ(service.requestCount(kLogin), 1);
-            EXPECT_EQ(errorShown(page), c.unchanged.isEmpty() ? pick(c.expected, language) : c.unchanged);
+            EXPECT_EQ(errorShown(page),
+                      c.unchanged.isEmpty() ? pick(c.expected, language) : backendWords(c.unchanged));
             // Persian texts run right to left; a server's own English message does not.
             EXPECT_EQ(page->header()->errorBanner()->rightToLeft(),
                       language == QLatin1String("fa") && c.unchanged.isEmpty());

@@ -209,7 +209,8 @@ TEST_F(RegisterScreenTest, BackendRefusalsInBothLanguages) {
             ASSERT_NE(page, nullptr);
             registerWith(page, c.entries);
             EXPECT_EQ(service.requestCount(kRegister), 1);
-            EXPECT_EQ(errorShown(page), c.unchanged.isEmpty() ? pick(c.expected, language) : c.unchanged);
+            EXPECT_EQ(errorShown(page),
+                      c.unchanged.isEmpty() ? pick(c.expected, language) : backendWords(c.unchanged));
             EXPECT_EQ(page->header()->errorBanner()->rightToLeft(),
                       language == QLatin1String("fa") && c.unchanged.isEmpty());
             EXPECT_EQ(root->navigator()->top(), page) << "the page stays";

@@ -188,7 +188,7 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
     Server reversing = germany;
     reversing.country = QString::fromUtf16(u"Ger\u2069\u202Emany");
 
-    // The backend's own words for a failed call.
+    // The backend's own words for a failed call, shown isolated.
     local.injectFault(QStringLiteral("/api/user/subscription"), Fault::withStatus(503), 1);
     const QString backendMessage = errorMessage(test::failureOf(UserApi::fetchSubscription()));
     ASSERT_FALSE(backendMessage.isEmpty());
@@ -196,7 +196,7 @@ TEST_F(VpnNotifierTest, EachFailureGivesItsText) {
     const std::vector<Case> cases = {
         {"backend call fails",
          [&] { local.injectFault(QStringLiteral("/api/user/subscription"), Fault::withStatus(503), 1); },
-         loopbackServer(), backendMessage},
+         loopbackServer(), QChar(0x2068) + backendMessage + QChar(0x2069)},
         {"empty subscription", [&] { subscription.setLinks({}); }, loopbackServer(),
          QStringLiteral("Subscription is empty")},
         {"every link malformed",

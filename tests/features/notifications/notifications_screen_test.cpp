@@ -253,8 +253,8 @@ TEST_F(Inbox, ALinkedAccountShowsItsHandleAndDisconnects) {
     // The backend sends what it knows; an empty name counts as none.
     const std::vector<Case> cases{
         {BackendTelegramLink{QStringLiteral("zelmo_fan"), QStringLiteral("Sam")},
-         QStringLiteral("@zelmo_fan")},
-        {BackendTelegramLink{QString(), QStringLiteral("Sam")}, QStringLiteral("@Sam")},
+         QString::fromUtf16(u"@\u2068zelmo_fan\u2069")},
+        {BackendTelegramLink{QString(), QStringLiteral("Sam")}, QString::fromUtf16(u"@\u2068Sam\u2069")},
         {BackendTelegramLink{QString(), QString()}, QString()},
     };
     for (const Case &c : cases) {
@@ -446,7 +446,8 @@ TEST(CardText, ALongBodyIsCutAsTheWholeTextWouldBe) {
     // same as one that just overflows them, in both scripts, with and without breaks.
     const QStringList starts{
         QStringLiteral("Your plan renews soon; every location stays available meanwhile. ").repeated(25),
-        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و اتصال "
+        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و "
+                           u"اتصال "
                            u"شما "
                            u"برقرار "
                            u"می‌ماند. ")

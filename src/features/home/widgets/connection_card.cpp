@@ -1,5 +1,6 @@
 #include "features/home/widgets/connection_card.h"
 
+#include "core/common/bidi_text.h"
 #include "features/home/widgets/flag_image.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
@@ -197,7 +198,7 @@ void ConnectionCard::_apply() {
         if (widget->accessibleDescription() != description)
             widget->setAccessibleDescription(description);
     };
-    describe(this, countryText(), statusText());
+    describe(this, _input.server ? BidiText::oneLine(_input.server->country) : countryText(), statusText());
     describe(_button, buttonLabel(), statusText());
     update();
 }
@@ -242,7 +243,8 @@ QString ConnectionCard::_busyLabel(const std::optional<SingboxProgress> &progres
 }
 
 QString ConnectionCard::countryText() const {
-    return _input.server ? _input.server->country : AppLocalizations::of(this).pick(home_texts::kNoServer);
+    return _input.server ? BidiText::isolated(_input.server->country)
+                         : AppLocalizations::of(this).pick(home_texts::kNoServer);
 }
 
 QString ConnectionCard::statusText() const {
@@ -255,6 +257,10 @@ QString ConnectionCard::statusText() const {
     default:
         return texts.pick(home_texts::kNotSecure);
     }
+}
+
+QString ConnectionCard::cityText() const {
+    return BidiText::isolated(_cityLabel(_input.server, _input.city));
 }
 
 QString ConnectionCard::ipText() const {
@@ -348,7 +354,7 @@ void ConnectionCard::paintEvent(QPaintEvent *) {
     const Field fields[] = {
         {texts.pick(home_texts::kYourIp), ipText(), true, 3},
         {texts.pick(home_texts::kProtocol), QStringLiteral("VLESS · Reality"), false, 3},
-        {texts.pick(home_texts::kCity), _cityLabel(_input.server, _input.city), false, 2},
+        {texts.pick(home_texts::kCity), cityText(), false, 2},
     };
     double x = left + nameWidth + 8;
     const double unit = (right - x) / 8.0;

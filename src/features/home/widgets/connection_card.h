@@ -47,6 +47,7 @@ public:
     QString countryText() const;
     QString statusText() const;
     QString ipText() const;
+    QString cityText() const;
     QString buttonLabel() const;
     bool buttonSpins() const { return _input.status == VpnStatus::connecting; }
     QWidget *connectButton() const { return _button; }

@@ -1,5 +1,6 @@
 #include "features/home/widgets/left_sidebar.h"
 
+#include "core/common/bidi_text.h"
 #include "features/account/account_summary.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
@@ -179,15 +180,16 @@ LeftSidebar::LeftSidebar(SidebarInput input, std::function<void(NavDestination)>
                 painter.setBrush(withAlpha(hoverBackground(), hoverBackground().alphaF() * hover));
                 painter.drawRoundedRect(box, 10, 10);
             }
-            const QString name = displayName(_input.profile);
+            // The user's name is the backend's: shown cleaned and isolated.
+            const QString cleaned = BidiText::oneLine(displayName(_input.profile));
             const QRectF avatar(8, box.center().y() - 17, 34, 34);
             painter.setPen(Qt::NoPen);
             painter.setBrush(accentSoft());
             painter.drawRoundedRect(avatar, 9, 9);
-            drawLine(painter, avatar, name.isEmpty() ? QStringLiteral("Z") : name.left(1).toUpper(),
+            drawLine(painter, avatar, cleaned.isEmpty() ? QStringLiteral("Z") : cleaned.left(1).toUpper(),
                      AppFonts::font(15, QFont::Bold), accentRed(), Qt::AlignHCenter);
-            drawLine(painter, QRectF(52, box.center().y() - 19, box.width() - 80, 20), name,
-                     AppFonts::font(13.5, QFont::DemiBold), palette.primaryText);
+            drawLine(painter, QRectF(52, box.center().y() - 19, box.width() - 80, 20),
+                     BidiText::isolated(cleaned), AppFonts::font(13.5, QFont::DemiBold), palette.primaryText);
             const bool pro = _input.profile && _input.profile->isPro();
             drawLine(painter, QRectF(52, box.center().y() + 1, box.width() - 80, 18),
                      texts.pick(pro ? home_texts::kProPlan : home_texts::kFreePlan), AppFonts::font(11.5),
@@ -259,7 +261,7 @@ LeftSidebar::LeftSidebar(SidebarInput input, std::function<void(NavDestination)>
     AccessibleControl::of(_userRow)->setNameFrom([this] {
         const AppLocalizations &texts = AppLocalizations::of(this);
         const bool pro = _input.profile && _input.profile->isPro();
-        return displayName(_input.profile) + QStringLiteral(", ") +
+        return BidiText::oneLine(displayName(_input.profile)) + QStringLiteral(", ") +
                texts.pick(pro ? home_texts::kProPlan : home_texts::kFreePlan);
     });
     AccessibleControl::of(_plan)->setNameFrom([this] {

@@ -1,5 +1,6 @@
 #include "features/home/widgets/locations_view.h"
 
+#include "core/common/bidi_text.h"
 #include "features/home/widgets/server_list_item.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
@@ -391,7 +392,7 @@ public:
     QString name(int index, int part) const override {
         if (part == 1)
             return AppLocalizations::of(_view).pick(kFavourite);
-        return _view->rowInput(index).server.country;
+        return BidiText::oneLine(_view->rowInput(index).server.country);
     }
     QString description(int index, int part) const override {
         return part == 0 ? ServerListItem::pingText(_view->rowInput(index)) : QString();

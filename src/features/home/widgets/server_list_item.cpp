@@ -1,5 +1,6 @@
 #include "features/home/widgets/server_list_item.h"
 
+#include "core/common/bidi_text.h"
 #include "features/home/location_ping.h"
 #include "features/home/widgets/flag_image.h"
 #include "ui/app_colors.h"
@@ -60,8 +61,8 @@ bool ServerListItem::paint(QPainter &painter, const QRect &row, const Input &inp
     const double pingWidth = 74;
     const QRectF ping(star.left() - 8 - pingWidth, row.top(), pingWidth, row.height());
     const double nameLeft = flag.right() + 14;
-    TextBlock name{input.server.country, AppFonts::font(14, QFont::Medium), 1,
-                   hasArabicScript(input.server.country)};
+    const QString country = BidiText::isolated(input.server.country);
+    TextBlock name{country, AppFonts::font(14, QFont::Medium), 1, hasArabicScript(country)};
     const QFontMetricsF metrics(name.font);
     name.paint(painter,
                QRectF(nameLeft, row.top() + (row.height() - metrics.height()) / 2, ping.left() - nameLeft - 8,

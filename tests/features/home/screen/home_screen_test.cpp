@@ -2,6 +2,7 @@
 
 #include "core/api/user_api.h"
 #include "core/common/app_error.h"
+#include "core/common/bidi_text.h"
 #include "core/vpn/engine_preparation.h"
 #include "core/vpn/singbox_binary_manager.h"
 #include "support/task_failure.h"
@@ -20,7 +21,7 @@ TEST_F(HomeScreenTest, ConnectsDisconnectsAndSignsOutThroughTheUi) {
     EXPECT_EQ(home->selectedServer()->id, home->servers().first().id);
     ConnectionCard *card = home->connectionCard();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->countryText(), home->servers().first().country);
+    EXPECT_EQ(card->countryText(), BidiText::isolated(home->servers().first().country));
     EXPECT_EQ(card->buttonLabel(), "Connect");
 
     // What the card says after each change the home screen has handled.

@@ -96,7 +96,7 @@ TEST(ConnectionCard, StatusButtonAndFieldsFollowTheInput) {
     };
     for (const auto &c : cases) {
         card.setInput({c.status, server(QStringLiteral("Berlin")), QStringLiteral("10.0.0.9"), {}, {}});
-        EXPECT_EQ(card.countryText(), "Germany");
+        EXPECT_EQ(card.countryText(), QString::fromUtf16(u"\u2068Germany\u2069"));
         EXPECT_EQ(card.statusText(), c.line);
         EXPECT_EQ(card.buttonLabel(), c.button);
         EXPECT_EQ(card.buttonSpins(), c.spins);
