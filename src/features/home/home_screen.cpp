@@ -942,11 +942,8 @@ void HomeScreen::_rebuildMainView() {
             card.status = _vpn->status();
             card.server = server;
             card.publicIp = _publicIp();
-            // The card's own rule prefers the server's city; the geolocation's counts only where
-            // it agrees with the server's country.
-            if (server && geo &&
-                (geo->countryCode.isEmpty() || geo->countryCode == server->countryCode.toLower()))
-                card.city = _usableCityName(geo->city);
+            // The card prefers the server's own city by its own rule; this one is its fallback.
+            card.city = city;
             card.progress = _vpn->progress();
             _card->setInput(std::move(card));
         }
