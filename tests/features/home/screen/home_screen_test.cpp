@@ -307,9 +307,11 @@ TEST_F(HomeConnectSteps, AConnectDuringASignOutPreparesNoEngine) {
 // A preparation begun ahead is abandoned when the user signs out while the connect still waits
 // for the account, and when the page goes.
 TEST_F(HomeConnectSteps, ASignOutOrTheLeavingPageAbandonsThePreparationBegunAhead) {
-    for (const bool signOut : {true, false}) {
+    for (const bool signOut : {false, true}) {
         SCOPED_TRACE(signOut ? "sign-out" : "the page goes");
+        subscription.install(local);
         startApp();
+        ASSERT_FALSE(home.isNull());
         // The account reload holds the connect after the preparation has begun.
         local.injectFault(QStringLiteral("/api/user/me"), Fault::delay(15000), 1);
         detached::start(home->_toggleConnect());
@@ -321,6 +323,8 @@ TEST_F(HomeConnectSteps, ASignOutOrTheLeavingPageAbandonsThePreparationBegunAhea
         else
             root.reset();
         EXPECT_TRUE(begun.abandoned());
+        // The sign-out runs to its end before the app goes.
+        ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 20000));
         root.reset();
         local.clearFaults();
         commands.setRules({});
