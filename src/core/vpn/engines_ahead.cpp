@@ -4,6 +4,8 @@
 #include "core/vpn/singbox_binary_manager.h"
 #include "core/vpn/xray_binary_manager.h"
 
+#include <QScopeGuard>
+
 EnginesAhead EnginesAhead::start() {
     EnginesAhead ahead;
     ahead._state = std::make_shared<State>();
@@ -17,14 +19,16 @@ QCoro::Task<> EnginesAhead::_run(std::shared_ptr<State> state) {
         if (state->listener)
             state->listener(fraction, stage);
     };
+    const auto settled = qScopeGuard([state] { state->settled = true; });
     try {
         state->xray.path = co_await XrayBinaryManager::ensureBinary(report);
     } catch (...) {
         state->xray.failure = std::current_exception();
     }
     state->xray.ended = true;
-    // A connect stops at Xray's failure; sing-box is then not prepared either.
-    if (state->xray.failure)
+    // A connect stops at Xray's failure; sing-box is then not prepared either. Nor is it once
+    // nobody will connect.
+    if (state->xray.failure || state->abandoned)
         co_return;
     try {
         state->singbox.path = co_await SingboxBinaryManager::ensureBinary(report);
@@ -32,6 +36,13 @@ QCoro::Task<> EnginesAhead::_run(std::shared_ptr<State> state) {
         state->singbox.failure = std::current_exception();
     }
     state->singbox.ended = true;
+}
+
+void EnginesAhead::abandon() {
+    if (!_state)
+        return;
+    _state->abandoned = true;
+    _state->listener = nullptr;
 }
 
 QString EnginesAhead::_take(const Outcome &outcome) {
@@ -60,7 +71,7 @@ QCoro::Task<QString> EnginesAhead::singbox(EngineProgressCallback onProgress) {
 // that one preparation (one at a time per engine) and repeats nothing.
 QCoro::Task<QString> EnginesAhead::_ask(Outcome State::*engine, Prepare prepare,
                                         EngineProgressCallback onProgress) {
-    if (!_state)
+    if (!_state || _state->abandoned)
         co_return co_await prepare(std::move(onProgress));
     _listen(std::move(onProgress));
     const Outcome &outcome = (*_state).*engine;

@@ -25,6 +25,16 @@ public:
     QCoro::Task<QString> xray(EngineProgressCallback onProgress);
     QCoro::Task<QString> singbox(EngineProgressCallback onProgress);
 
+    // No connect will come for it (a sign-out, or its page went): what has not begun yet is not
+    // begun, and a later ask prepares afresh. A download under way cannot be stopped midway; it
+    // ends by itself and leaves its verified files, which the next preparation may use. Every
+    // copy of this handle sees it.
+    void abandon();
+    // Whether a preparation was begun ahead, was abandoned, and has nothing of it running any more.
+    bool begun() const { return _state != nullptr; }
+    bool abandoned() const { return _state && _state->abandoned; }
+    bool settled() const { return !_state || _state->settled; }
+
 private:
     struct Outcome {
         bool ended = false;
@@ -40,6 +50,8 @@ private:
         Outcome singbox;
         EngineProgressCallback listener;
         std::optional<Report> latest;
+        bool abandoned = false;
+        bool settled = false;
     };
 
     using Prepare = QCoro::Task<QString> (*)(EngineProgressCallback);

@@ -129,6 +129,7 @@ HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
 }
 
 HomeScreen::~HomeScreen() {
+    _enginesAhead.abandon();
     // Disposal order: lifecycle, timers, then each controller after it stops being listened to.
     disconnect(qGuiApp, nullptr, this, nullptr);
     for (QTimer *timer : {_clockTimer, _ipRetryTimer, _reloadTimer})
@@ -329,6 +330,7 @@ QCoro::Task<> HomeScreen::_signOut() {
     if (_signingOut)
         co_return;
     _signingOut = true;
+    _enginesAhead.abandon();
     QPointer<HomeScreen> self(this);
     auto disconnecting = _vpn->disconnect();
     co_await std::move(disconnecting);
@@ -604,8 +606,12 @@ QCoro::Task<> HomeScreen::_toggleConnect() {
         co_return;
     }
     // The engines' files are checked (or fetched) meanwhile too: the connect's first step, which
-    // needs neither the user nor the endpoint. It waits for the right, since it may write files.
-    EnginesAhead engines = EnginesAhead::start();
+    // needs neither the user nor the endpoint. It waits for the right, since it may write files,
+    // and never begins for a user who is signing out.
+    if (_signingOut)
+        co_return;
+    _enginesAhead = EnginesAhead::start();
+    EnginesAhead engines = _enginesAhead;
     auto reloading = _takeUser(std::move(fetchingUser));
     co_await std::move(reloading);
     if (!self || _signingOut)
@@ -942,11 +948,8 @@ void HomeScreen::_rebuildMainView() {
             card.status = _vpn->status();
             card.server = server;
             card.publicIp = _publicIp();
-            // The card's own rule prefers the server's city; the geolocation's counts only where
-            // it agrees with the server's country.
-            if (server && geo &&
-                (geo->countryCode.isEmpty() || geo->countryCode == server->countryCode.toLower()))
-                card.city = _usableCityName(geo->city);
+            // The card prefers the server's own city by its own rule; this one is its fallback.
+            card.city = city;
             card.progress = _vpn->progress();
             _card->setInput(std::move(card));
         }

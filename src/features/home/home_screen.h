@@ -5,6 +5,7 @@
 #include "core/models/split_tunnel_config.h"
 #include "core/models/user_profile.h"
 #include "core/models/vpn_status.h"
+#include "core/vpn/engines_ahead.h"
 #include "features/home/widgets/left_sidebar.h"
 #include "features/home/widgets/server_marker.h"
 
@@ -56,6 +57,8 @@ public:
     const QString &tunnelIp() const { return _tunnelIp; }
     bool loadingServers() const { return _loadingServers; }
     bool signingOut() const { return _signingOut; }
+    // The engines' preparation begun ahead of the latest connect.
+    const EnginesAhead &enginesAhead() const { return _enginesAhead; }
     const std::optional<DateTime> &lastDeviceRegistration() const { return _lastDeviceRegistration; }
     NavDestination destination() const { return _destination; }
     bool settingsOpen() const { return _settingsOpen; }
@@ -165,6 +168,8 @@ private:
     bool _locationsOpen = false;
     bool _loadingServers = true;
     bool _signingOut = false;
+    // Abandoned when the user signs out or the screen goes: no connect will take it then.
+    EnginesAhead _enginesAhead;
     std::optional<DateTime> _lastDeviceRegistration;
     NavDestination _destination = NavDestination::dashboard;
     SplitTunnelConfig _splitTunnel;

@@ -280,7 +280,8 @@ QCoro::Task<void> NotificationsScreen::_createLinkCode() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    // A failure still goes on to the caller after the page has closed; only the dialog is moot.
+    if (!self && !failure)
         co_return;
     if (!failure) {
         const QString command = QStringLiteral("/link ") + code;

@@ -294,9 +294,26 @@ QCoro::Task<void> SettingsScreen::_checkForUpdates() {
     if (_checking)
         co_return;
     QPointer<SettingsScreen> self(this);
-    const AppLocalizations &l = AppLocalizations::of(this);
     _checking = true;
     _updateRow->setBusy(true);
+    // Busy until the whole check is over: its dialogs, and the download one of them may start.
+    std::exception_ptr failure;
+    try {
+        co_await _checkAndOffer();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        _checking = false;
+        _updateRow->setBusy(false);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SettingsScreen::_checkAndOffer() {
+    QPointer<SettingsScreen> self(this);
+    const AppLocalizations &l = AppLocalizations::of(this);
     bool failed = false;
     std::optional<AppVersionInfo> info;
     try {
@@ -306,8 +323,6 @@ QCoro::Task<void> SettingsScreen::_checkForUpdates() {
     }
     if (!self || !isOpen())
         co_return;
-    _checking = false;
-    _updateRow->setBusy(false);
     if (failed || !info) {
         co_await _showMessageDialog(l.pick(kCheckForUpdates), l.pick(kCheckFailed));
         co_return;

@@ -55,6 +55,8 @@ private:
     QCoro::Task<void> _toggleNotifications(bool value);
     QCoro::Task<void> _toggleAdBlock(bool value);
     QCoro::Task<void> _checkForUpdates();
+    // The version check and what it offers, while _checkForUpdates shows the row busy.
+    QCoro::Task<void> _checkAndOffer();
     QCoro::Task<void> _showUpdateDialog(bool required, QString latestVersion, QString downloadUrl,
                                         QString sha256, QString thumbprint, QString changelog,
                                         QString minVersion);

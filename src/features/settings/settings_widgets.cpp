@@ -4,6 +4,7 @@
 #include "ui/app_fonts.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/text_block.h"
 #include "ui/widgets/toggle_switch.h"
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -223,11 +225,37 @@ void ActionRow::paintEvent(QPaintEvent *) {
     }
 }
 
-Segmented::Segmented(QWidget *parent) : QWidget(parent), AccessibleControl(this, QAccessible::Grouping) {
+Segmented::Segmented(QWidget *parent)
+    : QWidget(parent), AccessibleControl(this, QAccessible::Grouping), _glide(new QVariantAnimation(this)) {
     setCursor(Qt::PointingHandCursor);
+    _glide->setObjectName(QStringLiteral("segmented-glide"));
+    _glide->setDuration(150);
+    _glide->setStartValue(0.0);
+    _glide->setEndValue(1.0);
+    connect(_glide, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+double Segmented::_amount(int index) const {
+    const double target = index == _selected ? 1.0 : 0.0;
+    if (_glide->state() == QAbstractAnimation::Stopped)
+        return target;
+    const double t = _glide->currentValue().toDouble();
+    const double from = _from.value(index, target);
+    return from + (target - from) * t;
 }
 
 void Segmented::setChips(QStringList labels, int selected) {
+    // A new choice glides from how every chip looks at this moment; the first one is taken as is.
+    if (_shown && selected != _selected && labels.size() == _labels.size()) {
+        QList<double> from;
+        for (int i = 0; i < _labels.size(); ++i)
+            from.append(_amount(i));
+        _from = std::move(from);
+        _selected = selected;
+        _glide->stop();
+        _glide->start();
+    }
+    _shown = true;
     _labels = std::move(labels);
     _selected = selected;
     setFixedSize(sizeHint());
@@ -286,14 +314,14 @@ void Segmented::paintEvent(QPaintEvent *) {
     painter.drawPath(frame);
     for (int i = 0; i < _labels.size(); ++i) {
         const QRectF chip = chipRect(i);
-        const bool on = i == _selected;
-        if (on) {
+        const double on = _amount(i);
+        if (on > 0) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(accentRed());
+            painter.setBrush(withAlpha(accentRed(), accentRed().alphaF() * on));
             painter.drawRoundedRect(chip, 8, 8);
         }
-        painter.setFont(AppFonts::font(12.5, on ? QFont::Bold : QFont::Medium));
-        painter.setPen(on ? QColor(Qt::white) : palette.secondaryText);
+        painter.setFont(AppFonts::font(12.5, on >= 0.5 ? QFont::Bold : QFont::Medium));
+        painter.setPen(blend(palette.secondaryText, QColor(Qt::white), on));
         painter.drawText(chip, Qt::AlignCenter, _labels[i]);
     }
 }

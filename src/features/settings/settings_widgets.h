@@ -10,6 +10,7 @@
 #include <functional>
 
 class AppLocalizations;
+class QVariantAnimation;
 class Spinner;
 class ToggleSwitch;
 
@@ -132,8 +133,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // How far chip i shows the selected look now, 0 to 1.
+    double _amount(int index) const;
+
     QStringList _labels;
     int _selected = 0;
+    // The choice glides over 150 ms from how each chip looked to its new look.
+    QVariantAnimation *_glide;
+    QList<double> _from;
+    bool _shown = false;
 };
 
 // The five accent swatches; the current one with a strong ring and a check mark.

@@ -20,6 +20,9 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 using namespace split_tunnel_texts;
 
 namespace {
@@ -60,6 +63,39 @@ SplitTunnelConfig withApps(const SplitTunnelConfig &config, const QStringList &a
     return config.copyWith({.apps = apps});
 }
 
+// The edits made on the defaults before the stored settings were known, made again on those
+// settings: the mode when another was chosen, and every entry added to a list (the defaults have
+// none to remove). What the stored settings hold already, or a host rule the other stored list
+// holds, is not added again.
+SplitTunnelConfig editsOnStored(const SplitTunnelConfig &stored, const SplitTunnelConfig &edited) {
+    QStringList apps = stored.apps();
+    for (const QString &app : edited.apps()) {
+        const std::optional<QString> key = WindowsAppCatalog::canonicalKey(app);
+        if (std::none_of(apps.cbegin(), apps.cend(),
+                         [&key](const QString &own) { return WindowsAppCatalog::canonicalKey(own) == key; }))
+            apps.append(app);
+    }
+    const auto ruleKey = [](const QString &rule) {
+        return SplitTunnelHost::normalize(rule).value_or(rule).toLower();
+    };
+    const auto holds = [&ruleKey](const QStringList &rules, const QString &key) {
+        return std::any_of(rules.cbegin(), rules.cend(),
+                           [&](const QString &rule) { return ruleKey(rule) == key; });
+    };
+    QStringList force = stored.forceVpnHosts();
+    QStringList bypass = stored.bypassHosts();
+    for (const auto &[added, into] :
+         {std::pair{&edited.forceVpnHosts(), &force}, std::pair{&edited.bypassHosts(), &bypass}}) {
+        for (const QString &rule : *added) {
+            const QString key = ruleKey(rule);
+            if (!holds(force, key) && !holds(bypass, key))
+                into->append(rule);
+        }
+    }
+    const SplitTunnelMode mode = edited.mode() != SplitTunnelConfig().mode() ? edited.mode() : stored.mode();
+    return SplitTunnelConfig(mode, apps, force, bypass);
+}
+
 // One type group of executables, the extension written without a dot.
 bridge::ChannelValue exeFileArgument(const QString &label) {
     bridge::ValueMap group{{bridge::kFileSelectorLabelKey, label.toStdString()},
@@ -94,18 +130,32 @@ void SplitTunnelScreen::setConnected(bool isConnected) {
 QCoro::Task<void> SplitTunnelScreen::_bootstrap() {
     QPointer<SplitTunnelScreen> self(this);
     SplitTunnelConfig stored;
+    bool read = true;
     try {
         stored = co_await Preferences::getSplitTunnel();
     } catch (const std::exception &) {
-        // Unreadable settings: the defaults stay on screen and the application list keeps its
-        // loading indicator, so nothing invites edits built on a guess.
-        co_return;
+        read = false;
     }
     if (!self)
         co_return;
-    _config = stored;
+    _loaded = true;
+    const bool edited = std::exchange(_editedBeforeLoad, false);
+    if (!read) {
+        // Unreadable settings: the defaults stay on screen and the application list keeps its
+        // loading indicator, so nothing invites edits built on a guess. An edit made meanwhile
+        // goes to the preferences as any edit would.
+        if (edited)
+            detached::start(_save(_config));
+        co_return;
+    }
     _lastWritten = stored;
-    _view->refresh();
+    if (edited) {
+        // The page showed the defaults with those edits: they now apply to the stored settings.
+        detached::start(_save(editsOnStored(stored, _config)));
+    } else {
+        _config = stored;
+        _view->refresh();
+    }
     co_await _reloadCatalog(false);
 }
 
@@ -125,6 +175,16 @@ QCoro::Task<void> SplitTunnelScreen::_reloadCatalog(bool force) {
 
 QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
     QPointer<SplitTunnelScreen> self(this);
+    if (!_loaded) {
+        // Each save writes a whole configuration: one built on the defaults shown while the
+        // stored settings are still being read would overwrite them. It is shown now and written
+        // once they are known, on top of them.
+        _config = std::move(next);
+        _editedBeforeLoad = true;
+        _error.reset();
+        _view->refresh();
+        co_return;
+    }
     const int number = ++_saveCount;
     _config = next;
     ++_inFlight;

@@ -35,6 +35,9 @@ public:
 
     // State, for the views and tests.
     const SplitTunnelConfig &config() const { return _config; }
+    // The stored settings have been read (or found unreadable); edits before that are written
+    // only then.
+    bool settingsLoaded() const { return _loaded; }
     bool saving() const { return _inFlight > 0; }
     bool loadingCatalog() const { return _loadingCatalog; }
     bool isConnected() const { return _isConnected; }
@@ -93,6 +96,8 @@ private:
 
     SplitTunnelConfig _config;
     SplitTunnelConfig _lastWritten;
+    bool _loaded = false;
+    bool _editedBeforeLoad = false;
     QList<WindowsAppEntry> _catalog;
     bool _loadingCatalog = true;
     int _inFlight = 0;

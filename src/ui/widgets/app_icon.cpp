@@ -1,5 +1,7 @@
 #include "ui/widgets/app_icon.h"
 
+#include "core/common/detached_task.h"
+#include "core/logging/app_log.h"
 #include "ui/widgets/svg_icon.h"
 
 #include <QFile>
@@ -33,7 +35,12 @@ QPixmap AppIcon::pixmap(const QString &name, int logicalSize, const QColor &colo
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        SvgIcon::load(pathOf(name)).paint(painter, QRectF(0, 0, side, side), Qt::black);
+        const SvgIcon icon = SvgIcon::load(pathOf(name));
+        // The icons are the app's own: one that cannot be read is a fault to find in the log,
+        // drawn as nothing rather than as part of its shape.
+        if (icon.isEmpty())
+            detached::start(AppLog::warn(QStringLiteral("Icon \"%1\" could not be read").arg(name)));
+        icon.paint(painter, QRectF(0, 0, side, side), Qt::black);
         // Keep the icon's shape, take the colour: the set is drawn in black.
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), colour);

@@ -105,18 +105,33 @@ private:
     bool _commaPending = false;
 };
 
+// The largest coordinate a painter path keeps: it silently leaves out a point beyond it, which
+// would draw a different shape. Such a point is an error of the data instead.
+constexpr double kMaxCoordinate = 1e128;
+
+bool representable(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && std::abs(p.x()) < kMaxCoordinate &&
+           std::abs(p.y()) < kMaxCoordinate;
+}
+
+// (a / b) squared, where a zero a stays zero even over a zero or endless b.
+double squaredRatio(double a, double b) {
+    if (a == 0)
+        return 0;
+    const double r = a / b;
+    return r * r;
+}
+
 // An elliptical arc from the current point as cubic curves: the endpoint form is turned into
-// its centre form, then drawn in pieces of at most a quarter turn.
-void arcTo(QPainterPath &path, QPointF from, double rx, double ry, double angleDegrees, bool large,
+// its centre form, then drawn in pieces of at most a quarter turn. The centre form is worked out
+// in units of half the distance between the two points, so radii far smaller or far larger than
+// that distance neither overflow nor lose the arc. False when a point of the arc cannot be kept.
+bool arcTo(QPainterPath &path, QPointF from, double rx, double ry, double angleDegrees, bool large,
            bool sweep, QPointF to) {
     if (from == to)
-        return;
+        return true;
     rx = std::abs(rx);
     ry = std::abs(ry);
-    if (rx == 0 || ry == 0) {
-        path.lineTo(to);
-        return;
-    }
     const double phi = qDegreesToRadians(std::fmod(angleDegrees, 360.0));
     const double cosPhi = std::cos(phi);
     const double sinPhi = std::sin(phi);
@@ -124,31 +139,58 @@ void arcTo(QPainterPath &path, QPointF from, double rx, double ry, double angleD
     const double dy = (from.y() - to.y()) / 2;
     const double x1 = cosPhi * dx + sinPhi * dy;
     const double y1 = -sinPhi * dx + cosPhi * dy;
-    // Radii too small for the two points grow until they just reach.
-    const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
-    if (lambda > 1) {
-        const double grow = std::sqrt(lambda);
-        rx *= grow;
-        ry *= grow;
+    const double half = std::hypot(x1, y1);
+    // A zero radius makes the arc a straight line, and so do two points too close to tell apart.
+    if (rx == 0 || ry == 0 || half == 0) {
+        path.lineTo(to);
+        return true;
     }
-    const double rx2 = rx * rx;
-    const double ry2 = ry * ry;
-    const double numerator = rx2 * ry2 - rx2 * y1 * y1 - ry2 * x1 * x1;
-    const double denominator = rx2 * y1 * y1 + ry2 * x1 * x1;
-    double factor = denominator > 0 ? std::sqrt(std::max(0.0, numerator / denominator)) : 0;
-    if (large == sweep)
-        factor = -factor;
-    const double cx1 = factor * rx * y1 / ry;
-    const double cy1 = -factor * ry * x1 / rx;
-    const double cx = cosPhi * cx1 - sinPhi * cy1 + (from.x() + to.x()) / 2;
-    const double cy = sinPhi * cx1 + cosPhi * cy1 + (from.y() + to.y()) / 2;
-
-    const double startAngle = std::atan2((y1 - cy1) / ry, (x1 - cx1) / rx);
-    double span = std::atan2((-y1 - cy1) / ry, (-x1 - cx1) / rx) - startAngle;
+    // An ellipse flatter than a number can say has no shape to draw.
+    const double aspect = rx / ry;
+    if (!std::isfinite(aspect) || aspect == 0)
+        return false;
+    // The half chord as a unit vector, and the radii in units of its length.
+    const double ux = x1 / half;
+    const double uy = y1 / half;
+    double a = rx / half;
+    double b = ry / half;
+    const double lambda = squaredRatio(ux, a) + squaredRatio(uy, b);
+    double cx1 = 0;
+    double cy1 = 0;
+    if (lambda >= 1) {
+        // Radii too small for the two points grow, keeping their aspect, until they just reach:
+        // the two points are then the ends of a diameter.
+        a = std::hypot(ux, uy * aspect);
+        b = a / aspect;
+        if (!std::isfinite(a) || !std::isfinite(b) || b == 0)
+            return false;
+    } else if (!large && (lambda == 0 || std::max(a, b) * lambda < 2e-9)) {
+        // Radii so large that the short way bends off the straight line by less than a
+        // billionth of its length: the line it is.
+        path.lineTo(to);
+        return true;
+    } else {
+        double factor = std::sqrt((1 - lambda) / lambda);
+        if (large == sweep)
+            factor = -factor;
+        cx1 = factor * aspect * uy;
+        cy1 = -factor * ux / aspect;
+    }
+    const double startAngle = std::atan2((uy - cy1) / b, (ux - cx1) / a);
+    double span = std::atan2((-uy - cy1) / b, (-ux - cx1) / a) - startAngle;
+    if (!std::isfinite(startAngle) || !std::isfinite(span))
+        return false;
     if (sweep && span < 0)
         span += 2 * M_PI;
     else if (!sweep && span > 0)
         span -= 2 * M_PI;
+    // Back from units of the half chord.
+    rx = a * half;
+    ry = b * half;
+    const double cx = cosPhi * cx1 * half - sinPhi * cy1 * half + (from.x() + to.x()) / 2;
+    const double cy = sinPhi * cx1 * half + cosPhi * cy1 * half + (from.y() + to.y()) / 2;
+    if (!std::isfinite(rx) || !std::isfinite(ry) || !representable(QPointF(cx, cy)))
+        return false;
 
     const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(span) / (M_PI / 2) - 1e-9)));
     const double step = span / pieces;
@@ -163,11 +205,20 @@ void arcTo(QPainterPath &path, QPointF from, double rx, double ry, double angleD
     double angle = startAngle;
     for (int i = 0; i < pieces; ++i) {
         const double next = angle + step;
+        const QPointF first = pointAt(angle) + handle * tangentAt(angle);
+        const QPointF second = pointAt(next) - handle * tangentAt(next);
         const QPointF end = i == pieces - 1 ? to : pointAt(next);
-        path.cubicTo(pointAt(angle) + handle * tangentAt(angle), pointAt(next) - handle * tangentAt(next),
-                     end);
+        if (!representable(first) || !representable(second) || !representable(end))
+            return false;
+        path.cubicTo(first, second, end);
         angle = next;
     }
+    return true;
+}
+
+// The commands of path data: ASCII letters only.
+bool isCommand(QChar c) {
+    return QStringView(u"MmLlHhVvCcSsQqTtAaZz").contains(c);
 }
 
 std::optional<QPainterPath> read(QStringView data) {
@@ -198,6 +249,8 @@ std::optional<QPainterPath> read(QStringView data) {
             if (reader.commaPending())
                 return std::nullopt;
             command = reader.take();
+            if (!isCommand(command))
+                return std::nullopt;
             reader.skipSpace();
         }
         // Data starts with a move.
@@ -219,7 +272,10 @@ std::optional<QPainterPath> read(QStringView data) {
             const std::optional<double> y = reader.number();
             if (!y)
                 return std::nullopt;
-            return origin + QPointF(*x, *y);
+            const QPointF p = origin + QPointF(*x, *y);
+            if (!representable(p))
+                return std::nullopt;
+            return p;
         };
 
         switch (command.toUpper().unicode()) {
@@ -245,6 +301,8 @@ std::optional<QPainterPath> read(QStringView data) {
             if (!x)
                 return std::nullopt;
             current.setX(*x + origin.x());
+            if (!representable(current))
+                return std::nullopt;
             path.lineTo(current);
             break;
         }
@@ -253,6 +311,8 @@ std::optional<QPainterPath> read(QStringView data) {
             if (!y)
                 return std::nullopt;
             current.setY(*y + origin.y());
+            if (!representable(current))
+                return std::nullopt;
             path.lineTo(current);
             break;
         }
@@ -267,6 +327,8 @@ std::optional<QPainterPath> read(QStringView data) {
             } else {
                 const bool afterCubic = QStringView(u"CcSs").contains(previous);
                 first = afterCubic ? 2 * current - lastCubicControl : current;
+                if (!representable(first))
+                    return std::nullopt;
             }
             const std::optional<QPointF> second = point();
             if (!second)
@@ -290,6 +352,8 @@ std::optional<QPainterPath> read(QStringView data) {
             } else {
                 const bool afterQuad = QStringView(u"QqTt").contains(previous);
                 control = afterQuad ? 2 * current - lastQuadControl : current;
+                if (!representable(control))
+                    return std::nullopt;
             }
             const std::optional<QPointF> end = point();
             if (!end)
@@ -308,7 +372,8 @@ std::optional<QPainterPath> read(QStringView data) {
             const std::optional<QPointF> end = sweep ? point() : std::nullopt;
             if (!end)
                 return std::nullopt;
-            arcTo(path, current, *rx, *ry, *angle, *large, *sweep, *end);
+            if (!arcTo(path, current, *rx, *ry, *angle, *large, *sweep, *end))
+                return std::nullopt;
             current = *end;
             break;
         }

@@ -5,7 +5,8 @@
 
 // Reads SVG path data (the "d" attribute: M L H V C S Q T A Z in both cases, implicit repeats,
 // numbers such as "1.5e-3", ".5.5" or "-1-2") into a painter path. Data that is malformed
-// anywhere, or longer than kMaxLength, gives an empty path: the work is linear in the data and
+// anywhere, that places a point beyond what a painter path holds (1e128), or that is longer than
+// kMaxLength gives an empty path, never a part of one: the work is linear in the data and
 // bounded, whatever it holds.
 namespace SvgPathData {
 

@@ -1,4 +1,5 @@
 #include "app/zelmo_vpn_app.h"
+#include "core/common/detached_task.h"
 #include "core/storage/token_storage.h"
 #include "features/notifications/notification_card.h"
 #include "features/notifications/notification_rows.h"
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -243,6 +245,29 @@ TEST_F(Inbox, OnlyAPlainLinkCodeIsShownAndNeverAsMarkup) {
         ASSERT_TRUE(test::waitUntil([&] { return !card->button()->busy(); }, 5000));
         EXPECT_EQ(root->overlays()->findChild<AlertCard *>(), nullptr);
     }
+}
+
+// The page is gone before the backend refuses the code: the refusal still reaches the handler of
+// uncaught errors, and nothing is shown.
+TEST_F(Inbox, ALinkCodeRefusedAfterThePageClosedStillReachesTheUncaughtErrorHandler) {
+    QStringList uncaught;
+    detached::setUncaughtErrorHook(
+        [&uncaught](const QString &message, const QString &) { uncaught << message; });
+    const auto unhooked = qScopeGuard([] { detached::setUncaughtErrorHook({}); });
+    demo().telegram.reset();
+    Fault refusal = Fault::withStatus(500);
+    // Long enough that the page has closed by the time the refusal comes.
+    refusal.delayMs = 3000;
+    service.injectFault(QStringLiteral("/api/user/telegram-link-code"), refusal, 1);
+    QPointer<NotificationsScreen> screen = show();
+    ASSERT_NE(screen->telegramCard(), nullptr);
+    tap(screen->telegramCard()->button());
+    ASSERT_TRUE(test::waitUntil([&] { return requests("/api/user/telegram-link-code") == 1; }, 5000));
+    root->navigator()->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return screen.isNull(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !uncaught.isEmpty(); }, 10000));
+    EXPECT_EQ(uncaught.size(), 1);
+    EXPECT_EQ(root->overlays()->findChild<AlertCard *>(), nullptr);
 }
 
 TEST_F(Inbox, ALinkedAccountShowsItsHandleAndDisconnects) {

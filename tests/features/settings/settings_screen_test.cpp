@@ -3,6 +3,7 @@
 #include "core/system/browser_opener.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_widgets.h"
+#include "local_service/installer_downloads.h"
 #include "local_service/local_service.h"
 #include "support/app/fake_host.h"
 #include "support/app/shown_app.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -157,7 +159,7 @@ TEST_F(SettingsPanel, UpdateCheckAnswersInDialogs) {
         // An empty download address: the last button only closes the dialog.
         tap(card->buttons().back());
         ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
-        EXPECT_FALSE(panel->updateRow()->busy());
+        EXPECT_TRUE(test::waitUntil([&] { return !panel->updateRow()->busy(); }, 3000));
     }
 }
 
@@ -183,6 +185,36 @@ TEST_F(SettingsPanel, ADownloadThatCannotBeVerifiedSaysSoAndClosesCleanly) {
         tap(dialog()->buttons().back());
         ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
     }
+}
+
+// The row shows the check busy until the check is over: through its dialogs and the download
+// that "Download update" starts after its dialog has closed.
+TEST_F(SettingsPanel, TheUpdateRowStaysBusyUntilTheDownloadItStartedHasEnded) {
+    BrowserOpener::install([](QString) -> QCoro::Task<bool> { co_return false; });
+    const QString name = QStringLiteral("ZelmoVPN-Setup.exe");
+    const QString path = InstallerDownloads::path(name);
+    // Not the installer the digest names: each attempt fails once it has arrived.
+    service.installers().publish(name, QByteArray("not the installer"));
+    publish("1.4.0", "1.0.0", service.url(path).toString().toUtf8().constData());
+    service.backend().appVersion()["sha256"] = std::string(64, 'a');
+    service.injectFault(path, Fault::delay(2500), 2);
+    SettingsScreen *panel = open();
+    tap(panel->updateRow());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }, 10000));
+    EXPECT_TRUE(panel->updateRow()->busy()) << "while its dialog is shown";
+    tap(dialog()->buttons().back());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return dialog() == nullptr && service.requestCount(path) == 1; }, 10000));
+    EXPECT_TRUE(panel->updateRow()->busy()) << "while the download runs";
+    EXPECT_FALSE(panel->updateRow()->acceptsTaps());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }, 20000));
+    EXPECT_EQ(dialog()->contentText(),
+              "The update could not be verified. Download was cancelled for your safety.");
+    EXPECT_TRUE(panel->updateRow()->busy());
+    tap(dialog()->buttons().back());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 3000));
+    EXPECT_FALSE(panel->updateRow()->busy());
+    EXPECT_TRUE(panel->updateRow()->acceptsTaps());
 }
 
 TEST_F(SettingsPanel, ARequiredUpdateIgnoresTapsOutside) {
@@ -222,6 +254,46 @@ TEST_F(SettingsPanel, ThemeAccentAndLanguageApplyAtOnce) {
     test::waitFor(ThemeScope::localeOf(root.get())->setLocale(QStringLiteral("en")));
     test::waitFor(ThemeScope::of(root.get())->setMode(AppThemeMode::dark));
     test::waitFor(ThemeScope::of(root.get())->setAccent(AppAccent::ruby));
+}
+
+// A new choice glides to its chip over 150 ms: the chip left loses the accent as the chosen one
+// takes it.
+TEST_F(SettingsPanel, TheChosenChipTakesTheAccentOver150Ms) {
+    SettingsScreen *panel = open();
+    Segmented *chips = panel->languageChips();
+    ASSERT_EQ(chips->selected(), 0);
+    // A point of each chip's fill beside its label.
+    const auto fill = [&](int index) {
+        const QRect chip = chips->chipRect(index);
+        return chips->grab().toImage().pixelColor(chip.left() + 6, chip.center().y());
+    };
+    const QColor plain = fill(1);
+    const QColor chosen = fill(0);
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    ASSERT_GT(distance(plain, chosen), 90);
+
+    tap(chips, chips->chipRect(1).center());
+    ASSERT_TRUE(test::waitUntil([&] { return chips->selected() == 1; }, 3000));
+    auto *glide = chips->findChild<QVariantAnimation *>(QStringLiteral("segmented-glide"));
+    ASSERT_NE(glide, nullptr);
+    EXPECT_EQ(glide->duration(), 150);
+    glide->pause();
+    glide->setCurrentTime(0);
+    EXPECT_EQ(fill(1), plain) << "it starts from the old look";
+    EXPECT_EQ(fill(0), chosen);
+    glide->setCurrentTime(75);
+    for (const int index : {0, 1}) {
+        EXPECT_GT(distance(fill(index), plain), 30) << index;
+        EXPECT_GT(distance(fill(index), chosen), 30) << index;
+    }
+    glide->setCurrentTime(150);
+    EXPECT_EQ(fill(1), chosen);
+    EXPECT_EQ(fill(0), plain);
+    glide->stop();
+    EXPECT_EQ(fill(1), chosen) << "and keeps the new look";
+    test::waitFor(ThemeScope::localeOf(root.get())->setLocale(QStringLiteral("en")));
 }
 
 TEST_F(SettingsPanel, LegalLinksOpenTheBackendsPagesAndAFailureSaysSo) {

@@ -1,6 +1,7 @@
 #include "app/zelmo_vpn_app.h"
 #include "bridge/file_selector_channel.h"
 #include "bridge/plugin_channels.h"
+#include "core/common/detached_task.h"
 #include "core/common/json.h"
 #include "core/storage/preferences.h"
 #include "core/system/windows_app_catalog.h"
@@ -213,6 +214,59 @@ TEST_F(SplitTunnelEditor, EveryShownEditIsWrittenWhenThePageClosesBeforeItsTurn)
     EXPECT_TRUE(test::waitUntil(written, 5000)) << prefs().dump();
     const SplitTunnelConfig read = test::waitFor(Preferences::getSplitTunnel());
     EXPECT_EQ(read, SplitTunnelConfig(SplitTunnelMode::onlySelected, {"notepad.exe"}, {}, {}));
+}
+
+// An edit made while the stored settings are still being read is neither lost when they arrive
+// nor written over them: it applies to them, is shown so, and the next edit keeps both.
+TEST_F(SplitTunnelEditor, AnEditBeforeTheStoredSettingsArriveAppliesToThem) {
+    catalogue(QString(), QString());
+    const SplitTunnelConfig stored(SplitTunnelMode::bypassSelected, {"calc.exe"}, {"example.com"},
+                                   {"10.0.0.0/8"});
+    const struct {
+        const char *edit;
+        std::function<void(SplitTunnelScreen *)> apply;
+        SplitTunnelConfig shown;
+    } cases[] = {
+        {"an app", [](SplitTunnelScreen *p) { p->_add(QStringLiteral("notepad")); },
+         SplitTunnelConfig(SplitTunnelMode::bypassSelected, {"calc.exe", "notepad.exe"}, {"example.com"},
+                           {"10.0.0.0/8"})},
+        {"the mode", [](SplitTunnelScreen *p) { p->_setMode(SplitTunnelMode::onlySelected); },
+         SplitTunnelConfig(SplitTunnelMode::onlySelected, {"calc.exe"}, {"example.com"}, {"10.0.0.0/8"})},
+        {"an app already stored, a rule of the other list",
+         [](SplitTunnelScreen *p) {
+             p->_add(QStringLiteral("CALC"));
+             detached::start(p->_addHost(false, QStringLiteral("Example.com")));
+             detached::start(p->_addHost(true, QStringLiteral("192.168.1.1")));
+         },
+         SplitTunnelConfig(SplitTunnelMode::bypassSelected, {"calc.exe"}, {"example.com", "192.168.1.1/32"},
+                           {"10.0.0.0/8"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edit);
+        // A write still on its way as the page opens (the home screen's, say): the page's read
+        // of the settings waits its turn behind it.
+        detached::start(Preferences::setSplitTunnel(stored));
+        page = new SplitTunnelScreen(false, []() -> QCoro::Task<void> { co_return; });
+        root->navigator()->push(page);
+        ASSERT_FALSE(page->settingsLoaded());
+        c.apply(page);
+        EXPECT_FALSE(page->saving()) << "nothing is written over settings not read yet";
+        ASSERT_TRUE(
+            test::waitUntil([&] { return page->settingsLoaded() && !page->loadingCatalog(); }, 10000));
+        settle();
+        EXPECT_EQ(page->config(), c.shown);
+        EXPECT_EQ(test::waitFor(Preferences::getSplitTunnel()), c.shown);
+
+        page->_add(QStringLiteral("mspaint"));
+        settle();
+        const SplitTunnelConfig next =
+            c.shown.copyWith({.apps = QStringList(c.shown.apps()) << "mspaint.exe"});
+        EXPECT_EQ(page->config(), next);
+        EXPECT_EQ(test::waitFor(Preferences::getSplitTunnel()), next);
+        root->navigator()->pop();
+        delete page;
+        page = nullptr;
+    }
 }
 
 TEST_F(SplitTunnelEditor, HostRulesAreNormalisedAndStandOnOneListOnly) {

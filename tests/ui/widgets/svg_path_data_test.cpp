@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -108,6 +109,74 @@ TEST(SvgPathData, MalformedDataGivesAnEmptyPath) {
         longest += QStringLiteral("l1 1");
     EXPECT_EQ(SvgPathData::parse(longest).elementCount(), 1 + (longest.size() - 4) / 4);
     EXPECT_EQ(SvgPathData::parse(longest + QStringLiteral("l1 1")).elementCount(), 0);
+}
+
+// Radii far too small grow until the two points are the ends of a diameter, however small they
+// were written; radii so large that the short way is straight are that straight line; a zero
+// radius is the line itself.
+TEST(SvgPathData, ArcsWithTinyOrHugeRadiiKeepTheirShape) {
+    const struct {
+        const char *data;
+        QPointF end;
+        std::optional<QPointF> middle;
+    } cases[] = {
+        {"M0 0A1e-300 1e-300 0 0 1 10 10", {10, 10}, QPointF(10, 0)},
+        {"M0 0A1e-320 1e-320 0 0 1 10 10", {10, 10}, QPointF(10, 0)},
+        {"M0 0A1e-300 1e-300 0 0 0 10 10", {10, 10}, QPointF(0, 10)},
+        {"M0 0A1e-10 2e-10 30 1 1 10 0", {10, 0}, std::nullopt},
+        {"M0 0A1e300 1e300 0 0 1 10 10", {10, 10}, QPointF(5, 5)},
+        {"M0 0A1e12 1e12 45 0 0 10 0", {10, 0}, QPointF(5, 0)},
+        {"M0 0A0 1e300 0 0 1 10 10", {10, 10}, QPointF(5, 5)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data);
+        const QPainterPath path = SvgPathData::parse(QString::fromLatin1(c.data));
+        ASSERT_GT(path.elementCount(), 1);
+        for (int i = 0; i < path.elementCount(); ++i) {
+            ASSERT_TRUE(std::isfinite(path.elementAt(i).x)) << i;
+            ASSERT_TRUE(std::isfinite(path.elementAt(i).y)) << i;
+        }
+        EXPECT_NEAR(path.currentPosition().x(), c.end.x(), 1e-9);
+        EXPECT_NEAR(path.currentPosition().y(), c.end.y(), 1e-9);
+        if (!c.middle)
+            continue;
+        const QPointF middle = path.pointAtPercent(0.5);
+        EXPECT_NEAR(middle.x(), c.middle->x(), 0.05);
+        EXPECT_NEAR(middle.y(), c.middle->y(), 0.05);
+    }
+    // Grown from a tiny radius, the half circle stays on its circle.
+    const QPainterPath grown = SvgPathData::parse(u"M0 0A1e-300 1e-300 0 0 1 10 10");
+    for (qreal t = 0; t <= 1; t += 0.125) {
+        const QPointF p = grown.pointAtPercent(t);
+        EXPECT_NEAR(std::hypot(p.x() - 5, p.y() - 5), std::hypot(5, 5), 0.01) << t;
+    }
+}
+
+// The commands are ASCII letters, not whatever upper-cases to one; and a point beyond what a
+// painter path keeps fails the whole path instead of being left out of it.
+TEST(SvgPathData, OnlyAsciiCommandsAndRepresentablePointsAreRead) {
+    const char16_t *refused[] = {
+        u"M0 0\u017f1 1 2 2", // LATIN SMALL LETTER LONG S, upper-cased "S"
+        u"M0 0\u0131 1",      // dotless i
+        u"M0 0\uff2c1 1",     // FULLWIDTH LATIN CAPITAL LETTER L
+        u"M0 0L1e128 0",      // at the limit
+        u"M0 0L0 -2e200",
+        u"M1e127 0l1e128 0", // beyond it once relative
+        u"M0 0H1e130",
+        u"M0 0V-1e129",
+        u"M0 0C1 1 2 2 3 3S1e300 0 1 1",
+        u"M0 0Q1 1 2 2T1e200 0",
+        u"M0 0A1 1 0 0 1 1e130 0",
+        u"M0 0A1e-200 1e200 0 0 1 10 10", // flatter than a number can say
+        u"M0 0A1e130 1e130 0 1 1 10 10",  // the long way round lies beyond the limit
+        u"M0 0Q-9e127 0 9e127 0T0 0",     // a reflected control point beyond it
+    };
+    for (const char16_t *data : refused) {
+        SCOPED_TRACE(QString::fromUtf16(data).toStdString());
+        EXPECT_EQ(SvgPathData::parse(QStringView(data)).elementCount(), 0);
+    }
+    EXPECT_EQ(SvgPathData::parse(u"M0 0s1 1 2 2").elementCount(), 4);
+    EXPECT_EQ(SvgPathData::parse(u"M0 0L9.9e127 -9.9e127").elementCount(), 2);
 }
 
 TEST(SvgPathData, RandomDataNeverBreaksTheReader) {

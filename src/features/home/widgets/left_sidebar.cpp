@@ -9,6 +9,7 @@
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/hover_animation.h"
 #include "ui/widgets/hover_row.h"
+#include "ui/widgets/state_fade.h"
 #include "ui/widgets/text_block.h"
 #include "ui/widgets/zelmo_logo.h"
 
@@ -61,7 +62,8 @@ void drawLine(QPainter &painter, const QRectF &box, const QString &text, const Q
 } // namespace
 
 SidebarRow::SidebarRow(QString icon, QWidget *parent)
-    : HoverRow(QAccessible::PageTab, 150, parent), _icon(std::move(icon)) {
+    : HoverRow(QAccessible::PageTab, 150, parent), _icon(std::move(icon)),
+      _selectedFade(new StateFade(this, 150, QStringLiteral("sidebar-row-selection-fade"))) {
     _knob = new QVariantAnimation(this);
     _knob->setDuration(200);
     _knob->setStartValue(0.0);
@@ -83,6 +85,7 @@ void SidebarRow::setState(QString label, bool selected, std::optional<bool> togg
     }
     _label = std::move(label);
     _selected = selected;
+    _selectedFade->setOn(selected);
     _toggle = toggle;
     setAccessibleRole(toggle ? QAccessible::CheckBox : QAccessible::PageTab);
     update();
@@ -107,25 +110,27 @@ void SidebarRow::paintEvent(QPaintEvent *) {
     const AppPalette &palette = AppPalette::current();
     const QRectF box = QRectF(rect()).adjusted(0, 2, 0, -2);
     painter.setPen(Qt::NoPen);
-    if (_selected) {
-        painter.setBrush(accentSoft());
-        painter.drawRoundedRect(box, 10, 10);
-        painter.setBrush(accentRed());
-        painter.drawRoundedRect(QRectF(box.left(), box.top() + 8, 3, box.height() - 16), 1.5, 1.5);
-    } else if (hoverValue() > 0) {
-        painter.setBrush(withAlpha(hoverBackground(), hoverBackground().alphaF() * hoverValue()));
+    // How far the selected look has faded in; the hover look shows only on what is not selected.
+    const double selected = _selectedFade->value();
+    const double hover = hoverValue() * (1 - selected);
+    if (hover > 0) {
+        painter.setBrush(withAlpha(hoverBackground(), hoverBackground().alphaF() * hover));
         painter.drawRoundedRect(box, 10, 10);
     }
+    if (selected > 0) {
+        painter.setBrush(withAlpha(accentSoft(), accentSoft().alphaF() * selected));
+        painter.drawRoundedRect(box, 10, 10);
+        painter.setBrush(withAlpha(accentRed(), accentRed().alphaF() * selected));
+        painter.drawRoundedRect(QRectF(box.left(), box.top() + 8, 3, box.height() - 16), 1.5, 1.5);
+    }
     const bool killOn = _toggle.value_or(false);
-    const QColor iconColour = _selected ? accentRed()
-                              : killOn  ? accentRed()
-                                        : blend(palette.secondaryText, palette.primaryText, hoverValue());
+    const QColor restColour = blend(palette.secondaryText, palette.primaryText, hover);
+    const QColor iconColour = killOn ? accentRed() : blend(restColour, accentRed(), selected);
     AppIcon::paint(painter, QRectF(14, box.center().y() - 9, 18, 18), _icon, iconColour);
-    const QColor textColour =
-        _selected ? palette.primaryText : blend(palette.secondaryText, palette.primaryText, hoverValue());
+    const QColor textColour = blend(restColour, palette.primaryText, selected);
     const double textRight = _toggle ? width() - 48 : width() - 10;
     drawLine(painter, QRectF(44, box.top(), textRight - 44, box.height()), _label,
-             AppFonts::font(13.5, _selected ? QFont::DemiBold : QFont::Medium), textColour);
+             AppFonts::font(13.5, selected >= 0.5 ? QFont::DemiBold : QFont::Medium), textColour);
     if (_toggle) {
         const double t = _knob->currentValue().toDouble();
         const QRectF pill(width() - 42, box.center().y() - 8, 30, 16);

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QVariantAnimation;
+class StateFade;
 class SidebarRow;
 
 // The home screen's destinations.
@@ -109,4 +110,5 @@ private:
     bool _selected = false;
     std::optional<bool> _toggle;
     QVariantAnimation *_knob;
+    StateFade *_selectedFade;
 };

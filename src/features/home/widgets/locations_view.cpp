@@ -10,6 +10,7 @@
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/hover_animation.h"
+#include "ui/widgets/selection_fade.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/square_close_button.h"
 #include "ui/widgets/text_block.h"
@@ -352,6 +353,7 @@ public:
         look.starFocused = state.focusedPart == 1;
         look.clockMs = state.clockMs;
         ServerListItem::Input row = _view->rowInput(index);
+        look.selection = _view->selectionAmount(row.server.id);
         const bool moves = ServerListItem::paint(painter, box, row, look, _list->viewport());
         _painted.insert(index, std::move(row));
         return moves;
@@ -562,6 +564,14 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
     : SlideOverLayer(kDrawerWidth, 0.45, actions.close, parent), _input(std::move(input)),
       _actions(std::move(actions)) {
     setObjectName(QStringLiteral("locations-view"));
+    _selectionFade = new SelectionFade(
+        150, QStringLiteral("locations-selection-fade"),
+        [this](qint64 id) {
+            if (_list && rowOf(id) >= 0)
+                _list->refreshItem(rowOf(id));
+        },
+        this);
+    _selectionFade->moveTo(_input.selected ? std::optional(_input.selected->id) : std::nullopt);
     auto *drawer = new SlideOverSurface([this](QPainter &painter) {
         const AppPalette &palette = AppPalette::current();
         const AppLocalizations &l = AppLocalizations::of(this);
@@ -638,6 +648,10 @@ LocationsView::LocationsView(LocationsInput input, LocationsActions actions, QWi
 
 LocationsView::~LocationsView() = default;
 
+double LocationsView::selectionAmount(qint64 serverId) const {
+    return _selectionFade->amount(serverId);
+}
+
 ServerListItem::Input LocationsView::rowInput(int row) const {
     ServerListItem::Input item;
     if (row < 0 || row >= rowCount())
@@ -677,6 +691,7 @@ void LocationsView::toggleRowFavourite(int row) {
 // filtered and sorted by has changed.
 void LocationsView::setInput(LocationsInput input) {
     LocationsInput before = std::exchange(_input, std::move(input));
+    _selectionFade->moveTo(_input.selected ? std::optional(_input.selected->id) : std::nullopt);
     const bool serversChanged =
         !_input.servers.isSharedWith(before.servers) && _input.servers != before.servers;
     const bool refilter =

@@ -20,6 +20,7 @@
 class ActionButton;
 class DrawerAction;
 class QLineEdit;
+class SelectionFade;
 class Spinner;
 class SquareCloseButton;
 class VirtualList;
@@ -98,6 +99,9 @@ public:
     int rowOf(qint64 serverId) const;
     // The server a row shows, or -1.
     qint64 serverIdAt(int row) const;
+    // How far a server's row shows the selected look: a new selection fades in over 150 ms as the
+    // one it left fades out.
+    double selectionAmount(qint64 serverId) const;
     void selectRow(int row);
     void toggleRowFavourite(int row);
     QString emptyText() const { return _emptyText; }
@@ -151,6 +155,7 @@ private:
     std::vector<int> _rowOfPosition;
     Spinner *_spinner = nullptr;
     ActionButton *_quick = nullptr;
+    SelectionFade *_selectionFade = nullptr;
 };
 
 // One of the drawer's two action buttons: accent tint, border and icon; a spinner while its own

@@ -3,13 +3,17 @@
 #include "ui/app_colors.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/hover_animation.h"
+#include "ui/widgets/state_fade.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 MapButton::MapButton(QString icon, QWidget *parent)
     : QWidget(parent), AccessibleControl(this, QAccessible::Button), _icon(std::move(icon)),
-      _hover(new HoverAnimation(this, 120)) {
+      _hover(new HoverAnimation(this, 120)),
+      _activeFade(new StateFade(this, 120, QStringLiteral("map-button-active-fade"))) {
     setFixedSize(sizeHint());
 }
 
@@ -19,6 +23,7 @@ void MapButton::setState(QString tooltip, bool active, std::function<void()> onT
         setToolTip(tooltip);
     const bool changed = active != _active || wasTappable != static_cast<bool>(onTap);
     _active = active;
+    _activeFade->setOn(active);
     _onTap = std::move(onTap);
     if (wasTappable != tappable()) {
         setCursor(tappable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -59,7 +64,8 @@ void MapButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
-    const double hot = _active ? 1.0 : _hover->value();
+    // Active and hovered each fade in and out on their own; the stronger one shows.
+    const double hot = std::max(_activeFade->value(), _hover->value());
     const QColor background = blend(withAlpha(palette.surface, 0.88), accentSoft(), hot);
     const QColor border = blend(palette.outline, accentRed(), hot);
     const QColor restIcon = tappable() ? palette.secondaryText : palette.mutedText;

@@ -8,6 +8,7 @@
 #include <functional>
 
 class HoverAnimation;
+class StateFade;
 
 // A small square button of the map card: an icon, a tooltip, highlighted while active or
 // hovered. Without a tap callback it is disabled: muted, no click cursor, taps do nothing. Its
@@ -38,4 +39,5 @@ private:
     bool _active = false;
     std::function<void()> _onTap;
     HoverAnimation *_hover;
+    StateFade *_activeFade;
 };

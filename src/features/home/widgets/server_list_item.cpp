@@ -6,6 +6,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/hover_animation.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/text_block.h"
 
@@ -36,15 +37,18 @@ bool ServerListItem::paint(QPainter &painter, const QRect &row, const Input &inp
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
     const QRectF box = QRectF(row).adjusted(2, 2, -2, -2);
-    if (input.selected) {
+    // The hover look shows only on what is not selected.
+    const double hover = look.hover * (1 - look.selection);
+    if (hover > 0 || look.selection > 0) {
         QPainterPath path;
         path.addRoundedRect(box, 10, 10);
-        painter.fillPath(path, accentSoft());
-        painter.fillRect(QRectF(box.left(), box.top() + 10, 3, box.height() - 20), accentRed());
-    } else if (look.hover > 0) {
-        QPainterPath path;
-        path.addRoundedRect(box, 10, 10);
-        painter.fillPath(path, withAlpha(palette.primaryText, 0.05 * look.hover));
+        if (hover > 0)
+            painter.fillPath(path, withAlpha(palette.primaryText, 0.05 * hover));
+        if (look.selection > 0) {
+            painter.fillPath(path, withAlpha(accentSoft(), accentSoft().alphaF() * look.selection));
+            painter.fillRect(QRectF(box.left(), box.top() + 10, 3, box.height() - 20),
+                             withAlpha(accentRed(), accentRed().alphaF() * look.selection));
+        }
     }
     if (look.rowFocused) {
         painter.setPen(QPen(accentRed(), 1.5));
@@ -67,7 +71,7 @@ bool ServerListItem::paint(QPainter &painter, const QRect &row, const Input &inp
     name.paint(painter,
                QRectF(nameLeft, row.top() + (row.height() - metrics.height()) / 2, ping.left() - nameLeft - 8,
                       metrics.height()),
-               input.selected ? palette.primaryText : palette.secondaryText);
+               blend(palette.secondaryText, palette.primaryText, look.selection));
 
     const bool spins = pingSpins(input);
     if (spins) {

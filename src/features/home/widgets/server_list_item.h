@@ -27,6 +27,8 @@ public:
     };
     // What moves on the row at the moment of painting.
     struct Look {
+        // How far the selected look shows, 0 to 1: it fades in and out as the selection moves.
+        double selection = 0;
         double hover = 0;
         bool rowFocused = false;
         bool starFocused = false;

@@ -144,6 +144,26 @@ TEST_F(Preparation, APreparationBegunAheadIsJoinedAndNotRepeated) {
     EXPECT_EQ(local.requestCount(kSingboxReleaseApi), 1);
 }
 
+// Abandoned while Xray's archive is still on its way (nobody will connect): that download ends by
+// itself, sing-box's preparation never begins, and a connect handed it anyway prepares afresh.
+TEST_F(Preparation, AnAbandonedPreparationBeginsNothingMore) {
+    publishEngines();
+    local.injectFault(QStringLiteral("/XTLS/Xray-core/releases/download/*"), Fault::delay(3000), 1);
+    EnginesAhead ahead = EnginesAhead::start();
+    ASSERT_TRUE(test::waitUntil([&] { return local.requestCount(kXrayReleaseApi) == 1; }, 5000));
+    EnginesAhead copy = ahead;
+    copy.abandon();
+    EXPECT_TRUE(ahead.abandoned()) << "every copy sees it";
+    ASSERT_TRUE(test::waitUntil([&] { return ahead.settled(); }, 20000));
+    EXPECT_TRUE(QFile::exists(XrayBinaryManager::exePath())) << "the download under way ended by itself";
+    EXPECT_EQ(local.requestCount(kSingboxReleaseApi), 0);
+    EXPECT_FALSE(QFile::exists(SingboxBinaryManager::exePath()));
+
+    test::waitFor(service->connect(endpoint(), SplitTunnelConfig(), std::move(ahead)));
+    ASSERT_TRUE(waitForStatus(VpnStatus::connected)) << described().join(", ").toStdString();
+    EXPECT_EQ(local.requestCount(kSingboxReleaseApi), 1);
+}
+
 // Ended before the connect comes: the connect takes its outcome as it stands. A failure is the
 // connect's failure, without a second try and without sing-box's preparation, as when the connect
 // had prepared Xray itself; the next connect prepares afresh.

@@ -239,6 +239,34 @@ TEST_F(HomeLayoutTest, TheDashboardGetsTheHomeScreensStateAndMarkers) {
     EXPECT_EQ(view->model().pulse, home->pulse());
 }
 
+// The card falls back to the geolocation's city whenever the server's own is unusable, as the
+// dashboard does, whichever country the geolocation names: a server whose country is not known
+// ("xx") takes any.
+TEST_F(HomeLayoutTest, TheCardFallsBackToTheGeolocationsCityWhateverCountryItNames) {
+    using Service = GeolocationServices::Service;
+    local.backend().servers()[0]["city"] = "#12";
+    local.backend().servers()[0]["countryCode"] = "xx";
+    // No links: no sweep places the servers meanwhile, only the test does.
+    subscription.setLinks({});
+    startApp();
+    ASSERT_TRUE(home->selectedServer().has_value());
+    const Server server = *home->selectedServer();
+    ASSERT_EQ(server.countryCode, "xx");
+    int host = 10;
+    for (const char *code : {"AT", ""}) {
+        SCOPED_TRACE(code);
+        const QString city = QStringLiteral("Leipzig %1").arg(QString::fromLatin1(code)).trimmed();
+        for (const Service service : GeolocationServices::services)
+            local.geolocation().setPlace(service, city, QString::fromLatin1(code));
+        VlessConfig placed = endpoint();
+        placed.address = QStringLiteral("203.0.113.%1").arg(host++);
+        test::waitFor(home->pingController()._resolveGeos({{server, placed}}));
+        ASSERT_EQ(home->pingController().geos().count(server.id), 1u);
+        ASSERT_TRUE(test::waitUntil([&] { return home->dashboard()->model().city == city; }, 5000));
+        EXPECT_EQ(home->connectionCard()->input().city, city);
+    }
+}
+
 namespace {
 
 // Counts the paint events a widget receives.

@@ -290,6 +290,48 @@ TEST_F(HomeConnectSteps, AnExpiredLoginFoundBesideTheAdministratorCheckSignsOutW
     expectNoTunnel();
 }
 
+// A connect that goes on while the user signs out begins no preparation of the engines.
+TEST_F(HomeConnectSteps, AConnectDuringASignOutPreparesNoEngine) {
+    startApp();
+    // The backend holds the sign-out, so the page is still there when the connect goes on.
+    local.injectFault(QStringLiteral("/api/auth/logout"), Fault::delay(8000), 1);
+    detached::start(home->_signOut());
+    ASSERT_TRUE(home->signingOut());
+    test::waitFor(home->_toggleConnect());
+    ASSERT_FALSE(home.isNull());
+    EXPECT_FALSE(home->enginesAhead().begun());
+    EXPECT_EQ(home->vpn().status(), VpnStatus::disconnected);
+    // The sign-out ends here, not in the next test.
+    EXPECT_TRUE(test::waitUntil([&] { return home.isNull(); }, 20000));
+}
+
+// A preparation begun ahead is abandoned when the user signs out while the connect still waits
+// for the account, and when the page goes.
+TEST_F(HomeConnectSteps, ASignOutOrTheLeavingPageAbandonsThePreparationBegunAhead) {
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "sign-out" : "the page goes");
+        subscription.install(local);
+        startApp();
+        ASSERT_FALSE(home.isNull());
+        // The account reload holds the connect after the preparation has begun.
+        local.injectFault(QStringLiteral("/api/user/me"), Fault::delay(15000), 1);
+        detached::start(home->_toggleConnect());
+        ASSERT_TRUE(test::waitUntil([&] { return home->enginesAhead().begun(); }, 10000));
+        const EnginesAhead begun = home->enginesAhead();
+        EXPECT_FALSE(begun.abandoned());
+        if (signOut)
+            detached::start(home->_signOut());
+        else
+            root.reset();
+        EXPECT_TRUE(begun.abandoned());
+        // The sign-out runs to its end before the app goes.
+        ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 20000));
+        root.reset();
+        local.clearFaults();
+        commands.setRules({});
+    }
+}
+
 // The engines' preparation is the connect's first step and needs neither the account nor the
 // endpoint: it begins once the right is there, while the subscription is still on its way, and its
 // failure is still the connect's, shown as before. Without the right it never begins.

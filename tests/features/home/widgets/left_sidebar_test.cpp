@@ -6,6 +6,7 @@
 #include "ui/theme_scope.h"
 
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <cstdlib>
 
@@ -164,4 +165,57 @@ TEST(LeftSidebar, TheUserRowsChevronPointsRightInBothLanguages) {
         EXPECT_TRUE(chevronPointsRight(image, box)) << language;
     }
     test::waitFor(locale.setLocale(QStringLiteral("en")));
+}
+
+namespace {
+
+int distance(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+// The selected look moves over 150 ms: the row left fades out as the row reached fades in.
+TEST(LeftSidebar, TheSelectionFadesFromRowToRowOver150Ms) {
+    LeftSidebar sidebar(
+        {std::nullopt, NavDestination::dashboard, false}, [](NavDestination) {}, [] {}, [](bool) {});
+    sidebar.resize(LeftSidebar::kWidth, 720);
+    sidebar.show();
+    SidebarRow *left = sidebar.rows()[0];
+    SidebarRow *reached = sidebar.rows()[1];
+    // A point of the accent bar on the row's leading edge.
+    const auto bar = [&](SidebarRow *row) {
+        return sidebar.grab().toImage().pixelColor(row->mapTo(&sidebar, QPoint(1, row->height() / 2)));
+    };
+    const QColor selected = bar(left);
+    const QColor plain = bar(reached);
+    ASSERT_GT(distance(selected, plain), 90);
+
+    sidebar.setInput({std::nullopt, NavDestination::locations, false});
+    EXPECT_TRUE(reached->selected()) << "the state itself changes at once";
+    auto *fadeIn = reached->findChild<QVariantAnimation *>(QStringLiteral("sidebar-row-selection-fade"));
+    auto *fadeOut = left->findChild<QVariantAnimation *>(QStringLiteral("sidebar-row-selection-fade"));
+    ASSERT_NE(fadeIn, nullptr);
+    ASSERT_NE(fadeOut, nullptr);
+    EXPECT_EQ(fadeIn->duration(), 150);
+    const auto at = [&](int ms) {
+        for (QVariantAnimation *fade : {fadeIn, fadeOut}) {
+            fade->pause();
+            fade->setCurrentTime(ms);
+        }
+    };
+    at(0);
+    EXPECT_EQ(bar(reached), plain);
+    EXPECT_EQ(bar(left), selected);
+    at(75);
+    for (SidebarRow *row : {left, reached}) {
+        EXPECT_GT(distance(bar(row), plain), 30);
+        EXPECT_GT(distance(bar(row), selected), 30);
+    }
+    at(150);
+    EXPECT_EQ(bar(reached), selected);
+    EXPECT_EQ(bar(left), plain);
+    fadeIn->stop();
+    fadeOut->stop();
+    EXPECT_EQ(bar(reached), selected);
 }
