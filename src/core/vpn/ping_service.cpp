@@ -18,9 +18,9 @@
 #include <QHash>
 #include <QNetworkProxy>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -142,7 +142,7 @@ QCoro::Task<bool> PingService::_start(PingEndpoints endpoints) {
         portOf.insert(endpoints[i].first, freePorts[i]);
     }
     const QString config = _configPath();
-    atomicFile::write(config, XrayPingConfigBuilder::build(endpoints, portOf).toUtf8());
+    atomicFile::write(config, XrayPingConfigBuilder::buildUtf8(endpoints, portOf));
 
     QCoro::Task<ProcessResult> validating = ProcessRunner::run(
         executable, {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-config"), config});
@@ -326,15 +326,23 @@ QCoro::Task<bool> PingService::_waitUntilReady() {
 }
 
 QList<int> PingService::_findFreePorts(int count) {
-    // All stay bound until every one is, so the ports are distinct; all close on return.
-    std::vector<std::unique_ptr<QTcpServer>> bound;
+    // Each socket is bound without listening: a bound port is as much taken for every other bind,
+    // and such a socket gives the event loop nothing to watch (its records of watched sockets grow
+    // with every one, and each costs more than the last). All stay bound until every one is, so
+    // the ports are distinct; all close on return.
+    std::vector<std::unique_ptr<QTcpSocket>> bound;
+    bound.reserve(size_t(std::max(count, 0)));
     QList<int> ports;
+    ports.reserve(std::max(count, 0));
     for (int i = 0; i < count; ++i) {
-        auto server = std::make_unique<QTcpServer>();
-        if (!server->listen(QHostAddress(kLoopback), 0))
-            throw AppError(QStringLiteral("Cannot bind a loopback port: ") + server->errorString());
-        ports.append(server->serverPort());
-        bound.push_back(std::move(server));
+        auto socket = std::make_unique<QTcpSocket>();
+        // Loopback never goes through a proxy, and asking the system's proxy settings would cost
+        // more than the bind itself.
+        socket->setProxy(QNetworkProxy::NoProxy);
+        if (!socket->bind(QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::DontShareAddress))
+            throw AppError(QStringLiteral("Cannot bind a loopback port: ") + socket->errorString());
+        ports.append(socket->localPort());
+        bound.push_back(std::move(socket));
     }
     return ports;
 }

@@ -2,10 +2,12 @@
 
 #include "core/common/app_error.h"
 #include "core/common/http_client.h"
+#include "core/vpn/first_containing.h"
 #include "core/vpn/vless_link_scanner.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -273,50 +276,123 @@ std::optional<QString> SubscriptionService::_hostHintFor(const QString &country,
 }
 
 std::optional<VlessConfig> SubscriptionService::findForServer(const QList<VlessConfig> &configs,
-                                                              const QString &countryText,
-                                                              const QString &nameText,
-                                                              const QString &codeText,
-                                                              std::optional<int> port) {
+                                                              const QString &country, const QString &name,
+                                                              const QString &code, std::optional<int> port) {
+    Server server;
+    server.country = country;
+    server.name = name;
+    server.countryCode = code;
+    server.port = port;
+    return findForServers(configs, {server}).constFirst();
+}
+
+namespace {
+
+// What the rules compare of one server: its three texts trimmed and lower-cased.
+struct ServerWords {
+    QString country;
+    QString name;
+    QString code;
+    std::optional<QString> hint;
+};
+
+// The code rule's words, in the order they are tried.
+QStringList codeCandidates(const QString &code) {
+    QStringList candidates{code};
+    if (code == QStringLiteral("us"))
+        candidates.append(QStringLiteral("usa"));
+    else if (code == QStringLiteral("de"))
+        candidates << QStringLiteral("germany") << QStringLiteral("deutsch");
+    return candidates;
+}
+
+} // namespace
+
+// The rules of findForServer for every server at once. Each rule's answer is looked up instead of
+// searched for: the first endpoint of each port in a table, and the first remark containing each
+// server's words found by one pass over the remarks for all the words together.
+QList<std::optional<VlessConfig>> SubscriptionService::findForServers(const QList<VlessConfig> &configs,
+                                                                      const QList<Server> &servers) {
+    QList<std::optional<VlessConfig>> found(servers.size());
     if (configs.isEmpty())
-        return std::nullopt;
-    if (port && *port > 0) {
-        for (const VlessConfig &config : configs) {
-            if (config.port == *port)
-                return config;
+        return found;
+
+    QHash<int, qsizetype> firstOfPort;
+    firstOfPort.reserve(configs.size());
+    QStringList remarks;
+    remarks.reserve(configs.size());
+    for (qsizetype i = 0; i < configs.size(); ++i) {
+        if (!firstOfPort.contains(configs[i].port))
+            firstOfPort.insert(configs[i].port, i);
+        remarks.append(configs[i].remark.toLower());
+    }
+
+    std::vector<ServerWords> words;
+    words.reserve(size_t(servers.size()));
+    QHash<QString, qsizetype> wordIndex;
+    QStringList wordList;
+    const auto addWord = [&](const QString &word) {
+        if (!wordIndex.contains(word)) {
+            wordIndex.insert(word, wordList.size());
+            wordList.append(word);
         }
+    };
+    for (const Server &server : servers) {
+        ServerWords w{server.country.trimmed().toLower(), server.name.trimmed().toLower(),
+                      server.countryCode.trimmed().toLower(), std::nullopt};
+        w.hint = _hostHintFor(w.country, w.name, w.code);
+        if (!w.country.isEmpty())
+            addWord(w.country);
+        if (!w.name.isEmpty())
+            addWord(w.name);
+        if (w.code.size() >= 2)
+            for (const QString &candidate : codeCandidates(w.code))
+                addWord(candidate);
+        words.push_back(std::move(w));
     }
+    const QList<qsizetype> firstRemark = firstContaining::find(remarks, wordList);
+    const auto firstRemarkOf = [&](const QString &word) { return firstRemark[wordIndex.value(word)]; };
 
-    const QString country = countryText.trimmed().toLower();
-    const QString name = nameText.trimmed().toLower();
-    const QString code = codeText.trimmed().toLower();
+    // Only two hints exist; each is looked for in the addresses once, when a server needs it.
+    QHash<QString, qsizetype> firstOfHint;
+    const auto firstAddressWith = [&](const QString &hint) {
+        const auto known = firstOfHint.constFind(hint);
+        if (known != firstOfHint.cend())
+            return *known;
+        qsizetype first = -1;
+        for (qsizetype i = 0; i < configs.size() && first < 0; ++i)
+            if (configs[i].address.toLower().contains(hint))
+                first = i;
+        firstOfHint.insert(hint, first);
+        return first;
+    };
 
-    if (const std::optional<QString> hint = _hostHintFor(country, name, code)) {
-        for (const VlessConfig &config : configs) {
-            if (config.address.toLower().contains(*hint))
-                return config;
+    for (qsizetype s = 0; s < servers.size(); ++s) {
+        const Server &server = servers[s];
+        const ServerWords &w = words[size_t(s)];
+        qsizetype chosen = -1;
+        if (server.port && *server.port > 0)
+            chosen = firstOfPort.value(*server.port, -1);
+        if (chosen < 0 && w.hint)
+            chosen = firstAddressWith(*w.hint);
+        if (chosen < 0) {
+            // Endpoint by endpoint, the country or the name: the earlier of the two.
+            const qsizetype byCountry = w.country.isEmpty() ? -1 : firstRemarkOf(w.country);
+            const qsizetype byName = w.name.isEmpty() ? -1 : firstRemarkOf(w.name);
+            if (byCountry >= 0 && byName >= 0)
+                chosen = std::min(byCountry, byName);
+            else
+                chosen = std::max(byCountry, byName);
         }
-    }
-
-    for (const VlessConfig &config : configs) {
-        const QString remark = config.remark.toLower();
-        if (!country.isEmpty() && remark.contains(country))
-            return config;
-        if (!name.isEmpty() && remark.contains(name))
-            return config;
-    }
-
-    if (code.size() >= 2) {
-        QStringList candidates{code};
-        if (code == QStringLiteral("us"))
-            candidates.append(QStringLiteral("usa"));
-        else if (code == QStringLiteral("de"))
-            candidates << QStringLiteral("germany") << QStringLiteral("deutsch");
-        for (const QString &candidate : candidates) {
-            for (const VlessConfig &config : configs) {
-                if (config.remark.toLower().contains(candidate))
-                    return config;
+        if (chosen < 0 && w.code.size() >= 2) {
+            for (const QString &candidate : codeCandidates(w.code)) {
+                chosen = firstRemarkOf(candidate);
+                if (chosen >= 0)
+                    break;
             }
         }
+        if (chosen >= 0)
+            found[s] = configs[chosen];
     }
-    return std::nullopt;
+    return found;
 }

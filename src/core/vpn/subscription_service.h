@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/server.h"
 #include "core/vpn/vless_config.h"
 
 #include <QList>
@@ -26,6 +27,10 @@ public:
     static std::optional<VlessConfig> findForServer(const QList<VlessConfig> &configs, const QString &country,
                                                     const QString &name, const QString &countryCode,
                                                     std::optional<int> port);
+    // findForServer for each server of the list, in its order: one look-up per server, so a
+    // sweep over thousands of servers and endpoints grows in step with them.
+    static QList<std::optional<VlessConfig>> findForServers(const QList<VlessConfig> &configs,
+                                                            const QList<Server> &servers);
 
     // The body of the subscription address as strict UTF-8 text, whatever the HTTP status.
     static QCoro::Task<QString> _fetchRaw(QString url, bool bustCache);

@@ -60,6 +60,11 @@ std::string inboundTag(const QString &key) {
 // The document is written as text piece by piece rather than held whole as values: for a thousand
 // endpoints the values and the copies of their text touched megabytes of fresh memory.
 QString XrayPingConfigBuilder::build(const PingEndpoints &endpoints, const QHash<QString, int> &ports) {
+    return QString::fromUtf8(buildUtf8(endpoints, ports));
+}
+
+QByteArray XrayPingConfigBuilder::buildUtf8(const PingEndpoints &endpoints,
+                                            const QHash<QString, int> &ports) {
     QList<int> portOf;
     portOf.reserve(endpoints.size());
     for (const auto &[key, endpoint] : endpoints) {
@@ -84,5 +89,5 @@ QString XrayPingConfigBuilder::build(const PingEndpoints &endpoints, const QHash
     appendArray(text, endpoints.size(), 2,
                 [&](qsizetype i) { return rule(inboundTag(endpoints[i].first), endpoints[i].first); });
     text += "\n  }\n}";
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return QByteArray(text.data(), qsizetype(text.size()));
 }

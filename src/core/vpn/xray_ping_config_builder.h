@@ -2,6 +2,7 @@
 
 #include "core/vpn/vless_config.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -19,4 +20,7 @@ public:
 
     // Two-space indented JSON text. Every key needs a port; a missing one fails with AppError.
     static QString build(const PingEndpoints &endpoints, const QHash<QString, int> &ports);
+    // The same text as UTF-8, as it is written to the file: thousands of endpoints make megabytes
+    // of text, not worth converting to UTF-16 and back.
+    static QByteArray buildUtf8(const PingEndpoints &endpoints, const QHash<QString, int> &ports);
 };

@@ -187,11 +187,12 @@ QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
             throw Stopped{};
 
         QList<Pair> pairs;
-        for (const Server &server : std::as_const(_servers)) {
-            const std::optional<VlessConfig> config = SubscriptionService::findForServer(
-                _configs, server.country, server.name, server.countryCode, server.port);
-            if (config)
-                pairs.append({server, *config});
+        const QList<std::optional<VlessConfig>> found =
+            SubscriptionService::findForServers(_configs, _servers);
+        for (qsizetype i = 0; i < _servers.size(); ++i) {
+            const Server &server = _servers[i];
+            if (found[i])
+                pairs.append({server, *found[i]});
             else
                 _pings[server.id] = std::nullopt;
         }

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -306,6 +307,51 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt,
                    std::nullopt},
         ServerCase{"nothing matches", kEndpoints, "Brazil", "Sao Paulo", "br", 42, std::nullopt}));
+
+TEST(FindForServers, GivesEachServerWhatItsOwnLookUpGives) {
+    // Every rule, for many servers at once: ports, hints, remarks by country or by name, codes
+    // and their candidates, and servers nothing matches.
+    QList<VlessConfig> endpoints = kEndpoints;
+    endpoints +=
+        {endpoint("dup.example", 1003, "Frankfurt twice"), endpoint("lyon.example", 1008, "usa lyon"),
+         endpoint("amrica2.example", 1009, "Deutsch Tokyo")};
+    QList<Server> servers;
+    const QList<std::tuple<QString, QString, QString, std::optional<int>>> values = {
+        {QStringLiteral("Japan"), QStringLiteral("Tokyo"), QStringLiteral("jp"), 1003},
+        {QStringLiteral("United States"), QStringLiteral("New York"), QStringLiteral("us"), std::nullopt},
+        {QStringLiteral("France"), QStringLiteral("Lyon"), QStringLiteral("fr"), 0},
+        {QString(), QStringLiteral("Tokyo"), QStringLiteral("jp"), 9999},
+        {QString(), QString(), QStringLiteral("DE"), std::nullopt},
+        {QString(), QString(), QStringLiteral("us"), std::nullopt},
+        {QStringLiteral(" Brazil "), QStringLiteral("Sao Paulo"), QStringLiteral("br"), 42},
+        {QStringLiteral("France"), QStringLiteral("Tokyo"), QStringLiteral("x"), std::nullopt},
+        {QStringLiteral("Germany"), QStringLiteral("Berlin"), QStringLiteral("de"), 1008},
+    };
+    for (const auto &[country, name, code, port] : values) {
+        Server server;
+        server.country = country;
+        server.name = name;
+        server.countryCode = code;
+        server.port = port;
+        servers.append(server);
+    }
+    const QList<std::optional<VlessConfig>> found = SubscriptionService::findForServers(endpoints, servers);
+    ASSERT_EQ(found.size(), servers.size());
+    const QList<std::optional<QString>> expected = {QStringLiteral("alman1.example"),
+                                                    QStringLiteral("amrica1.example"),
+                                                    QStringLiteral("paris.example"),
+                                                    QStringLiteral("tokyo.example"),
+                                                    QStringLiteral("alman1.example"),
+                                                    QStringLiteral("amrica1.example"),
+                                                    std::nullopt,
+                                                    QStringLiteral("tokyo.example"),
+                                                    QStringLiteral("lyon.example")};
+    for (qsizetype i = 0; i < servers.size(); ++i)
+        EXPECT_EQ(found[i] ? std::optional(found[i]->address) : std::nullopt, expected[i]) << "server " << i;
+    EXPECT_EQ(SubscriptionService::findForServers({}, servers),
+              QList<std::optional<VlessConfig>>(servers.size()));
+    EXPECT_TRUE(SubscriptionService::findForServers(endpoints, {}).isEmpty());
+}
 
 TEST(SubscriptionServiceHint, NamesTheTwoKnownRegions) {
     EXPECT_EQ(SubscriptionService::_hostHintFor(QStringLiteral("United States"), {}, {}),

@@ -170,6 +170,8 @@ TEST(XrayPingConfigBuilder, WritesThePrettyFormOfItsOwnDocumentForEveryShape) {
         const QString text = XrayPingConfigBuilder::build(endpoints, ports);
         const Json document = json::parse(text);
         EXPECT_EQ(json::pretty(document), text);
+        // The bytes written to the file are the same text.
+        EXPECT_EQ(XrayPingConfigBuilder::buildUtf8(endpoints, ports), text.toUtf8());
         ASSERT_EQ(document["inbounds"].size(), size_t(endpoints.size()));
         ASSERT_EQ(document["outbounds"].size(), size_t(endpoints.size()));
         ASSERT_EQ(document["routing"]["rules"].size(), size_t(endpoints.size()));

@@ -7,11 +7,18 @@
 #include "support/vless_relay.h"
 #include "support/wait_for.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkProxyFactory>
 #include <QProcess>
+#include <QSet>
+#include <QTcpServer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -103,12 +110,85 @@ TEST(PingServiceSignature, SixFieldsOfEachEndpointInOrder) {
               PingService::_signatureOf({{QStringLiteral("k1"), a}}));
 }
 
-TEST(PingServicePorts, FreePortsAreDistinct) {
-    const QList<int> ports = PingService::_findFreePorts(20);
-    ASSERT_EQ(ports.size(), 20);
-    EXPECT_EQ(QSet<int>(ports.cbegin(), ports.cend()).size(), 20);
-    for (const int port : ports)
-        EXPECT_GT(port, 0);
+TEST(PingServicePorts, FreePortsAreDistinctAndFreeWhenHandedOut) {
+    // Some ports are taken already; none of them is handed out.
+    std::vector<std::unique_ptr<QTcpServer>> taken;
+    QSet<int> takenPorts;
+    for (int i = 0; i < 5; ++i) {
+        auto server = std::make_unique<QTcpServer>();
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
+        takenPorts.insert(server->serverPort());
+        taken.push_back(std::move(server));
+    }
+    for (const int count : {0, 1, 20, 400}) {
+        const QList<int> ports = PingService::_findFreePorts(count);
+        ASSERT_EQ(ports.size(), count);
+        EXPECT_EQ(QSet<int>(ports.cbegin(), ports.cend()).size(), count);
+        // Every one can be listened on at once, as the engine does with all of them.
+        std::vector<std::unique_ptr<QTcpServer>> listeners;
+        for (const int port : ports) {
+            EXPECT_GT(port, 0);
+            EXPECT_FALSE(takenPorts.contains(port)) << port;
+            auto listener = std::make_unique<QTcpServer>();
+            listener->setProxy(QNetworkProxy::NoProxy);
+            EXPECT_TRUE(listener->listen(QHostAddress::LocalHost, quint16(port))) << port;
+            listeners.push_back(std::move(listener));
+        }
+    }
+}
+
+// Counts what the system's proxy settings are asked.
+class CountingProxyFactory : public QNetworkProxyFactory {
+public:
+    explicit CountingProxyFactory(int &queries) : _queries(queries) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &) override {
+        ++_queries;
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    }
+
+private:
+    int &_queries;
+};
+
+TEST(PingServicePorts, FindingPortsAsksNoProxy) {
+    // Looking a proxy up for every port cost more than the port itself, and a loopback port never
+    // goes through one.
+    int queries = 0;
+    QNetworkProxyFactory::setApplicationProxyFactory(new CountingProxyFactory(queries));
+    const QList<int> ports = PingService::_findFreePorts(50);
+    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+    EXPECT_EQ(ports.size(), 50);
+    EXPECT_EQ(queries, 0);
+}
+
+// An event loop that only counts the sockets it is asked to watch.
+class CountingDispatcher : public QAbstractEventDispatcher {
+public:
+    std::atomic<int> watched = 0;
+
+    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+    void registerSocketNotifier(QSocketNotifier *) override { ++watched; }
+    void unregisterSocketNotifier(QSocketNotifier *) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject *) override {}
+    bool unregisterTimer(int) override { return true; }
+    bool unregisterTimers(QObject *) override { return true; }
+    QList<TimerInfo> registeredTimers(QObject *) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+};
+
+TEST(PingServicePorts, FindingPortsGivesTheEventLoopNothingToWatch) {
+    // The records of watched sockets grow with every socket, each one costlier than the last: a
+    // search that left its sockets to be watched grew with the square of the ports.
+    auto *dispatcher = new CountingDispatcher;
+    QList<int> ports;
+    std::unique_ptr<QThread> search(QThread::create([&ports] { ports = PingService::_findFreePorts(50); }));
+    search->setEventDispatcher(dispatcher);
+    search->start();
+    ASSERT_TRUE(search->wait(60000));
+    EXPECT_EQ(QSet<int>(ports.cbegin(), ports.cend()).size(), 50);
+    EXPECT_EQ(dispatcher->watched, 0);
 }
 
 TEST_F(PingServiceTest, ServesEveryKeyOnItsOwnPortAndMeasuresThroughIt) {
