@@ -16,10 +16,14 @@
 //   ZELMO_TEST_APP_FAIL_ICONS      "1": with the call log, every icon the host loads from then on
 //                                  fails to load
 //   ZELMO_TEST_APP_EXIT_CODE       what the entry point returns (0 when absent)
+//
+// The calls the host makes on the lifecycle channel go into the report ("hostLifecycle"), which
+// is written again at each.
 #include "channel_value_json.h"
 #include "system_call_log.h"
 
 #include "bridge/app_entry.h"
+#include "bridge/host_lifecycle_channel.h"
 #include "bridge/messenger.h"
 #include "bridge/view_channel.h"
 #include "bridge/window_manager_channel.h"
@@ -222,6 +226,16 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
         [callLog](const bridge::MethodCall &call, bridge::PendingResult result) {
             if (!callLog.empty())
                 RecordHostEvent(bridge::kWindowManagerEventsChannel, call.method);
+            result.success();
+        });
+
+    // The news of the host's end, with how many PowerShell runs (the engine clean-ups) came
+    // before it; the report is written again with it.
+    app->messenger->setMethodCallHandler(
+        bridge::kHostLifecycleChannel, [app](const bridge::MethodCall &call, bridge::PendingResult result) {
+            app->report["hostLifecycle"].push_back(
+                {{"method", call.method}, {"standInCalls", linesIn(variable("ZELMO_STANDIN_LOG"))}});
+            app->writeReport();
             result.success();
         });
 
