@@ -15,6 +15,7 @@
 #include "host/linux/termination_signals.h"
 #include "host/linux/window_manager_plugin.h"
 
+#include "bridge/host_lifecycle_channel.h"
 #include "bridge/local_messenger.h"
 #include "bridge/plugin_channels.h"
 #include "bridge/view_channel.h"
@@ -164,5 +165,9 @@ void HostProgram::end() {
     _ended = true;
     if (_tray)
         _tray->remove();
+    // The app first, while its engines still run: the end of an engine it sees afterwards is not
+    // a drop of its tunnel (bridge/host_lifecycle_channel.h).
+    _messenger.invokeMethod(bridge::kHostLifecycleChannel, bridge::MethodCall{bridge::kHostEndingMethod, {}},
+                            [](bridge::MethodOutcome) {});
     cleanUpEngineProcesses(engineTempFolder());
 }

@@ -23,8 +23,8 @@ class WindowManagerPlugin;
 
 // The host's run, from the single-instance check to the end: the engine clean-up, the hidden main
 // window, the tray icon, the channels, the app library's start, and the window shown at the
-// app's first frame. It ends through the tray's Quit (or a termination signal); the app is not
-// told.
+// app's first frame. It ends through the tray's Quit (or a termination signal), which the app is
+// told of before its engines are cleaned up.
 class HostProgram : public QObject {
     Q_OBJECT
 
@@ -42,7 +42,7 @@ private:
     void registerChannels();
     int startApp();
     void bringWindowToFront();
-    // Removes the icon and cleans up the engines, once; then the event loop ends.
+    // Removes the icon, tells the app and cleans up the engines, once; then the event loop ends.
     void quit();
     void end();
 

@@ -5,6 +5,7 @@
 #include "tray_icon.h"
 #include "windows_channel_handler.h"
 
+#include "bridge/host_lifecycle_channel.h"
 #include "bridge/view_channel.h"
 #include "bridge/window_manager_channel.h"
 #include "bridge/windows_channel.h"
@@ -82,6 +83,13 @@ bool HostWindow::AfterCreate() {
 }
 
 void HostWindow::BeforeDestroy() {
+    // The app first, while its engines still run: the message loop goes on delivering what Qt
+    // has posted until the quit message comes, and the end of an engine it sees then must not be
+    // a drop of its tunnel (bridge/host_lifecycle_channel.h).
+    if (_view)
+        _messenger.invokeMethod(bridge::kHostLifecycleChannel,
+                                bridge::MethodCall{bridge::kHostEndingMethod, {}},
+                                [](bridge::MethodOutcome) {});
     RemoveTrayIcon();
     CleanUpEngineProcesses();
     releaseApp();

@@ -12,7 +12,8 @@
 
 // The one main window: the app's view inside a captionless frame, closing to the notification
 // area, woken by a second start, and the clean-up of leftover engines before the app starts and
-// when the program ends. Only the notification area's Quit ends the program.
+// when the program ends, which the app is told of first. Only the notification area's Quit ends
+// the program.
 class HostWindow : public Win32Window {
 public:
     explicit HostWindow(HostProject project);

@@ -1,26 +1,18 @@
 #include "screen_plugin.h"
 
+#include "display_layout.h"
 #include "text_conversion.h"
 
 #include "bridge/screen_channel.h"
 
 #include <windows.h>
 
-#include <shellscalingapi.h>
-
 namespace {
 
-double monitorScale(HMONITOR monitor) {
-    UINT dpiX = 0;
-    UINT dpiY = 0;
-    if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)) || dpiX == 0)
-        return 1.0;
-    return dpiX / 96.0;
-}
+using desktop_coordinates::Display;
 
-bridge::ValueMap sizeMap(const RECT &rect, double scale) {
-    return {{bridge::kScreenWidthKey, (rect.right - rect.left) / scale},
-            {bridge::kScreenHeightKey, (rect.bottom - rect.top) / scale}};
+bridge::ValueMap sizeMap(const desktop_coordinates::LogicalRect &rect) {
+    return {{bridge::kScreenWidthKey, rect.width}, {bridge::kScreenHeightKey, rect.height}};
 }
 
 // The monitor's own name when the system gives one, else its device name.
@@ -37,16 +29,20 @@ std::optional<bridge::ValueMap> describeDisplay(HMONITOR monitor) {
     info.cbSize = sizeof info;
     if (!GetMonitorInfoW(monitor, &info))
         return std::nullopt;
-    const double scale = monitorScale(monitor);
+    // Positions follow the desktop's one rule (desktop_coordinates.h), so that the window placed
+    // at a point of this display's rectangle lands on this display.
+    const Display geometry = DisplayOf(monitor, info.rcMonitor);
     bridge::ValueMap display{{bridge::kDisplayIdKey, WideToUtf8(info.szDevice)},
                              {bridge::kDisplayNameKey, displayName(info)},
-                             {bridge::kDisplaySizeKey, sizeMap(info.rcMonitor, scale)},
-                             {bridge::kDisplayScaleFactorKey, scale}};
+                             {bridge::kDisplaySizeKey, sizeMap(desktop_coordinates::LogicalBounds(geometry))},
+                             {bridge::kDisplayScaleFactorKey, geometry.scale}};
     if (info.rcWork.right > info.rcWork.left && info.rcWork.bottom > info.rcWork.top) {
+        const RECT &w = info.rcWork;
+        const desktop_coordinates::LogicalRect work =
+            desktop_coordinates::ToLogicalOn(geometry, {w.left, w.top, w.right, w.bottom});
         display.emplace(bridge::kDisplayVisiblePositionKey,
-                        bridge::ValueMap{{bridge::kScreenXKey, info.rcWork.left / scale},
-                                         {bridge::kScreenYKey, info.rcWork.top / scale}});
-        display.emplace(bridge::kDisplayVisibleSizeKey, sizeMap(info.rcWork, scale));
+                        bridge::ValueMap{{bridge::kScreenXKey, work.x}, {bridge::kScreenYKey, work.y}});
+        display.emplace(bridge::kDisplayVisibleSizeKey, sizeMap(work));
     }
     return display;
 }
@@ -81,9 +77,9 @@ void HandleScreenCall(const bridge::MethodCall &call, bridge::PendingResult resu
             result.error("cursor_unavailable", "The pointer position cannot be read");
             return;
         }
-        const double scale = monitorScale(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST));
-        result.success(bridge::ValueMap{{bridge::kScreenXKey, cursor.x / scale},
-                                        {bridge::kScreenYKey, cursor.y / scale}});
+        const desktop_coordinates::LogicalPoint point =
+            desktop_coordinates::ToLogical(CurrentDisplays(), {cursor.x, cursor.y});
+        result.success(bridge::ValueMap{{bridge::kScreenXKey, point.x}, {bridge::kScreenYKey, point.y}});
         return;
     }
     result.notImplemented();

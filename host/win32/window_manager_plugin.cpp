@@ -1,6 +1,7 @@
 #include "window_manager_plugin.h"
 
 #include "channel_arguments.h"
+#include "display_layout.h"
 #include "text_conversion.h"
 
 #include "bridge/window_manager_channel.h"
@@ -19,11 +20,24 @@ ChannelValue sizeValue(double width, double height) {
     return bridge::ValueMap{{bridge::kWindowWidthKey, width}, {bridge::kWindowHeightKey, height}};
 }
 
+constexpr UINT kBaseDpi = 96;
+
+UINT dpiOf(HWND window) {
+    const UINT dpi = GetDpiForWindow(window);
+    return dpi == 0 ? kBaseDpi : dpi;
+}
+
 } // namespace
 
+WindowManagerPlugin::WindowManagerPlugin(HWND window) : _window(window), _dpi(dpiOf(window)) {}
+
 double WindowManagerPlugin::scale() const {
-    const UINT dpi = GetDpiForWindow(_window);
-    return dpi == 0 ? 1.0 : dpi / 96.0;
+    return double(_dpi) / kBaseDpi;
+}
+
+POINT WindowManagerPlugin::physicalLimit(const Limit &limit) const {
+    return POINT{MulDiv(limit.width, static_cast<int>(_dpi), static_cast<int>(limit.dpi)),
+                 MulDiv(limit.height, static_cast<int>(_dpi), static_cast<int>(limit.dpi))};
 }
 
 void WindowManagerPlugin::HandleCall(const bridge::MethodCall &call, const bridge::PendingResult &result) {
@@ -43,11 +57,14 @@ bool WindowManagerPlugin::handleQuery(const std::string &method, const bridge::P
         RECT bounds{};
         GetWindowRect(_window, &bounds);
         const double s = scale();
-        if (method == bridge::kWindowGetSizeMethod)
+        if (method == bridge::kWindowGetSizeMethod) {
             result.success(sizeValue((bounds.right - bounds.left) / s, (bounds.bottom - bounds.top) / s));
-        else
-            result.success(bridge::ValueMap{{bridge::kWindowXKey, bounds.left / s},
-                                            {bridge::kWindowYKey, bounds.top / s}});
+        } else {
+            const desktop_coordinates::LogicalPoint origin =
+                desktop_coordinates::ToLogical(CurrentDisplays(), {bounds.left, bounds.top});
+            result.success(
+                bridge::ValueMap{{bridge::kWindowXKey, origin.x}, {bridge::kWindowYKey, origin.y}});
+        }
     } else {
         return false;
     }
@@ -134,11 +151,18 @@ bool WindowManagerPlugin::handleSetter(const bridge::MethodCall &call, const bri
             invalidArgument(result, size ? "{width, height}" : "{x, y}");
             return true;
         }
-        const double s = scale();
-        const int a = static_cast<int>(*first * s);
-        const int b = static_cast<int>(*second * s);
-        SetWindowPos(_window, nullptr, a, b, a, b,
-                     SWP_NOZORDER | SWP_NOACTIVATE | (size ? SWP_NOMOVE : SWP_NOSIZE));
+        if (size) {
+            const double s = scale();
+            SetWindowPos(_window, nullptr, 0, 0, static_cast<int>(*first * s), static_cast<int>(*second * s),
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        } else {
+            // The point names its display: the window goes there, and the system gives it that
+            // display's scale.
+            const desktop_coordinates::PhysicalPoint origin =
+                desktop_coordinates::ToPhysical(CurrentDisplays(), {*first, *second});
+            SetWindowPos(_window, nullptr, origin.x, origin.y, 0, 0,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+        }
         result.success();
         return true;
     }
@@ -150,7 +174,9 @@ bool WindowManagerPlugin::handleSetter(const bridge::MethodCall &call, const bri
             invalidArgument(result, "{width, height, devicePixelRatio}");
             return true;
         }
-        const Limit limit{static_cast<int>(*width * *ratio), static_cast<int>(*height * *ratio)};
+        // Measured at the ratio the app gave, which is the window's scale now; the limit then
+        // follows the window to every other scale.
+        const Limit limit{static_cast<int>(*width * *ratio), static_cast<int>(*height * *ratio), _dpi};
         if (method == bridge::kWindowSetMinimumSizeMethod)
             _minimumSize = limit;
         else
@@ -204,13 +230,19 @@ void WindowManagerPlugin::setStyleBit(LONG_PTR bit, bool on) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-std::optional<LRESULT> WindowManagerPlugin::HandleTopLevelMessage(UINT message, WPARAM, LPARAM lparam) {
+std::optional<LRESULT> WindowManagerPlugin::HandleTopLevelMessage(UINT message, WPARAM wparam,
+                                                                  LPARAM lparam) {
+    if (message == WM_DPICHANGED) {
+        if (const UINT dpi = LOWORD(wparam); dpi != 0)
+            _dpi = dpi;
+        return std::nullopt;
+    }
     if (message != WM_GETMINMAXINFO || (!_minimumSize && !_maximumSize))
         return std::nullopt;
     auto *limits = reinterpret_cast<MINMAXINFO *>(lparam);
     if (_minimumSize)
-        limits->ptMinTrackSize = POINT{_minimumSize->width, _minimumSize->height};
+        limits->ptMinTrackSize = physicalLimit(*_minimumSize);
     if (_maximumSize && _maximumSize->width > 0 && _maximumSize->height > 0)
-        limits->ptMaxTrackSize = POINT{_maximumSize->width, _maximumSize->height};
+        limits->ptMaxTrackSize = physicalLimit(*_maximumSize);
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "app/app_startup.h"
 
+#include "app/host_ending.h"
 #include "app/screen_retriever.h"
 #include "app/zelmo_vpn_app.h"
 #include "bridge/framework_errors_channel.h"
+#include "bridge/host_lifecycle_channel.h"
 #include "bridge/view_channel.h"
 #include "bridge/window_manager_channel.h"
 #include "core/common/app_error.h"
@@ -101,6 +103,15 @@ void AppStartup::installHostEvents(bridge::Messenger *messenger) {
                                             return;
                                         }
                                         AppFonts::reloadSystemFonts();
+                                        result.success();
+                                    });
+    messenger->setMethodCallHandler(bridge::kHostLifecycleChannel,
+                                    [](const bridge::MethodCall &call, bridge::PendingResult result) {
+                                        if (call.method != bridge::kHostEndingMethod) {
+                                            result.notImplemented();
+                                            return;
+                                        }
+                                        HostEnding::stopTunnelWork();
                                         result.success();
                                     });
 }

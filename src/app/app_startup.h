@@ -24,7 +24,8 @@ public:
     static inline const QString kFrameworkErrorLabel = QStringLiteral("Qt error");
 
     static void installErrorHooks(bridge::Messenger *messenger);
-    // Listens on the host's window events (bridge/window_manager_channel.h).
+    // Listens on the host's window events (bridge/window_manager_channel.h) and on the news of
+    // its end (bridge/host_lifecycle_channel.h).
     static void installHostEvents(bridge::Messenger *messenger);
     static void frameworkErrorHook(const QString &exception, const QString &library,
                                    const std::optional<QString> &stack);

@@ -1,5 +1,7 @@
 #include "app/host_view.h"
 
+#include "app/reporting_application.h"
+
 #include <QApplication>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -15,16 +17,17 @@ QApplication *widgetsApplication() {
     return qobject_cast<QApplication *>(QCoreApplication::instance());
 }
 
-// A host without Qt leaves the application object to the app. Qt keeps references to argc and
+// A host without Qt leaves the application object to the app, and with it the catching of what
+// an event handler throws (a host of Qt does that in its own). Qt keeps references to argc and
 // argv for the application's whole life, which here is the process's; it gets the program name
 // alone, so no host argument is taken for one of Qt's own options.
-QApplication *applicationForNativeHost() {
+QApplication *applicationForNativeHost(bridge::Messenger *messenger) {
     if (QCoreApplication::instance() != nullptr)
         return widgetsApplication();
     static int argc = 1;
     static char name[] = "ZelmoVPN";
     static char *argv[] = {name, nullptr};
-    auto *application = new QApplication(argc, argv);
+    auto *application = new ReportingApplication(argc, argv, messenger);
     // No top-level window of the app ever closes the host's window; the host ends the process.
     application->setQuitOnLastWindowClosed(false);
     return application;
@@ -60,7 +63,7 @@ QWidget *open(const ZelmoAppStart &start) {
         // The app draws widgets into the host's widget: the host must have made a widgets application.
         return widgetsApplication() != nullptr ? static_cast<QWidget *>(start.view) : nullptr;
     case ZELMO_APP_VIEW_NATIVE_WINDOW:
-        if (applicationForNativeHost() == nullptr)
+        if (applicationForNativeHost(start.messenger) == nullptr)
             return nullptr;
         return embedIn(static_cast<WId>(reinterpret_cast<std::uintptr_t>(start.view)));
     default:

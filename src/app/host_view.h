@@ -11,7 +11,8 @@ namespace HostView {
 
 // Null when the view cannot be drawn into: a QWidget view without a QApplication, or a process
 // whose Qt application object is not a widgets application. For a native window it creates the
-// QApplication first when there is none.
+// QApplication first when there is none: one that reports what an event handler throws on the
+// app's framework-errors channel (ReportingApplication).
 QWidget *open(const ZelmoAppStart &start);
 
 } // namespace HostView

@@ -135,6 +135,38 @@ TEST(PluginChannels, WindowManagementActsOnTheMainWindowInLogicalPixels) {
     closeProcess(host);
 }
 
+// Windows tells a window of a new DPI with WM_DPICHANGED and a suggested rectangle at the new
+// scale, which the window takes; the limits the app set must let it.
+TEST(PluginChannels, SizeLimitsFollowTheWindowToANewScale) {
+    const json limit = map({{"width", real(1200)}, {"height", real(720)}, {"devicePixelRatio", real(1.0)}});
+    const json calls = json::array({
+        call("zelmo/window_manager", "setMinimumSize", limit),                  // 0
+        call("zelmo/window_manager", "setMaximumSize", limit),                  // 1
+        {{"dpiChange", 144}, {"suggested", json::array({80, 40, 1880, 1120})}}, // 2: to 150 %
+        call("zelmo/window_manager", "getSize"),                                // 3
+        {{"dpiChange", 96}, {"suggested", json::array({80, 40, 1280, 760})}},   // 4: back to 100 %
+        call("zelmo/window_manager", "getSize"),                                // 5
+    });
+    HostInstall install;
+    install.setAppCalls(calls);
+    PROCESS_INFORMATION host = install.start();
+    const json report = install.waitForReport();
+    const json &o = report["outcomes"];
+    ASSERT_EQ(o.size(), calls.size());
+    EXPECT_EQ(kind(o[0]), "success");
+    EXPECT_EQ(kind(o[1]), "success");
+    EXPECT_EQ(o[2]["bounds"], json::array({80, 40, 1880, 1120})) << "the suggested rectangle, not clamped";
+    EXPECT_EQ(o[2]["minimumTrackSize"], json::array({1800, 1080}));
+    EXPECT_EQ(o[2]["maximumTrackSize"], json::array({1800, 1080}));
+    EXPECT_EQ(o[3]["value"], sizeMap(1200, 720)) << "the app still sees its own size";
+    EXPECT_EQ(o[4]["bounds"], json::array({80, 40, 1280, 760}));
+    EXPECT_EQ(o[4]["minimumTrackSize"], json::array({1200, 720}));
+    EXPECT_EQ(o[4]["maximumTrackSize"], json::array({1200, 720}));
+    EXPECT_EQ(o[5]["value"], sizeMap(1200, 720));
+    EXPECT_EQ(quitThroughTray(host), 0u);
+    closeProcess(host);
+}
+
 TEST(PluginChannels, DisplayQueryNotificationsAndFileDialog) {
     HostInstall install;
     const std::string chosen = (install.folder() / "chosen.exe").string();

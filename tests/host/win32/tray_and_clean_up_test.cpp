@@ -155,6 +155,10 @@ TEST(EngineCleanUp, RunsBeforeTheWindowBeforeTheAppAndAtQuitButNotInTheDestructo
     EXPECT_EQ(quitThroughTray(host), 0u);
     const std::vector<json> calls = install.standInCalls();
     ASSERT_EQ(calls.size(), 3u) << "the destructor does not clean up again";
+    // The app hears of the end once, before the engines go: after the two clean-ups of the start
+    // and before the one of the Quit.
+    const json atEnd = install.waitForReport();
+    EXPECT_EQ(atEnd["hostLifecycle"], json::array({{{"method", "ending"}, {"standInCalls", 2}}}));
     for (const json &call : calls) {
         EXPECT_EQ(call["program"], "powershell.exe");
         EXPECT_EQ(call["args"], kCleanUpArguments);

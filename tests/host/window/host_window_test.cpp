@@ -160,6 +160,10 @@ TEST_F(HostWindowTest, QuitEndsWithZeroAndEndsOnlyLeftoverEngines) {
     EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host->exitCode(), 0);
 
+    EXPECT_TRUE(reportText().contains("zelmo/host_lifecycle ending pidFiles=3\n"))
+        << "the app hears of the end once, before the engines go:\n"
+        << reportText().toStdString();
+    EXPECT_EQ(reportText().count("zelmo/host_lifecycle"), 1);
     EXPECT_TRUE(engine->waitForExit(5000)) << "the leftover engine is ended";
     EXPECT_EQ(bystander.state(), QProcess::Running) << "a process that is not an engine stays";
     EXPECT_TRUE(QFileInfo::exists(victim.filePath("keep")));

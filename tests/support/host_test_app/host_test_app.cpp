@@ -1,8 +1,11 @@
 // An app for the host's tests. It fills the host's view with a page of its own, reports the first
 // frame on "zelmo/view", and then, when ZELMO_TEST_APP_REPORT names a file, calls a few of the
 // host's channels and writes one line per call to that file: "<channel> <method> <outcome>".
+// The host's news of its end goes there too, with how many of the engines' process-id files the
+// host's clean-up has left so far: "zelmo/host_lifecycle ending pidFiles=<n>".
 // ZELMO_TEST_APP_START_CODE makes its entry answer that code without starting.
 #include "bridge/app_entry.h"
+#include "bridge/host_lifecycle_channel.h"
 #include "bridge/messenger.h"
 #include "bridge/plugin_channels.h"
 #include "bridge/screen_channel.h"
@@ -10,6 +13,7 @@
 #include "bridge/window_manager_channel.h"
 #include "bridge/windows_channel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -134,6 +138,16 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
 
     bridge::Messenger *messenger = start->messenger;
     const QString reportPath = qEnvironmentVariable("ZELMO_TEST_APP_REPORT");
+    if (!reportPath.isEmpty())
+        messenger->setMethodCallHandler(
+            bridge::kHostLifecycleChannel,
+            [reportPath](const bridge::MethodCall &call, bridge::PendingResult result) {
+                const QDir engines(QDir(qEnvironmentVariable("TEMP")).filePath(QStringLiteral("zelmovpn")));
+                const qsizetype left = engines.entryList({QStringLiteral("*.pid")}, QDir::Files).size();
+                report(reportPath, std::string(bridge::kHostLifecycleChannel) + " " + call.method +
+                                       " pidFiles=" + std::to_string(left));
+                result.success();
+            });
     QTimer::singleShot(0, page, [page, messenger, reportPath] {
         // Drawn once before the host shows anything.
         (void)page->grab();

@@ -10,6 +10,8 @@
 // The arguments after the third go to the app. The host resizes its window once the first frame
 // has come and ends its loop when STOP_FILE exists (or after a minute and a half). Pictures of the
 // view before and after the resize go beside the report (REPORT_FILE.first.ppm, .grown.ppm).
+// With NATIVE_VIEW_HOST_EVENT_ERRORS naming the library built from event_handler_errors.cpp, the
+// host loads it at the first frame and has it make two of the app's event handlers throw.
 #include "glib_main_loop.h"
 
 #include "bridge/app_entry.h"
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -50,6 +53,7 @@ struct Host {
     GMainLoop *loop = nullptr;
     std::string stopFile;
     std::string reportPath;
+    std::string eventErrorsLibrary;
     std::map<std::string, std::string> report;
     std::vector<std::string> windowCalls;
     bool firstFrame = false;
@@ -160,6 +164,15 @@ void handleEvents(Host &host) {
     XFlush(host.display);
 }
 
+// The app's event loop delivers the two throwing events in a later turn of this loop.
+void throwInEventHandlers(Host &host) {
+    void *library = dlopen(host.eventErrorsLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto post = library == nullptr
+                          ? nullptr
+                          : reinterpret_cast<int (*)()>(dlsym(library, "zelmo_test_throw_in_event_handlers"));
+    host.report["eventErrorsPosted"] = post == nullptr ? "no library" : std::to_string(post());
+}
+
 gboolean tick(gpointer data) {
     Host &host = *static_cast<Host *>(data);
     handleEvents(host);
@@ -170,8 +183,11 @@ gboolean tick(gpointer data) {
     };
     switch (host.phase) {
     case Host::Phase::waitingForFirstFrame:
-        if (host.firstFrame)
+        if (host.firstFrame) {
+            if (!host.eventErrorsLibrary.empty())
+                throwInEventHandlers(host);
             next(Host::Phase::settling);
+        }
         break;
     case Host::Phase::settling:
         if (inPhase >= 1500ms) {
@@ -275,6 +291,8 @@ int main(int argc, char **argv) {
     }
     Host host;
     host.stopFile = argv[3];
+    if (const char *library = std::getenv("NATIVE_VIEW_HOST_EVENT_ERRORS"))
+        host.eventErrorsLibrary = library;
     const std::string reportPath = argv[2];
     host.reportPath = reportPath;
 

@@ -5,7 +5,10 @@
 // Environment:
 //   ZELMO_TEST_APP_REPORT          where the report (JSON) goes, written whole once the calls ran
 //   ZELMO_TEST_APP_CALLS           a JSON array of {"channel", "method", "argument"} (tagged
-//                                  values, channel_value_json.h), made after the first frame
+//                                  values, channel_value_json.h), made after the first frame;
+//                                  an entry {"dpiChange": DPI, "suggested": [l, t, r, b]} instead
+//                                  sends the main window the system's WM_DPICHANGED for that DPI
+//                                  and rectangle, and its outcome describes the window afterwards
 //   ZELMO_TEST_APP_NO_FIRST_FRAME  "1": never reports a first frame (the window stays hidden);
 //                                  the report is then written at start
 //   ZELMO_TEST_APP_CALL_LOG        records the host's notification-area and window-attribute
@@ -13,10 +16,14 @@
 //   ZELMO_TEST_APP_FAIL_ICONS      "1": with the call log, every icon the host loads from then on
 //                                  fails to load
 //   ZELMO_TEST_APP_EXIT_CODE       what the entry point returns (0 when absent)
+//
+// The calls the host makes on the lifecycle channel go into the report ("hostLifecycle"), which
+// is written again at each.
 #include "channel_value_json.h"
 #include "system_call_log.h"
 
 #include "bridge/app_entry.h"
+#include "bridge/host_lifecycle_channel.h"
 #include "bridge/messenger.h"
 #include "bridge/view_channel.h"
 #include "bridge/window_manager_channel.h"
@@ -91,6 +98,7 @@ ordered_json describeWindow(HWND view) {
             {"viewParentIsWindow", GetParent(view) == window},
             {"appWindowFillsView", appFillsView},
             {"minimumTrackSize", {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y}},
+            {"maximumTrackSize", {limits.ptMaxTrackSize.x, limits.ptMaxTrackSize.y}},
             {"dpi", GetDpiForWindow(window)},
             {"visible", IsWindowVisible(window) != FALSE}};
 }
@@ -121,6 +129,17 @@ struct App {
             const ordered_json calls = ordered_json::parse(file);
             std::vector<bridge::MethodOutcome> earlier;
             for (const auto &call : calls) {
+                if (call.contains("dpiChange")) {
+                    const UINT dpi = call.at("dpiChange").get<UINT>();
+                    const auto &r = call.at("suggested");
+                    RECT suggested{r.at(0).get<LONG>(), r.at(1).get<LONG>(), r.at(2).get<LONG>(),
+                                   r.at(3).get<LONG>()};
+                    SendMessageW(GetAncestor(view, GA_ROOT), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                                 reinterpret_cast<LPARAM>(&suggested));
+                    outcomes.push_back(describeWindow(view));
+                    earlier.push_back(bridge::MethodOutcome::noHandler());
+                    continue;
+                }
                 bridge::MethodOutcome outcome = bridge::MethodOutcome::noHandler();
                 bool answered = false;
                 messenger->invokeMethod(
@@ -207,6 +226,16 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
         [callLog](const bridge::MethodCall &call, bridge::PendingResult result) {
             if (!callLog.empty())
                 RecordHostEvent(bridge::kWindowManagerEventsChannel, call.method);
+            result.success();
+        });
+
+    // The news of the host's end, with how many PowerShell runs (the engine clean-ups) came
+    // before it; the report is written again with it.
+    app->messenger->setMethodCallHandler(
+        bridge::kHostLifecycleChannel, [app](const bridge::MethodCall &call, bridge::PendingResult result) {
+            app->report["hostLifecycle"].push_back(
+                {{"method", call.method}, {"standInCalls", linesIn(variable("ZELMO_STANDIN_LOG"))}});
+            app->writeReport();
             result.success();
         });
 

@@ -1,5 +1,8 @@
 #include "home_screen_fixture.h"
 
+#include "app/app_startup.h"
+#include "bridge/host_lifecycle_channel.h"
+#include "bridge/window_manager_channel.h"
 #include "core/api/user_api.h"
 #include "core/common/app_error.h"
 #include "core/common/bidi_text.h"
@@ -11,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 using namespace kill_switch_test;
 
@@ -161,6 +166,43 @@ TEST_F(HomeScreenTest, TurningTheKillSwitchOnNeedsConfirmationAndOffDoesNot) {
     tap(row);
     ASSERT_TRUE(test::waitUntil([&] { return !home->vpn().killSwitch(); }, 5000));
     EXPECT_EQ(dialog(), nullptr);
+}
+
+// The host's Quit as both hosts make it: the app is told, then every engine is killed; the
+// toolkit may still deliver the events of their end afterwards. None of that is a drop of the
+// tunnel: no kill-switch script runs although the setting is on.
+TEST_F(HomeScreenTest, AtTheHostsEndTheEnginesGoWithoutADropAndTheKillSwitchStaysOff) {
+    startApp();
+    AppStartup::installHostEvents(&appTestMessenger());
+    test::waitFor(home->vpn().setKillSwitch(true));
+    tap(home->connectionCard()->connectButton());
+    ASSERT_TRUE(test::waitUntil([&] { return home->vpn().status() == VpnStatus::connected; }, 20000))
+        << home->vpn().errorMessage().value_or(QString()).toStdString();
+    const EnginePids engines = pidFiles();
+    ASSERT_TRUE(engines.xray && engines.singbox);
+
+    std::optional<bridge::MethodOutcome> told;
+    appTestMessenger().invokeMethod(bridge::kHostLifecycleChannel,
+                                    bridge::MethodCall{bridge::kHostEndingMethod, {}},
+                                    [&told](bridge::MethodOutcome outcome) { told = std::move(outcome); });
+    for (const qint64 pid : {*engines.xray, *engines.singbox})
+        ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !isAlive(*engines.xray) && !isAlive(*engines.singbox); }, 10000));
+    // The turns in which the end of the engines would reach the app's handlers.
+    test::runFor(1000);
+    for (const char *channel : {bridge::kHostLifecycleChannel, bridge::kWindowManagerEventsChannel})
+        appTestMessenger().setMethodCallHandler(channel, nullptr);
+
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->isSuccess());
+    int activations = 0;
+    for (const StandInCall &call : firewallChanges(commands.calls(QStringLiteral("powershell"))))
+        activations += isActivation(call) ? 1 : 0;
+    EXPECT_EQ(activations, 0);
+    EXPECT_FALSE(QFile::exists(test::waitFor(KillSwitch::_killSwitchMarker())));
+    EXPECT_FALSE(pidFiles().xray.has_value());
+    EXPECT_FALSE(pidFiles().singbox.has_value());
 }
 
 TEST(HomeScreenClock, DurationsArePaddedAndHoursNeverWrap) {
