@@ -2,6 +2,7 @@
 
 #include "app/splash_page.h"
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "core/storage/token_storage.h"
 #include "features/app_pages.h"
 #include "ui/app_colors.h"
@@ -95,7 +96,7 @@ ZelmoVpnApp::ZelmoVpnApp(QWidget *parent)
 }
 
 QCoro::Task<void> ZelmoVpnApp::_init() {
-    QPointer<ZelmoVpnApp> self(this);
+    const LifetimeGuard self(this);
     co_await _localeController.load();
     if (!self)
         co_return;

@@ -36,6 +36,7 @@ QCoro::Task<bool> TimedWaiter::wait(std::chrono::microseconds limit) {
             std::max(std::chrono::ceil<std::chrono::milliseconds>(limit), std::chrono::milliseconds(1));
         _timer.start(milliseconds);
         Awaiter awaiter{this};
+        // Unguarded: the resumption is posted to this waiter, so its end takes it along.
         co_await awaiter;
     }
     co_return _state == State::completed;

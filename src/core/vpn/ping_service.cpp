@@ -3,6 +3,7 @@
 #include "core/common/app_error.h"
 #include "core/common/atomic_file.h"
 #include "core/common/await_process.h"
+#include "core/common/lifetime_guard.h"
 #include "core/common/socket_connect.h"
 #include "core/common/timed_waiter.h"
 #include "core/system/engine_process.h"
@@ -90,6 +91,7 @@ PingService::ProcessHandle PingService::_release() {
 }
 
 QCoro::Task<> PingService::ensureRunning(PingEndpoints endpoints) {
+    const LifetimeGuard self(_life);
     // A key given twice is one endpoint, in its first place, with its last value.
     PingEndpoints unique;
     QHash<QString, qsizetype> positions;
@@ -111,10 +113,18 @@ QCoro::Task<> PingService::ensureRunning(PingEndpoints endpoints) {
     if (_process && _signature == signature) {
         if (co_await _isApiAlive())
             co_return;
+        if (!self)
+            co_return;
         co_await stop();
     }
+    if (!self)
+        co_return;
     co_await stop();
+    if (!self)
+        co_return;
     co_await killOrphaned();
+    if (!self)
+        co_return;
 
     _signature = signature;
     bool started = false;
@@ -124,13 +134,17 @@ QCoro::Task<> PingService::ensureRunning(PingEndpoints endpoints) {
     } catch (const std::exception &) {
         started = false;
     }
-    if (!started)
+    if (!started && self)
         co_await stop();
 }
 
 // Steps that may fail; false (or a failure) leaves the caller to stop the engine.
 QCoro::Task<bool> PingService::_start(PingEndpoints endpoints) {
+    const LifetimeGuard self(_life);
     const QString executable = co_await XrayBinaryManager::ensureBinary();
+    // An instance disposed of meanwhile starts no engine that nobody would end.
+    if (!self)
+        co_return false;
     if (!QDir().mkpath(_tmpDir()))
         throw AppError(QStringLiteral("Cannot create ") + _tmpDir());
 
@@ -147,7 +161,7 @@ QCoro::Task<bool> PingService::_start(PingEndpoints endpoints) {
     QCoro::Task<ProcessResult> validating = ProcessRunner::run(
         executable, {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-config"), config});
     const ProcessResult validation = co_await std::move(validating);
-    if (validation.crashed || validation.exitCode != 0)
+    if (!self || validation.crashed || validation.exitCode != 0)
         co_return false;
 
     ProcessHandle process(new QProcess());
@@ -317,7 +331,8 @@ QCoro::Task<bool> PingService::_isApiAlive() {
 }
 
 QCoro::Task<bool> PingService::_waitUntilReady() {
-    for (int attempt = 0; attempt < kReadyAttempts && _process; ++attempt) {
+    const LifetimeGuard self(_life);
+    for (int attempt = 0; attempt < kReadyAttempts && self && _process; ++attempt) {
         if (co_await _isApiAlive())
             co_return true;
         co_await TimedWaiter::sleep(kReadyPause);

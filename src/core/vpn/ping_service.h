@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/lifetime_guard.h"
 #include "core/vpn/xray_ping_config_builder.h"
 
 #include <QList>
@@ -90,4 +91,6 @@ private:
     QMetaObject::Connection _exitWatch;
     std::optional<QString> _signature;
     Ports _ports;
+    // Its coroutines ask it after each wait: the owner may have ended the instance meanwhile.
+    LifetimeToken _life;
 };

@@ -2,12 +2,12 @@
 
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
+#include "core/common/lifetime_guard.h"
 #include "core/common/socket_connect.h"
 #include "core/common/timed_waiter.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -112,7 +112,7 @@ void ReadinessPoll::quickTick() {
 }
 
 QCoro::Task<> ReadinessPoll::watchProxy(quint64 poll) {
-    QPointer<ReadinessPoll> self(this);
+    const LifetimeGuard self(this);
     // A copy: a new start replaces the handlers while a try is under way.
     const std::function<QCoro::Task<bool>()> accepting = _handlers.accepting;
     while (true) {
@@ -123,7 +123,7 @@ QCoro::Task<> ReadinessPoll::watchProxy(quint64 poll) {
         } catch (...) {
             // A try that fails is a refusal.
         }
-        if (!self || self->_poll != poll)
+        if (!self || _poll != poll)
             co_return;
         if (!_handlers.stillWanted()) {
             stop();
@@ -136,7 +136,7 @@ QCoro::Task<> ReadinessPoll::watchProxy(quint64 poll) {
             co_return;
         }
         co_await TimedWaiter::sleep(_cadence.portRetry);
-        if (!self || self->_poll != poll)
+        if (!self || _poll != poll)
             co_return;
     }
 }
@@ -148,7 +148,7 @@ void ReadinessPoll::launchProbe() {
 }
 
 QCoro::Task<> ReadinessPoll::runProbe(quint64 poll) {
-    QPointer<ReadinessPoll> self(this);
+    const LifetimeGuard self(this);
     std::optional<qint64> elapsed;
     try {
         auto measuring = _handlers.probe();
@@ -156,7 +156,7 @@ QCoro::Task<> ReadinessPoll::runProbe(quint64 poll) {
     } catch (...) {
         // A probe that fails is one that did not pass.
     }
-    if (!self || self->_poll != poll)
+    if (!self || _poll != poll)
         co_return;
     --_inFlight;
     if (!elapsed || !_handlers.stillWanted())

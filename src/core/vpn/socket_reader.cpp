@@ -63,6 +63,7 @@ QCoro::Task<bool> SocketReader::_wait(microseconds limit) {
     if (!_waiter)
         _waiter = std::make_unique<TimedWaiter>();
     TimedWaiter *const waiter = _waiter.get();
+    // Unguarded: the waiter is this reader's own, and a waiter that ends resumes nobody.
     const bool arrived = co_await waiter->wait(limit);
     if (_waiter.get() == waiter)
         _waiter.reset();
@@ -78,6 +79,7 @@ QCoro::Task<std::optional<QString>> SocketReader::readHead(microseconds limit) {
         const microseconds remaining = left(limit, start);
         if (remaining < microseconds(1))
             co_return std::nullopt;
+        // Unguarded: the reader's own wait, which its end takes with it.
         if (!co_await _wait(remaining))
             co_return std::nullopt;
     }
@@ -100,6 +102,7 @@ QCoro::Task<bool> SocketReader::discard(qint64 count, microseconds limit) {
         const microseconds remaining = left(limit, start);
         if (remaining < microseconds(1))
             co_return false;
+        // Unguarded: the reader's own wait, which its end takes with it.
         if (!co_await _wait(remaining))
             co_return false;
     }

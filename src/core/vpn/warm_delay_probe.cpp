@@ -19,6 +19,7 @@ HttpSession &WarmDelayProbe::_ensureClient() {
 }
 
 QCoro::Task<std::optional<int>> WarmDelayProbe::sample() {
+    const LifetimeGuard self(_life);
     HttpSession &client = _ensureClient();
     HttpRequest request;
     request.url = QUrl(_url);
@@ -31,7 +32,8 @@ QCoro::Task<std::optional<int>> WarmDelayProbe::sample() {
             client.stream(std::move(request), [](const QByteArray &) { return true; });
         co_await std::move(exchange);
     } catch (const std::exception &) {
-        close();
+        if (self)
+            close();
         co_return std::nullopt;
     }
     co_return int(

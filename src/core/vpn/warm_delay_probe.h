@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/http_session.h"
+#include "core/common/lifetime_guard.h"
 #include "core/vpn/real_delay_test.h"
 
 #include <QString>
@@ -36,4 +37,5 @@ private:
     QString _url;
     std::chrono::milliseconds _timeout;
     std::unique_ptr<HttpSession> _client;
+    LifetimeToken _life;
 };

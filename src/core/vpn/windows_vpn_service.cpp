@@ -8,6 +8,7 @@
 #include "core/common/date_time.h"
 #include "core/common/detached_task.h"
 #include "core/common/http_client.h"
+#include "core/common/lifetime_guard.h"
 #include "core/common/socket_connect.h"
 #include "core/common/timed_waiter.h"
 #include "core/logging/app_log.h"
@@ -30,7 +31,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHostInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QPromise>
 #include <QRegularExpression>
@@ -268,7 +268,7 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
                                          EnginesAhead engines) {
     if (_disposed)
         co_return;
-    QPointer<WindowsVpnService> self(this);
+    const LifetimeGuard self(this);
     {
         // A disconnect still stopping the engines reports first: its "disconnected" and zero
         // sample come before this connect's "connecting". (The lock is held by the frame, so it
@@ -286,7 +286,7 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
     }
 
     const quint64 run = ++_run;
-    const auto overtaken = [&self, run] { return !self || !self->_current(run); };
+    const auto overtaken = [&self, this, run] { return !self || !_current(run); };
     _emitStatus(VpnStatus::connecting);
     _fatalSeen = false;
 
@@ -295,10 +295,10 @@ QCoro::Task<> WindowsVpnService::connect(VlessConfig config, SplitTunnelConfig s
         // A preparation goes on after a disconnect (a later connect may join it): only the run
         // that asked for it reports its progress, so none arrives after disconnected and none
         // twice.
-        const EngineProgressCallback onProgress = [self, run](std::optional<double> fraction,
-                                                              const QString &stage) {
-            if (self && self->_current(run))
-                self->_emitProgress(SingboxProgress{fraction, stage});
+        const EngineProgressCallback onProgress = [this, self, run](std::optional<double> fraction,
+                                                                    const QString &stage) {
+            if (self && _current(run))
+                _emitProgress(SingboxProgress{fraction, stage});
         };
         auto preparingXray = engines.xray(onProgress);
         const QString xrayPath = co_await std::move(preparingXray);
@@ -451,10 +451,10 @@ WindowsVpnService::EngineProcess WindowsVpnService::_startEngine(const QString &
 }
 
 QCoro::Task<bool> WindowsVpnService::_waitForPort(quint64 run) {
-    QPointer<WindowsVpnService> self(this);
+    const LifetimeGuard self(this);
     const QDeadlineTimer deadline(kPortWaitLimit, Qt::PreciseTimer);
     while (true) {
-        if (!self || !self->_current(run) || !self->_xrayProcess)
+        if (!self || !_current(run) || !_xrayProcess)
             co_return false;
         QTcpSocket socket;
         auto connecting =
@@ -496,13 +496,13 @@ void WindowsVpnService::_attachExitWatcher(QProcess *process, quint64 run) {
 }
 
 QCoro::Task<> WindowsVpnService::_engineExited(int exitCode) {
-    QPointer<WindowsVpnService> self(this);
+    const LifetimeGuard self(this);
     const quint64 run = _run;
     _statsTimer->stop();
     const bool isError = !_fatalSeen && exitCode != 0;
     auto stopping = _forceStopProcess();
     co_await std::move(stopping);
-    if (!self || !self->_current(run))
+    if (!self || !_current(run))
         co_return;
     _emitStatus(isError ? VpnStatus::error : VpnStatus::disconnected);
 }
@@ -523,10 +523,10 @@ void WindowsVpnService::_pollForConnection() {
 }
 
 QCoro::Task<> WindowsVpnService::_pollRanOut(quint64 run) {
-    QPointer<WindowsVpnService> self(this);
+    const LifetimeGuard self(this);
     auto stopping = _forceStopProcess();
     co_await std::move(stopping);
-    if (self && self->_current(run))
+    if (self && _current(run))
         _emitStatus(VpnStatus::error);
 }
 
@@ -551,7 +551,7 @@ QCoro::Task<> WindowsVpnService::_statsTick(quint64 run) {
     if (_statsBusy)
         co_return;
     _statsBusy = true;
-    QPointer<WindowsVpnService> self(this);
+    const LifetimeGuard self(this);
     std::optional<XrayTrafficReading> reading;
     if (_statsPort) {
         auto querying = readXrayTraffic(_xrayExePath, *_statsPort);
@@ -578,7 +578,7 @@ void WindowsVpnService::_stopTimers() {
 }
 
 QCoro::Task<> WindowsVpnService::_forceStopProcess() {
-    QPointer<WindowsVpnService> self(this);
+    const LifetimeGuard self(this);
     const quint64 run = _run;
     // Both fields at once, so the exit watchers and the readiness poll see both engines gone.
     EngineProcess singbox = std::move(_singboxProcess);
@@ -594,7 +594,7 @@ QCoro::Task<> WindowsVpnService::_forceStopProcess() {
     co_await std::move(stoppingXray);
 
     // A newer run writes its own process-id files; they are not this stop's to delete.
-    if (!self || !self->_current(run))
+    if (!self || !_current(run))
         co_return;
     _clearPid(_xrayPidFilePath());
     _clearPid(_tunPidFilePath());
@@ -626,7 +626,7 @@ QCoro::Task<> WindowsVpnService::_stopEngine(EngineProcess process) {
 QCoro::Task<> WindowsVpnService::disconnect() {
     if (_disposed)
         co_return;
-    QPointer<WindowsVpnService> self(this);
+    const LifetimeGuard self(this);
     const std::shared_ptr<AsyncMutex> lock = _disconnecting;
     const AsyncMutex::Guard turn = co_await lock->lock();
     if (!self || _disposed)
@@ -635,7 +635,7 @@ QCoro::Task<> WindowsVpnService::disconnect() {
     _stopTimers();
     auto stopping = _forceStopProcess();
     co_await std::move(stopping);
-    if (!self || !self->_current(run))
+    if (!self || !_current(run))
         co_return;
     _emitStatus(VpnStatus::disconnected);
     _emitStats(VpnStats::zero);

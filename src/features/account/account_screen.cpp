@@ -4,6 +4,7 @@
 #include "core/api/user_api.h"
 #include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "features/account/account_button.h"
 #include "features/account/account_header.h"
 #include "features/account/change_password_dialog.h"
@@ -259,7 +260,7 @@ QCoro::Task<void> AccountScreen::_confirmDeleteAccount() {
     const QString failedTitle = l10n.pick(t::kDeleteFailedTitle);
     const QString connectionFailed = l10n.pick(t::kConnectionFailed);
     const std::function<void()> signOut = _signOut;
-    QPointer<AccountScreen> self(this);
+    const LifetimeGuard self(this);
 
     DialogCard *card = textDialog(l10n.pick(t::kDeleteTitle), l10n.pick(t::kDeleteText));
     card->setObjectName(QStringLiteral("delete-account-dialog"));
@@ -288,8 +289,8 @@ QCoro::Task<void> AccountScreen::_confirmDeleteAccount() {
             signOut();
         co_return;
     }
-    if (self && self->isVisible())
-        co_await self->_showMessageDialog(failedTitle, *failure);
+    if (self && isVisible())
+        co_await _showMessageDialog(failedTitle, *failure);
 }
 
 QCoro::Task<void> AccountScreen::_showMessageDialog(QString title, QString message) {

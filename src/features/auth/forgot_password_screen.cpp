@@ -4,6 +4,7 @@
 #include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
 #include "core/common/json.h"
+#include "core/common/lifetime_guard.h"
 #include "features/auth/auth_failure.h"
 #include "features/auth/auth_input_checks.h"
 #include "features/auth/auth_input_field.h"
@@ -194,7 +195,7 @@ QCoro::Task<void> ForgotPasswordScreen::_sendCode() {
     }
     _setBusy(true);
     _setError(std::nullopt);
-    QPointer<ForgotPasswordScreen> self(this);
+    const LifetimeGuard self(this);
 
     std::optional<AuthFailure> failure;
     try {
@@ -232,7 +233,7 @@ QCoro::Task<void> ForgotPasswordScreen::_reset() {
     _setBusy(true);
     _setError(std::nullopt);
     const QString email = _email->text().trimmed();
-    QPointer<ForgotPasswordScreen> self(this);
+    const LifetimeGuard self(this);
 
     std::optional<AuthFailure> failure;
     std::optional<QString> confirmation;

@@ -2,6 +2,7 @@
 
 #include "core/common/detached_task.h"
 #include "core/common/json.h"
+#include "core/common/lifetime_guard.h"
 #include "core/logging/app_log.h"
 #include "core/storage/preferences.h"
 #include "features/app_pages.h"
@@ -111,7 +112,7 @@ QCoro::Task<void> LoginScreen::_signIn() {
     _setError(std::nullopt);
     const bool remember = _remember;
     QPointer<LocaleController> locale = _locale;
-    QPointer<LoginScreen> self(this);
+    const LifetimeGuard self(this);
 
     std::optional<AuthFailure> failure;
     try {
@@ -145,7 +146,7 @@ QCoro::Task<void> LoginScreen::_signIn() {
 }
 
 QCoro::Task<void> LoginScreen::_loadRemembered() {
-    QPointer<LoginScreen> self(this);
+    const LifetimeGuard self(this);
     const std::optional<QString> remembered = co_await Preferences::getRememberedEmail();
     if (!self || !remembered || remembered->isEmpty())
         co_return;

@@ -2,6 +2,7 @@
 
 #include "core/common/detached_task.h"
 #include "core/common/json.h"
+#include "core/common/lifetime_guard.h"
 #include "features/auth/auth_failure.h"
 #include "features/auth/auth_footer_link.h"
 #include "features/auth/auth_form_builder.h"
@@ -132,7 +133,7 @@ QCoro::Task<void> RegisterScreen::_register() {
     _setBusy(true);
     _setError(std::nullopt);
     QPointer<LocaleController> locale = _locale;
-    QPointer<RegisterScreen> self(this);
+    const LifetimeGuard self(this);
 
     std::optional<AuthFailure> failure;
     try {

@@ -1,9 +1,9 @@
 #include "features/home/connection_quality_monitor.h"
 
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "core/vpn/real_delay_test.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,7 +64,7 @@ QCoro::Task<> ConnectionQualityMonitor::_tick() {
         _probe = std::make_shared<WarmDelayProbe>(RealDelayTest::targetUrl(), probeTimeout);
     const std::shared_ptr<WarmDelayProbe> probe = _probe;
     const quint64 run = _run;
-    QPointer<ConnectionQualityMonitor> self(this);
+    const LifetimeGuard self(this);
     std::optional<int> ms;
     try {
         auto sampling = probe->sample();

@@ -2,6 +2,7 @@
 
 #include "core/api/service_hosts.h"
 #include "core/common/bidi_text.h"
+#include "core/common/lifetime_guard.h"
 #include "core/vpn/diagnostics_service.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/l10n/gen/home_texts.h"
@@ -10,8 +11,6 @@
 #include "ui/widgets/alert_card.h"
 #include "ui/widgets/app_snack_bar.h"
 #include "ui/widgets/overlay_host.h"
-
-#include <QPointer>
 
 #include <exception>
 
@@ -63,7 +62,7 @@ std::vector<QuickAction> HomeQuickActions::_quickActions() const {
 QCoro::Task<> HomeQuickActions::_runAction(QString key, Action action) {
     if (_running)
         co_return;
-    QPointer<HomeQuickActions> self(this);
+    const LifetimeGuard self(this);
     _running = key;
     emit changed();
     std::exception_ptr failure;
@@ -84,7 +83,7 @@ QCoro::Task<> HomeQuickActions::_runAction(QString key, Action action) {
 }
 
 QCoro::Task<> HomeQuickActions::_actionSpeedTest() {
-    QPointer<HomeQuickActions> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString title = localized.pick(texts::kSpeedTestTitle);
     const QString middle = localized.pick(texts::kSpeedResultMiddle);
@@ -104,7 +103,7 @@ QCoro::Task<> HomeQuickActions::_actionSpeedTest() {
 }
 
 QCoro::Task<> HomeQuickActions::_actionIpCheck() {
-    QPointer<HomeQuickActions> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString title = localized.pick(texts::kIpCheckTitle);
     const QString publicLabel = localized.pick(texts::kIpCheckPublic);
@@ -126,7 +125,7 @@ QCoro::Task<> HomeQuickActions::_actionIpCheck() {
 }
 
 QCoro::Task<> HomeQuickActions::_actionDnsLeakTest() {
-    QPointer<HomeQuickActions> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString opened = localized.pick(texts::kDnsLeakOpened);
     const QString failed = localized.pick(settings_texts::kLinkFailed);
@@ -140,7 +139,7 @@ QCoro::Task<> HomeQuickActions::_actionDnsLeakTest() {
 }
 
 QCoro::Task<> HomeQuickActions::_actionRefreshIp() {
-    QPointer<HomeQuickActions> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString refreshed = localized.pick(texts::kPublicIpRefreshed);
     const QString failed = localized.pick(texts::kPublicIpNotRefreshed);
@@ -173,7 +172,7 @@ QCoro::Task<> HomeQuickActions::_actionReconnect() {
 }
 
 QCoro::Task<> HomeQuickActions::_actionExportLogs() {
-    QPointer<HomeQuickActions> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &localized = AppLocalizations::of(_view);
     const QString none = localized.pick(texts::kNoLogs);
     const QString savedBefore = localized.pick(texts::kLogsSavedBefore);

@@ -10,6 +10,7 @@
 #include "core/common/http_client.h"
 #include "core/common/ip_address_text.h"
 #include "core/common/json.h"
+#include "core/common/lifetime_guard.h"
 #include "core/location/user_location_service.h"
 #include "core/notifications/notification_service.h"
 #include "core/storage/preferences.h"
@@ -171,7 +172,7 @@ QCoro::Task<> HomeScreen::_loadAll() {
 }
 
 QCoro::Task<> HomeScreen::_loadServers() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     try {
         auto fetching = ServersApi::fetchServers();
         QList<Server> list = co_await std::move(fetching);
@@ -192,7 +193,7 @@ QCoro::Task<> HomeScreen::_loadServers() {
 }
 
 QCoro::Task<> HomeScreen::_reloadServersForRefresh() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     QList<Server> list;
     try {
         auto fetching = ServersApi::fetchServers();
@@ -214,7 +215,7 @@ QCoro::Task<> HomeScreen::_reloadServersForRefresh() {
 }
 
 QCoro::Task<> HomeScreen::_loadFavorites() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     auto reading = Preferences::getFavoriteServerIds();
     const QList<qint64> ids = co_await std::move(reading);
     if (!self)
@@ -224,7 +225,7 @@ QCoro::Task<> HomeScreen::_loadFavorites() {
 }
 
 QCoro::Task<> HomeScreen::_loadSplitTunnel() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     auto reading = Preferences::getSplitTunnel();
     SplitTunnelConfig config = co_await std::move(reading);
     if (!self)
@@ -240,7 +241,7 @@ QCoro::Task<> HomeScreen::_loadUser() {
 }
 
 QCoro::Task<> HomeScreen::_takeUser(QCoro::Task<UserProfile> fetching) {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     bool expired = false;
     try {
         UserProfile profile = co_await std::move(fetching);
@@ -257,7 +258,7 @@ QCoro::Task<> HomeScreen::_takeUser(QCoro::Task<UserProfile> fetching) {
 }
 
 QCoro::Task<> HomeScreen::_loadUserGeo(bool forceRefresh) {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     if (forceRefresh) {
         _userLatitude.reset();
         _userLongitude.reset();
@@ -273,7 +274,7 @@ QCoro::Task<> HomeScreen::_loadUserGeo(bool forceRefresh) {
 }
 
 QCoro::Task<bool> HomeScreen::_loadRealIp() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     try {
         HttpRequest request;
         QUrl url(ServiceHosts::ipEchoUrl());
@@ -302,7 +303,7 @@ QCoro::Task<bool> HomeScreen::_loadRealIp() {
 }
 
 QCoro::Task<> HomeScreen::_refreshDeviceRegistration() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     bool expired = false;
     try {
         auto registering = DeviceApi::refreshCurrent();
@@ -331,7 +332,7 @@ QCoro::Task<> HomeScreen::_signOut() {
         co_return;
     _signingOut = true;
     _enginesAhead.abandon();
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     auto disconnecting = _vpn->disconnect();
     co_await std::move(disconnecting);
     auto loggingOut = UserApi::logout();
@@ -353,7 +354,7 @@ void HomeScreen::_onToggleFav(qint64 id) {
 }
 
 QCoro::Task<> HomeScreen::_storeFavourites(QSet<qint64> before, QSet<qint64> after) {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     SnackBarHost *host = SnackBarHost::of(this);
     const QString failed = AppLocalizations::of(this).pick(settings_texts::kNotStored);
     bool stored = true;
@@ -478,7 +479,7 @@ QString HomeScreen::_formatDuration(std::chrono::seconds elapsed) {
 }
 
 QCoro::Task<bool> HomeScreen::_fetchVpnIp() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     const auto withJson = [](QString address) {
         // The address is the service's root; the query is all that is added.
         QUrl url(address);
@@ -525,7 +526,7 @@ QCoro::Task<bool> HomeScreen::_fetchVpnIp() {
 }
 
 QCoro::Task<> HomeScreen::_chainVpnIp() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     const quint64 round = _tunnelRound;
     _vpnIpChainBusy = true;
     auto fetching = _fetchVpnIp();
@@ -576,7 +577,7 @@ QCoro::Task<bool> HomeScreen::_showAdminDialog() {
 // ---- Actions --------------------------------------------------------------------------------
 
 QCoro::Task<> HomeScreen::_toggleConnect() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     if (isUp(_vpn->status())) {
         auto disconnecting = _vpn->disconnect();
         co_await std::move(disconnecting);
@@ -654,7 +655,7 @@ void HomeScreen::_onSelectServer(const Server &server) {
 QCoro::Task<> HomeScreen::_reconnectForSplitTunnel() {
     if (!isUp(_vpn->status()))
         co_return;
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     auto disconnecting = _vpn->disconnect();
     co_await std::move(disconnecting);
     if (!self)
@@ -666,7 +667,7 @@ QCoro::Task<> HomeScreen::_reconnectForSplitTunnel() {
 }
 
 QCoro::Task<> HomeScreen::_onKillSwitchChanged(bool value) {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &texts = AppLocalizations::of(this);
     const QString enabled = texts.pick(home_texts::kKillSwitchEnabled);
     const QString disabled = texts.pick(home_texts::kKillSwitchDisabled);
@@ -764,7 +765,7 @@ void HomeScreen::_syncLocations() {
 }
 
 QCoro::Task<> HomeScreen::_updateServices() {
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &texts = AppLocalizations::of(this);
     const QString updated = texts.pick(quick_action_texts::kServicesUpdated);
     const QString notUpdated = texts.pick(quick_action_texts::kServicesNotUpdated);

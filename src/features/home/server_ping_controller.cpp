@@ -3,6 +3,7 @@
 #include "core/api/user_api.h"
 #include "core/common/await_future.h"
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "core/storage/preferences.h"
 #include "core/vpn/ping_service.h"
 #include "core/vpn/real_delay_test.h"
@@ -118,7 +119,7 @@ QCoro::Task<> ServerPingController::_waitForRunning() {
 QCoro::Task<> ServerPingController::_refreshAll() {
     if (_servers.isEmpty() || _disposed)
         co_return;
-    QPointer<ServerPingController> self(this);
+    const LifetimeGuard self(this);
     if (_running) {
         co_await _waitForRunning();
         co_return;
@@ -147,7 +148,7 @@ void ServerPingController::_resetProgress() {
 }
 
 QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
-    QPointer<ServerPingController> self(this);
+    const LifetimeGuard self(this);
     const std::shared_ptr<PingService> ping = _ping;
     _cancelRequested = false;
     _checking = true;
@@ -252,7 +253,7 @@ QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
 }
 
 QCoro::Task<> ServerPingController::_refreshConnected(qint64 id) {
-    QPointer<ServerPingController> self(this);
+    const LifetimeGuard self(this);
     // Another waiter may have taken its turn first: wait until nothing runs.
     while (_running) {
         co_await _waitForRunning();
@@ -291,7 +292,7 @@ QCoro::Task<> ServerPingController::refreshLiveTunnelPing(qint64 id) {
     // finish out of order.
     if (_liveMeasuring || _disposed)
         co_return;
-    QPointer<ServerPingController> self(this);
+    const LifetimeGuard self(this);
     _liveMeasuring = true;
     const std::optional<int> ms = co_await RealDelayTest::measureWithFallback();
     if (!self)
@@ -310,7 +311,7 @@ void ServerPingController::cancelCheck() {
 }
 
 QCoro::Task<bool> ServerPingController::_fetchSubscription(bool bustCache) {
-    QPointer<ServerPingController> self(this);
+    const LifetimeGuard self(this);
     try {
         const QMap<QString, QString> subscription = co_await UserApi::fetchSubscription();
         const QString url = subscription.value(QStringLiteral("subUrl"));
@@ -330,7 +331,7 @@ QCoro::Task<bool> ServerPingController::_fetchSubscription(bool bustCache) {
 QCoro::Task<bool> ServerPingController::updateServices() {
     if (_updatingServices)
         co_return false;
-    QPointer<ServerPingController> self(this);
+    const LifetimeGuard self(this);
     _updatingServices = true;
     _notify();
     const bool received = co_await _fetchSubscription(true);
@@ -362,7 +363,7 @@ QCoro::Task<> ServerPingController::_recordServicesUpdate() {
 }
 
 QCoro::Task<> ServerPingController::_restoreActivityTimes() {
-    QPointer<ServerPingController> self(this);
+    const LifetimeGuard self(this);
     std::optional<DateTime> services;
     std::optional<DateTime> check;
     try {
@@ -384,7 +385,7 @@ QCoro::Task<> ServerPingController::_restoreActivityTimes() {
 }
 
 QCoro::Task<> ServerPingController::_resolveGeos(QList<Pair> pairs) {
-    QPointer<ServerPingController> self(this);
+    const LifetimeGuard self(this);
     // Each address once, where it first appears, with the code of its last pair; the index keeps
     // the pass linear in the servers.
     ServerGeoResolver::HostCodes hosts;

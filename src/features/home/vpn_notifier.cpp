@@ -4,6 +4,7 @@
 #include "core/api/user_api.h"
 #include "core/common/app_error.h"
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "core/storage/preferences.h"
 #include "core/vpn/kill_switch.h"
 #include "core/vpn/ping_service.h"
@@ -11,8 +12,6 @@
 #include "core/vpn/subscription_service.h"
 #include "core/vpn/windows_vpn_service.h"
 #include "features/home/vpn_failure_texts.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -81,7 +80,7 @@ QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QLi
                                     EnginesAhead engines) {
     if (_status == VpnStatus::connecting || _disposed)
         co_return;
-    QPointer<VpnNotifier> self(this);
+    const LifetimeGuard self(this);
     const quint64 attempt = ++_attempt;
     _errorMessage.reset();
     _isDownloadError = false;
@@ -117,7 +116,7 @@ QCoro::Task<> VpnNotifier::_connect(Server server, std::optional<QCoro::Task<QLi
 QCoro::Task<> VpnNotifier::_connectSteps(Server server, quint64 attempt,
                                          std::optional<QCoro::Task<QList<VlessConfig>>> endpoints,
                                          EnginesAhead engines) {
-    QPointer<VpnNotifier> self(this);
+    const LifetimeGuard self(this);
     const auto goOn = [&] {
         if (!self || _disposed || _attempt != attempt)
             throw Overtaken{};
@@ -152,7 +151,7 @@ QCoro::Task<> VpnNotifier::_connectSteps(Server server, quint64 attempt,
 }
 
 QCoro::Task<> VpnNotifier::disconnect() {
-    QPointer<VpnNotifier> self(this);
+    const LifetimeGuard self(this);
     ++_attempt;
     _disconnecting = true;
     std::exception_ptr failure;
@@ -173,7 +172,7 @@ QCoro::Task<> VpnNotifier::disconnect() {
 }
 
 QCoro::Task<> VpnNotifier::setKillSwitch(bool value) {
-    QPointer<VpnNotifier> self(this);
+    const LifetimeGuard self(this);
     _killSwitch = value;
     _killSwitchChosen = true;
     _notify();
@@ -203,7 +202,7 @@ QCoro::Task<bool> VpnNotifier::checkAdmin() {
     // not tell) is asked again every time.
     if (_admin)
         co_return true;
-    QPointer<VpnNotifier> self(this);
+    const LifetimeGuard self(this);
     const bool admin = co_await WindowsVpnService::isAdminMode();
     if (admin && self)
         _admin = true;
@@ -224,7 +223,7 @@ void VpnNotifier::dispose() {
 }
 
 QCoro::Task<> VpnNotifier::_loadKillSwitch() {
-    QPointer<VpnNotifier> self(this);
+    const LifetimeGuard self(this);
     const bool stored = co_await Preferences::getKillSwitch();
     if (!self || _disposed || _killSwitchChosen)
         co_return;

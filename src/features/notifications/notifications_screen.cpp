@@ -2,6 +2,7 @@
 
 #include "core/api/user_api.h"
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "features/notifications/notification_card.h"
 #include "features/notifications/notification_rows.h"
 #include "features/notifications/telegram_card.h"
@@ -80,7 +81,7 @@ void NotificationsScreen::_reload() {
 }
 
 QCoro::Task<void> NotificationsScreen::_run(int generation) {
-    QPointer<NotificationsScreen> self(this);
+    const LifetimeGuard self(this);
     _holdFocus();
     _clearArea();
     _state = LoadState::loading;
@@ -254,21 +255,21 @@ void NotificationsScreen::paintEvent(QPaintEvent *) {
 }
 
 QCoro::Task<void> NotificationsScreen::_markRead(qint64 id) {
-    QPointer<NotificationsScreen> self(this);
+    const LifetimeGuard self(this);
     co_await UserApi::markNotificationRead(id);
     if (self)
         _reload();
 }
 
 QCoro::Task<void> NotificationsScreen::_markAllRead() {
-    QPointer<NotificationsScreen> self(this);
+    const LifetimeGuard self(this);
     co_await UserApi::markAllNotificationsRead();
     if (self)
         _reload();
 }
 
 QCoro::Task<void> NotificationsScreen::_createLinkCode() {
-    QPointer<NotificationsScreen> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     _telegramBusy = true;
     if (_telegram)
@@ -313,7 +314,7 @@ QCoro::Task<void> NotificationsScreen::_createLinkCode() {
 }
 
 QCoro::Task<void> NotificationsScreen::_unlinkTelegram() {
-    QPointer<NotificationsScreen> self(this);
+    const LifetimeGuard self(this);
     _telegramBusy = true;
     if (_telegram)
         _telegram->setBusy(true);

@@ -6,6 +6,7 @@
 #include "core/common/app_error.h"
 #include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "core/storage/preferences.h"
 #include "core/system/autostart_service.h"
 #include "core/updates/update_checker.h"
@@ -209,7 +210,7 @@ void SettingsScreen::changeEvent(QEvent *event) {
 }
 
 QCoro::Task<void> SettingsScreen::_loadAutostart() {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     const bool enabled = co_await AutostartService::isEnabled();
     if (!self || !isOpen())
         co_return;
@@ -218,7 +219,7 @@ QCoro::Task<void> SettingsScreen::_loadAutostart() {
 }
 
 QCoro::Task<void> SettingsScreen::_loadNotificationPref() {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     bool enabled = true;
     try {
         enabled = co_await Preferences::getNotificationsEnabled();
@@ -229,7 +230,7 @@ QCoro::Task<void> SettingsScreen::_loadNotificationPref() {
 }
 
 QCoro::Task<void> SettingsScreen::_loadAdBlockPref() {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     bool enabled = false;
     try {
         enabled = co_await Preferences::getAdBlockEnabled();
@@ -240,7 +241,7 @@ QCoro::Task<void> SettingsScreen::_loadAdBlockPref() {
 }
 
 QCoro::Task<void> SettingsScreen::_toggleAutostart(bool value) {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     SnackBarHost *messages = SnackBarHost::of(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     _autostart->toggle()->setChecked(value);
@@ -256,7 +257,7 @@ QCoro::Task<void> SettingsScreen::_toggleAutostart(bool value) {
 }
 
 QCoro::Task<void> SettingsScreen::_toggleNotifications(bool value) {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     SnackBarHost *messages = SnackBarHost::of(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     _notifications->toggle()->setChecked(value);
@@ -274,7 +275,7 @@ QCoro::Task<void> SettingsScreen::_toggleNotifications(bool value) {
 }
 
 QCoro::Task<void> SettingsScreen::_toggleAdBlock(bool value) {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     SnackBarHost *messages = SnackBarHost::of(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     _adBlock->toggle()->setChecked(value);
@@ -293,7 +294,7 @@ QCoro::Task<void> SettingsScreen::_toggleAdBlock(bool value) {
 QCoro::Task<void> SettingsScreen::_checkForUpdates() {
     if (_checking)
         co_return;
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     _checking = true;
     _updateRow->setBusy(true);
     // Busy until the whole check is over: its dialogs, and the download one of them may start.
@@ -312,7 +313,7 @@ QCoro::Task<void> SettingsScreen::_checkForUpdates() {
 }
 
 QCoro::Task<void> SettingsScreen::_checkAndOffer() {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     bool failed = false;
     std::optional<AppVersionInfo> info;
@@ -341,7 +342,7 @@ QCoro::Task<void> SettingsScreen::_checkAndOffer() {
 QCoro::Task<void> SettingsScreen::_showUpdateDialog(bool required, QString latestVersion, QString downloadUrl,
                                                     QString sha256, QString thumbprint, QString changelog,
                                                     QString minVersion) {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     const QString version = BidiText::isolated(latestVersion);
     const QString text =
@@ -390,7 +391,7 @@ QCoro::Task<void> SettingsScreen::_showAbout() {
 }
 
 QCoro::Task<void> SettingsScreen::_openLegal(QString path) {
-    QPointer<SettingsScreen> self(this);
+    const LifetimeGuard self(this);
     SnackBarHost *messages = SnackBarHost::of(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     const bool opened =

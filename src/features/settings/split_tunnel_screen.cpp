@@ -3,6 +3,7 @@
 #include "bridge/file_selector_channel.h"
 #include "bridge/plugin_channels.h"
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "core/common/method_channel_client.h"
 #include "core/models/split_tunnel_host.h"
 #include "core/storage/preferences.h"
@@ -128,7 +129,7 @@ void SplitTunnelScreen::setConnected(bool isConnected) {
 }
 
 QCoro::Task<void> SplitTunnelScreen::_bootstrap() {
-    QPointer<SplitTunnelScreen> self(this);
+    const LifetimeGuard self(this);
     SplitTunnelConfig stored;
     bool read = true;
     try {
@@ -160,7 +161,7 @@ QCoro::Task<void> SplitTunnelScreen::_bootstrap() {
 }
 
 QCoro::Task<void> SplitTunnelScreen::_reloadCatalog(bool force) {
-    QPointer<SplitTunnelScreen> self(this);
+    const LifetimeGuard self(this);
     _loadingCatalog = true;
     _view->refreshButton()->setBusy(true);
     _view->fillApps();
@@ -174,7 +175,7 @@ QCoro::Task<void> SplitTunnelScreen::_reloadCatalog(bool force) {
 }
 
 QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
-    QPointer<SplitTunnelScreen> self(this);
+    const LifetimeGuard self(this);
     if (!_loaded) {
         // Each save writes a whole configuration: one built on the defaults shown while the
         // stored settings are still being read would overwrite them. It is shown now and written
@@ -217,7 +218,7 @@ QCoro::Task<void> SplitTunnelScreen::_save(SplitTunnelConfig next) {
 }
 
 QCoro::Task<void> SplitTunnelScreen::_reconnect() {
-    QPointer<SplitTunnelScreen> self(this);
+    const LifetimeGuard self(this);
     _reconnecting = true;
     _view->fillBanners();
     try {
@@ -272,7 +273,7 @@ void SplitTunnelScreen::_remove(const QString &value) {
 }
 
 QCoro::Task<void> SplitTunnelScreen::_clearAllApps() {
-    QPointer<SplitTunnelScreen> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     AlertCard *card = clearAllCard(l);
     const QVariant result = co_await AppDialog::show(this, card);
@@ -283,7 +284,7 @@ QCoro::Task<void> SplitTunnelScreen::_clearAllApps() {
 }
 
 QCoro::Task<void> SplitTunnelScreen::_addManually() {
-    QPointer<SplitTunnelScreen> self(this);
+    const LifetimeGuard self(this);
     const AppLocalizations &l = AppLocalizations::of(this);
     QLineEdit *field = nullptr;
     AlertCard *card = addManuallyCard(l, field);
@@ -297,7 +298,7 @@ QCoro::Task<void> SplitTunnelScreen::_addManually() {
 }
 
 QCoro::Task<void> SplitTunnelScreen::_browseExe() {
-    QPointer<SplitTunnelScreen> self(this);
+    const LifetimeGuard self(this);
     const QString label = AppLocalizations::of(this).pick(kFileGroup);
     const bridge::MethodOutcome outcome = co_await MethodChannelClient::invoke(
         bridge::kFileSelectorChannel, bridge::kFileSelectorOpenFileMethod, exeFileArgument(label));
@@ -351,7 +352,7 @@ void SplitTunnelScreen::_removeHost(const QString &text, bool force) {
 }
 
 QCoro::Task<void> SplitTunnelScreen::_submitHost(bool force) {
-    QPointer<SplitTunnelScreen> self(this);
+    const LifetimeGuard self(this);
     QLineEdit *field = hostField(force);
     if (field->text().trimmed().isEmpty() || saving())
         co_return;

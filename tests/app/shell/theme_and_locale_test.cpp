@@ -147,3 +147,51 @@ TEST_F(ThemeAndLocale, FailedLanguageWriteKeepsTheLanguageForThisRun) {
     EXPECT_EQ(AppFonts::active(), AppFonts::vazirmatn);
     EXPECT_EQ(changed.count(), 1);
 }
+
+// A controller that goes while the preferences file answers (one that an earlier start-up left
+// behind) changes nothing when the answer comes: the look and the font stay what they are.
+TEST_F(ThemeAndLocale, AControllerGoneWhileItReadsChangesNothingAfterwards) {
+    writePreferences(R"({"theme":"light","accentTheme":"amber","locale":"fa"})");
+    AppColors::setDark(true);
+    AppColors::setAccent(AppAccent::ruby);
+    AppFonts::setActive(AppFonts::inter);
+    auto *theme = new ThemeController;
+    QCoro::Task<void> loadingTheme = theme->load();
+    auto *locale = new LocaleController;
+    QCoro::Task<void> loadingLocale = locale->load();
+    ASSERT_FALSE(loadingTheme.isReady());
+    ASSERT_FALSE(loadingLocale.isReady());
+    delete theme;
+    delete locale;
+    test::waitFor(std::move(loadingTheme));
+    test::waitFor(std::move(loadingLocale));
+    EXPECT_TRUE(AppColors::isDark());
+    EXPECT_EQ(AppColors::accent(), AppAccent::ruby);
+    EXPECT_EQ(AppFonts::active(), AppFonts::inter);
+}
+
+// A choice made just before the controller goes is still written, and nobody hears of it.
+TEST_F(ThemeAndLocale, AControllerGoneWhileItWritesStillStoresTheChoice) {
+    writePreferences("{}");
+    auto *theme = new ThemeController;
+    auto *locale = new LocaleController;
+    int notified = 0;
+    QObject::connect(theme, &ThemeController::changed, [&] { ++notified; });
+    QObject::connect(locale, &LocaleController::changed, [&] { ++notified; });
+    QCoro::Task<void> writingMode = theme->setMode(AppThemeMode::light);
+    QCoro::Task<void> writingAccent = theme->setAccent(AppAccent::amber);
+    QCoro::Task<void> writingLocale = locale->setLocale(QStringLiteral("fa"));
+    ASSERT_FALSE(writingMode.isReady());
+    ASSERT_FALSE(writingAccent.isReady());
+    EXPECT_EQ(notified, 1) << "the language is announced before its write";
+    delete theme;
+    delete locale;
+    test::waitFor(std::move(writingMode));
+    test::waitFor(std::move(writingAccent));
+    test::waitFor(std::move(writingLocale));
+    EXPECT_EQ(notified, 1);
+    const QByteArray stored = preferences();
+    EXPECT_TRUE(stored.contains(R"("theme":"light")")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(R"("accentTheme":"amber")")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(R"("locale":"fa")")) << stored.toStdString();
+}

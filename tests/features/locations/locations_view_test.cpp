@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -562,8 +564,8 @@ TEST_F(Drawer, FastestFirstKeepsTheFullSortsOrderAsResultsArrive) {
         return (seed >> 8) % below;
     };
     const auto expectFullSortsOrder = [&](const std::string &what) {
-        const QList<Server> expected = LocationsView::filtered(in, view->searchField()->text(),
-                                                               view->favouritesOnly(), true);
+        const QList<Server> expected =
+            LocationsView::filtered(in, view->searchField()->text(), view->favouritesOnly(), true);
         ASSERT_EQ(view->rowCount(), expected.size()) << what;
         for (int row = 0; row < view->rowCount(); ++row) {
             ASSERT_EQ(view->rowInput(row).server.id, expected[row].id) << what << ", row " << row;
@@ -642,16 +644,22 @@ TEST_F(Drawer, ASweepResultRepaintsOnlyItsRowInViewAndKeepsTheScroll) {
         wheel(list->viewport(), 1);
     const int scrolled = list->scrollOffset();
     ASSERT_GT(scrolled, 1000);
-    // Until the slide, the scroll and the flags that arrive for the rows have been painted.
+    // Until the slide has ended and the rows' flags have arrived (each repaints every row that
+    // waited for it), and all of that is painted. No widget waiting for a flag is not enough: a
+    // flag that nothing has asked for yet has no waiter either.
+    std::vector<std::unique_ptr<FlagImage>> flags;
+    for (const char *code : {"de", "nl", "fi", "tr"})
+        flags.push_back(std::make_unique<FlagImage>(QString::fromLatin1(code), 20));
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            for (const char *code : {"de", "nl", "fi", "tr"})
-                if (FlagImage::waitingForTesting(QString::fromLatin1(code)) > 0)
-                    return false;
-            return true;
+            return view->offset() == 0.0 &&
+                   std::all_of(flags.begin(), flags.end(), [](const std::unique_ptr<FlagImage> &flag) {
+                       return flag->shown() == FlagImage::Shown::picture;
+                   });
         },
-        5000));
-    test::runFor(400);
+        30000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     const auto [first, last] = list->visibleRange();
     ASSERT_GT(first, 10);
     ASSERT_GT(last, first + 3);

@@ -1,6 +1,7 @@
 #include "features/home/widgets/dashboard_view.h"
 
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/map_button.h"
 #include "features/home/widgets/quick_actions_card.h"
@@ -64,7 +65,7 @@ void DashboardView::_setFocus() {
 QCoro::Task<void> DashboardView::_refreshUserLocation() {
     if (_locating)
         co_return;
-    QPointer<DashboardView> self(this);
+    const LifetimeGuard self(this);
     _locating = true;
     _rebuild();
     // Held here: the model (and the callback in it) may be replaced while the refresh runs.

@@ -3,11 +3,11 @@
 #include "core/common/app_error.h"
 #include "core/common/await_future.h"
 #include "core/common/detached_task.h"
+#include "core/common/lifetime_guard.h"
 #include "ui/app_colors.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -44,7 +44,7 @@ WorldMapWidget::WorldMapWidget(QWidget *parent, QString asset) : QWidget(parent)
 }
 
 QCoro::Task<void> WorldMapWidget::_load(QString asset) {
-    QPointer<WorldMapWidget> self(this);
+    const LifetimeGuard self(this);
     QFile file(asset);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot read the world outline %1").arg(asset));

@@ -327,6 +327,23 @@ TEST_F(PingServiceTest, DisposeEndsTheEngineAndClearsOnlyItsOwnCurrentPlace) {
     EXPECT_FALSE(QFile::exists(pidFile()));
 }
 
+// The one who made it may end it while it prepares the engine: nothing starts afterwards, so no
+// engine is left that nobody would stop.
+TEST_F(PingServiceTest, AServiceEndedWhileItPreparesStartsNoEngine) {
+    const auto engines = [] {
+        return process_table::countRunning([](const QByteArray &commandLine) {
+            return commandLine.contains("xray") && commandLine.contains(PingService::_configPath().toUtf8());
+        });
+    };
+    auto ping = std::make_unique<PingService>();
+    QCoro::Task<> starting = ping->ensureRunning(twoEndpoints());
+    ASSERT_FALSE(starting.isReady());
+    ping.reset();
+    test::waitFor(std::move(starting));
+    EXPECT_FALSE(QFile::exists(pidFile()));
+    EXPECT_EQ(engines(), 0);
+}
+
 class PingServiceOrphans : public PingServiceTest {
 protected:
     void SetUp() override {

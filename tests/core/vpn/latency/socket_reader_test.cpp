@@ -62,10 +62,12 @@ TEST_F(SocketReaderTest, HeadInPiecesIsAssembledWhereverItIsSplit) {
 
 TEST_F(SocketReaderTest, BodyBytesThatCameWithTheHeadCountTowardTheDiscard) {
     SocketReader reader(&socket);
-    writeLater({"HTTP/1.1 200 OK\r\n\r\nabcdefgh", "ij"});
+    writeLater({"HTTP/1.1 200 OK\r\n\r\nabcdefgh"});
     ASSERT_TRUE(test::waitFor(reader.readHead(2s)).has_value());
     EXPECT_TRUE(test::waitFor(reader.discard(6, 2s)));
     EXPECT_EQ(reader.buffered(), 2);
+    // The rest is sent only now, so it cannot have come with the first part: the discard waits.
+    writeLater({"ij"});
     EXPECT_TRUE(test::waitFor(reader.discard(4, 2s)));
     EXPECT_EQ(reader.buffered(), 0);
 }
