@@ -1,0 +1,43 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The desktop's shell, stood in for inside this process: its class of shell windows is registered
+// here for the length of the object, so a request that asks for the desktop's automation object
+// (as DesktopShell does) reaches these objects, which record what they are asked to start
+// instead of starting it. Wine's own desktop does not offer that object.
+class StandInDesktopShell {
+public:
+    struct Execution {
+        std::wstring file;
+        // None when no text was given.
+        std::wstring arguments;
+        bool argumentsGiven = false;
+        bool folderGiven = false;
+        bool verbGiven = false;
+        int show = -1;
+    };
+
+    StandInDesktopShell();
+    ~StandInDesktopShell();
+    StandInDesktopShell(const StandInDesktopShell &) = delete;
+    StandInDesktopShell &operator=(const StandInDesktopShell &) = delete;
+
+    bool registered() const { return _cookie != 0; }
+    // The window classes FindWindowSW was asked for, with its options.
+    const std::vector<std::pair<int, int>> &searches() const;
+    const std::vector<Execution> &executions() const;
+    // Forgets what was recorded so far.
+    void clear();
+
+    struct Objects;
+
+private:
+    std::unique_ptr<Objects> _objects;
+    HRESULT _com;
+    DWORD _cookie = 0;
+};
