@@ -35,9 +35,8 @@ TEST(DesktopShell, AddressesAndFoldersGoToTheDesktopsShell) {
         {"folder", &DesktopShell::revealInExplorer, logs, DesktopShell::explorerPath(),
          L"/select,\"" + logs + L"\""},
     };
-    // One for all cases: registering the class with the system's COM service takes seconds.
-    StandInDesktopShell shell;
-    ASSERT_TRUE(shell.registered());
+    StandInDesktopShell &shell = StandInDesktopShell::registered();
+    ASSERT_TRUE(shell.isRegistered());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         shell.clear();

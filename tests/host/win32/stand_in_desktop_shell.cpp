@@ -241,19 +241,21 @@ struct StandInDesktopShell::Objects : IClassFactory,
     }
 };
 
-StandInDesktopShell::StandInDesktopShell()
-    : _objects(std::make_unique<Objects>()), _com(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {
+StandInDesktopShell &StandInDesktopShell::registered() {
+    // Never destroyed: COM may still hold it while the process ends.
+    static StandInDesktopShell *const shell = new StandInDesktopShell();
+    return *shell;
+}
+
+StandInDesktopShell::StandInDesktopShell() : _objects(std::make_unique<Objects>()) {
+    // COM stays set up on this thread with the registration.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(com) && com != RPC_E_CHANGED_MODE)
+        return;
     DWORD cookie = 0;
     if (SUCCEEDED(CoRegisterClassObject(CLSID_ShellWindows, static_cast<IClassFactory *>(_objects.get()),
                                         CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
         _cookie = cookie;
-}
-
-StandInDesktopShell::~StandInDesktopShell() {
-    if (_cookie != 0)
-        CoRevokeClassObject(_cookie);
-    if (SUCCEEDED(_com))
-        CoUninitialize();
 }
 
 const std::vector<std::pair<int, int>> &StandInDesktopShell::searches() const {
