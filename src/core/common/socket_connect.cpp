@@ -3,6 +3,7 @@
 #include "core/common/timed_waiter.h"
 
 #include <QAbstractSocket>
+#include <QTcpSocket>
 
 namespace SocketConnect {
 
@@ -23,6 +24,24 @@ QCoro::Task<bool> within(QAbstractSocket &socket, QString host, quint16 port,
         co_return true;
     socket.abort();
     co_return false;
+}
+
+QCoro::Task<bool> untilLoopbackAccepts(quint16 port, QDeadlineTimer deadline, std::chrono::milliseconds pause,
+                                       std::function<bool()> wanted) {
+    const QString loopback = QStringLiteral("127.0.0.1");
+    while (true) {
+        if (!wanted())
+            co_return false;
+        QTcpSocket socket;
+        auto connecting = within(socket, loopback, port, kLoopbackTryLimit);
+        if (co_await std::move(connecting)) {
+            socket.abort();
+            co_return true;
+        }
+        if (deadline.hasExpired())
+            co_return false;
+        co_await TimedWaiter::sleep(pause);
+    }
 }
 
 } // namespace SocketConnect

@@ -9,13 +9,13 @@
 #include "core/common/sha256.h"
 #include "core/logging/app_log.h"
 #include "core/system/powershell.h"
+#include "core/updates/held_installer.h"
 #include "core/vpn/diagnostics_service.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFuture>
 #include <QPointer>
-#include <QProcess>
 #include <QPromise>
 #include <QRegularExpression>
 
@@ -311,24 +311,35 @@ QCoro::Task<UpdateChecker::_AttemptResult> UpdateChecker::_attemptDownload(QStri
             file.close();
             if (file.error() != QFileDevice::NoError)
                 throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-            auto hashing = verifySha256(path, digest);
-            if (!co_await std::move(hashing)) {
+            // From here to the start nothing can change what is started.
+            auto holding =
+                runInBackground([path] { return std::shared_ptr<HeldInstaller>(HeldInstaller::hold(path)); });
+            const std::shared_ptr<HeldInstaller> held = co_await std::move(holding);
+            if (!held)
+                throw AppError(QStringLiteral("Cannot hold %1 for its check").arg(path));
+            auto hashing = runInBackground([held] { return held->sha256(); });
+            const std::optional<QByteArray> actual = co_await std::move(hashing);
+            if (!actual || QString::fromLatin1(*actual) != digest) {
+                held->release();
                 removeIfPresent(path);
                 result = _AttemptResult::transientFailure;
                 break;
             }
             bool signatureAccepted = true;
             if (checkSigner) {
-                auto checking = verifyAuthenticode(path, thumbprint);
+                auto checking = verifyAuthenticode(held->checkPath(), thumbprint);
                 signatureAccepted = co_await std::move(checking);
             }
             if (!signatureAccepted) {
+                held->release();
                 removeIfPresent(path);
                 result = _AttemptResult::signatureRejected;
                 break;
             }
             // The installer outlives the client: it replaces it.
-            if (!QProcess::startDetached(path, {}))
+            const bool started = held->startDetached();
+            held->release();
+            if (!started)
                 throw AppError(QStringLiteral("Cannot start the installer %1").arg(path));
             result = _AttemptResult::installed;
         }

@@ -13,6 +13,11 @@
 #include "core/system/diagnostics_redaction.h"
 #include "core/system/process_runner.h"
 
+#ifdef Q_OS_WIN
+#include "core/common/background.h"
+#include "core/system/desktop_shell.h"
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +124,14 @@ QCoro::Task<std::optional<QString>> DiagnosticsService::exportLogs() {
 }
 
 QCoro::Task<> DiagnosticsService::revealInExplorer(QString path) {
+#ifdef Q_OS_WIN
+    // Through the desktop's shell, so that the folder window is the signed-in user's, not one of
+    // this elevated program's; started here only when there is no desktop shell to ask.
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    auto asking = runInBackground([native] { return DesktopShell::revealInExplorer(native); });
+    if (co_await std::move(asking))
+        co_return;
+#endif
     const QString program = QStringLiteral("explorer");
     // Explorer selects nothing when given forward slashes.
     const QStringList arguments = {QStringLiteral("/select,"), QDir::toNativeSeparators(path)};

@@ -39,6 +39,7 @@ public:
     static QString redactDiagnostics(const QString &text);
 
     // Starts Explorer with "/select," and the path, waits for it to end and ignores how it ended.
+    // On Windows the desktop's shell starts it, as the signed-in user, when there is one to ask.
     static QCoro::Task<> revealInExplorer(QString path);
 
     // Hands an "http" or "https" address, whole and unchanged, to the process's browser opener

@@ -53,7 +53,6 @@ constexpr quint16 kHealthProxyPort = 2080;
 // is tried again almost at once (a refusal on loopback costs next to nothing), for as long as 40
 // tries a quarter of a second apart would have taken.
 constexpr auto kPortWaitLimit = 10s;
-constexpr auto kPortConnectLimit = 500ms;
 constexpr auto kPortRetryPause = 2ms;
 constexpr auto kStatsInterval = 1s;
 // How long a killed engine gets to be seen ending before the kill counts as failed.
@@ -453,20 +452,9 @@ WindowsVpnService::EngineProcess WindowsVpnService::_startEngine(const QString &
 QCoro::Task<bool> WindowsVpnService::_waitForPort(quint64 run) {
     const LifetimeGuard self(this);
     const QDeadlineTimer deadline(kPortWaitLimit, Qt::PreciseTimer);
-    while (true) {
-        if (!self || !_current(run) || !_xrayProcess)
-            co_return false;
-        QTcpSocket socket;
-        auto connecting =
-            SocketConnect::within(socket, QStringLiteral("127.0.0.1"), kXraySocksPort, kPortConnectLimit);
-        if (co_await std::move(connecting)) {
-            socket.abort();
-            co_return true;
-        }
-        if (deadline.hasExpired())
-            co_return false;
-        co_await TimedWaiter::sleep(kPortRetryPause);
-    }
+    const auto wanted = [this, self, run] { return self && _current(run) && _xrayProcess; };
+    auto waiting = SocketConnect::untilLoopbackAccepts(kXraySocksPort, deadline, kPortRetryPause, wanted);
+    co_return co_await std::move(waiting);
 }
 
 // ---- Supervision ----------------------------------------------------------------------------
@@ -511,7 +499,9 @@ void WindowsVpnService::_pollForConnection() {
     const quint64 run = _run;
     ReadinessPoll::Handlers handlers;
     handlers.probe = [] { return _measureTunnelProxy(); };
-    handlers.accepting = [] { return ReadinessPoll::accepts(kHealthProxyPort, kPortConnectLimit); };
+    handlers.accepting = [] {
+        return ReadinessPoll::accepts(kHealthProxyPort, SocketConnect::kLoopbackTryLimit);
+    };
     handlers.stillWanted = [this, run] { return _current(run) && !_connected && _bothHeld() && !_fatalSeen; };
     handlers.onReady = [this] {
         _connected = true;

@@ -193,6 +193,27 @@ TEST_F(UpdateDownload, AValidSignatureOfTheExpectedSignerInstalls) {
     EXPECT_FALSE(waitForMarker().isEmpty());
 }
 
+// The file is rewritten in place while its signature is checked, after its digest was taken:
+// what starts is still the installer that was checked, never the rewritten file.
+TEST_F(UpdateDownload, AnInstallerChangedAfterItsCheckIsNeverStarted) {
+    const QString swappedMarker = markerDir.filePath(QStringLiteral("swapped"));
+    const QString swapped = QStringLiteral("#!/bin/sh\necho ran > '%1'\n").arg(swappedMarker);
+    StandInCommands commands;
+    commands.add(
+        StandInRule::forProgram(QStringLiteral("powershell"))
+            .writesFile(UpdateChecker::installerPath(), swapped)
+            .output(QStringLiteral("{\"Status\":\"Valid\",\"Thumbprint\":\"%1\"}").arg(kThumbprint)));
+
+    EXPECT_EQ(test::waitFor(UpdateChecker::downloadOrOpen(record(kInstallerPath, {}, kThumbprint))),
+              UpdateOutcome::installed);
+
+    EXPECT_EQ(commands.calls(QStringLiteral("powershell")).size(), 1);
+    EXPECT_EQ(readFile(UpdateChecker::installerPath()), swapped.toUtf8()) << "changed during the check";
+    const QByteArray started = waitForMarker();
+    EXPECT_TRUE(started.contains("arguments=0\n")) << "the checked installer ran: " << started.toStdString();
+    EXPECT_FALSE(QFile::exists(swappedMarker)) << "the changed file ran";
+}
+
 TEST_F(UpdateDownload, ARedirectToPlainHttpIsNotFollowed) {
     const QString path = QStringLiteral("/installers/to-http/ZelmoVPN-setup.exe");
 

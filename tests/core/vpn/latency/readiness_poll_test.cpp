@@ -2,6 +2,8 @@
 // ends as ready or run out, and what an owner that no longer wants it stops.
 #include "core/vpn/readiness_poll.h"
 
+#include "core/common/socket_connect.h"
+#include "support/stalled_port.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,8 @@ private:
 struct Proxy {
     bool accepting = false;
     QList<qint64> triedMs;
+    // When set, each try is this one instead of the flag.
+    std::function<QCoro::Task<bool>()> tryPort;
 };
 
 class ReadinessPollTest : public ::testing::Test {
@@ -88,6 +92,10 @@ protected:
         if (watched)
             handlers.accepting = [this]() -> QCoro::Task<bool> {
                 proxy.triedMs.append(probes.now());
+                if (proxy.tryPort) {
+                    auto trying = proxy.tryPort();
+                    co_return co_await std::move(trying);
+                }
                 co_return proxy.accepting;
             };
         handlers.stillWanted = [this] { return wanted; };
@@ -287,6 +295,33 @@ TEST_F(ReadinessPollTest, AWatchThatNeverSeesTheProxyKeepsTheErrorPaths) {
     ASSERT_FALSE(proxy.triedMs.isEmpty());
     EXPECT_LT(proxy.triedMs.last() - startedAt, 400 + 100) << "the watch ends with the quick phase";
     EXPECT_EQ(ready, 0);
+}
+
+// A proxy port whose connects stall, as a refused loopback connect does on Windows: each try
+// gives way to the next within its own short limit, so the port is seen as soon as it opens
+// although every earlier try hung, well inside the quick phase (tries of half a second would
+// not reach the ninth within it).
+TEST_F(ReadinessPollTest, AStalledProxyPortIsSeenAsSoonAsItOpens) {
+    StalledPort port;
+    ASSERT_TRUE(port.stalled());
+    constexpr int kStalledTries = 8;
+    bool opened = false;
+    watched = true;
+    proxy.tryPort = [&] {
+        if (proxy.triedMs.size() > kStalledTries && !opened) {
+            port.open();
+            opened = true;
+        }
+        return ReadinessPoll::accepts(port.port(), SocketConnect::kLoopbackTryLimit);
+    };
+    probes.answer = [&](int) { return opened ? Answer::passes : Answer::fails; };
+    start();
+    ASSERT_TRUE(test::waitUntil([&] { return ready + ranOut > 0; }, 20000));
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(proxy.triedMs.size(), kStalledTries + 1) << "the first try after the port opened saw it";
+    EXPECT_GE(proxy.triedMs[kStalledTries] - proxy.triedMs[0],
+              kStalledTries * SocketConnect::kLoopbackTryLimit.count())
+        << "every earlier try hung for its whole limit";
 }
 
 } // namespace
