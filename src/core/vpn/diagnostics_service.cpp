@@ -12,6 +12,7 @@
 #include "core/system/browser_opener.h"
 #include "core/system/diagnostics_redaction.h"
 #include "core/system/process_runner.h"
+#include "core/system/system_programs.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,7 @@ QCoro::Task<std::optional<QString>> DiagnosticsService::exportLogs() {
 }
 
 QCoro::Task<> DiagnosticsService::revealInExplorer(QString path) {
-    const QString program = QStringLiteral("explorer");
+    const QString program = SystemPrograms::path(QStringLiteral("explorer"));
     // Explorer selects nothing when given forward slashes.
     const QStringList arguments = {QStringLiteral("/select,"), QDir::toNativeSeparators(path)};
     try {
