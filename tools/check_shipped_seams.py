@@ -9,12 +9,22 @@ are looked for in the files' bytes, as 8-bit text and as UTF-16 (the Windows hos
 a stripped file counts as well as one with its symbols. Any ZELMO_ name counts, but the view kinds
 of the host/app contract.
 
-    check_shipped_seams.py FILE ...    reports every seam found, as file: name
-    check_shipped_seams.py --self-test checks itself against a table of bad and good examples
+Debugging information is left out (--strip): it records the values a function was called with,
+such as the name of a variable that the production build no longer reads, and it is not shipped.
+The symbol table stays, so a test hook still shows by name.
+
+    check_shipped_seams.py [--strip STRIP] FILE ...  reports every seam found, as file: name; with
+                                                     STRIP (strip, x86_64-w64-mingw32-strip), of a
+                                                     copy of each file without its debugging
+                                                     information
+    check_shipped_seams.py --self-test               checks itself against a table of examples
 """
 
+import os
 import re
+import subprocess
 import sys
+import tempfile
 
 _SEAM = r'ZELMO_[A-Z0-9_]*[A-Z0-9]|[A-Za-z0-9_]*ForTesting[A-Za-z0-9_]*'
 _NARROW = re.compile(_SEAM.encode('ascii'))
@@ -66,16 +76,29 @@ def self_test():
     return 1 if failures else 0
 
 
+def _contents(path, strip):
+    if strip is None:
+        with open(path, 'rb') as file:
+            return file.read()
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, os.path.basename(path))
+        subprocess.run([strip, '--strip-debug', '-o', copy, path], check=True)
+        with open(copy, 'rb') as file:
+            return file.read()
+
+
 def main(arguments):
     if arguments == ['--self-test']:
         return self_test()
+    strip = None
+    if len(arguments) >= 2 and arguments[0] == '--strip':
+        strip, arguments = arguments[1], arguments[2:]
     if not arguments:
-        print('usage: check_shipped_seams.py FILE ... | --self-test', file=sys.stderr)
+        print('usage: check_shipped_seams.py [--strip STRIP] FILE ... | --self-test', file=sys.stderr)
         return 2
     count = 0
     for path in arguments:
-        with open(path, 'rb') as file:
-            data = file.read()
+        data = _contents(path, strip)
         for name in seams_in(data):
             print(f'{path}: {name}')
             count += 1
