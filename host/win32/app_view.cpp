@@ -50,8 +50,10 @@ bool isFolder(const std::wstring &path) {
 std::unique_ptr<AppView> AppView::Create(const HostProject &project, HWND parent, int width, int height) {
     if (!isFolder(project.dataFolder))
         return nullptr;
-    // The library's own dependencies are looked up beside it.
-    HMODULE library = LoadLibraryExW(project.appLibraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // What the library links is looked up beside it (the Qt libraries sit there), then where
+    // RestrictLibrarySearch allows: never in the start folder or on PATH.
+    HMODULE library = LoadLibraryExW(project.appLibraryPath.c_str(), nullptr,
+                                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (library == nullptr)
         return nullptr;
     const auto entry = reinterpret_cast<ZelmoAppMain>(

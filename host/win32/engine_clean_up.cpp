@@ -11,7 +11,8 @@ constexpr DWORD kCleanUpTimeoutMs = 10000;
 
 // One line, without double quotes, so it travels as one quoted argument after -Command. The
 // process-id text must be digits only and is converted to a number before any command sees it;
-// $PID is PowerShell's own (read-only) id of the script's process.
+// $PID is PowerShell's own (read-only) id of the script's process. taskkill is named by its path
+// in the system folder, which PowerShell would otherwise look up on PATH.
 constexpr wchar_t kScript[] =
     L"$ErrorActionPreference = 'SilentlyContinue'; "
     L"$folder = Join-Path $env:TEMP 'zelmovpn'; "
@@ -26,7 +27,7 @@ constexpr wchar_t kScript[] =
     L"$engine = Get-CimInstance Win32_Process -Filter ('ProcessId = ' + $id) | Where-Object { "
     L"($_.Name -eq 'xray.exe' -or $_.Name -eq 'sing-box.exe') -and $_.SessionId -eq $session -and "
     L"$_.CreationDate -le $written }; "
-    L"if ($engine) { taskkill /F /PID $id 2>$null } "
+    L"if ($engine) { & (Join-Path ([Environment]::SystemDirectory) 'taskkill.exe') /F /PID $id 2>$null } "
     L"}; "
     L"Remove-Item -LiteralPath $file -Force -ErrorAction SilentlyContinue "
     L"} "
@@ -41,15 +42,15 @@ constexpr wchar_t kScript[] =
 // PowerShell by its full path in the system folder: a bare "powershell.exe" would be looked up in
 // the program's folder and the start folder first, where anyone who can write a file there could
 // run code with the user's (or the elevated program's) rights. Development builds let the tests
-// name a stand-in instead.
+// and the demo name a folder of stand-ins instead.
 std::wstring PowerShellPath() {
 #if !defined(ZELMO_PRODUCTION)
-    std::wstring chosen(MAX_PATH, L'\0');
-    const DWORD chosenLength =
-        GetEnvironmentVariableW(L"ZELMO_POWERSHELL_PATH", chosen.data(), static_cast<DWORD>(chosen.size()));
-    if (chosenLength > 0 && chosenLength < chosen.size()) {
-        chosen.resize(chosenLength);
-        return chosen;
+    std::wstring standIns(MAX_PATH, L'\0');
+    const DWORD standInsLength = GetEnvironmentVariableW(L"ZELMO_SYSTEM_PROGRAMS_DIR", standIns.data(),
+                                                         static_cast<DWORD>(standIns.size()));
+    if (standInsLength > 0 && standInsLength < standIns.size()) {
+        standIns.resize(standInsLength);
+        return standIns + L"\\powershell.exe";
     }
 #endif
     std::wstring folder(MAX_PATH, L'\0');

@@ -11,8 +11,9 @@
 std::wstring_view EngineCleanUpScript();
 
 // The PowerShell the clean-up starts: %SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe,
-// never one found through the search path. Development builds take ZELMO_POWERSHELL_PATH instead
-// when it is set. Empty when the system folder cannot be read.
+// never one found through the search path. Development builds take powershell.exe from the folder
+// ZELMO_SYSTEM_PROGRAMS_DIR names instead, when it is set. Empty when the system folder cannot be
+// read.
 std::wstring PowerShellPath();
 
 // Runs the script hidden and waits for it for at most 10 s; a failure to start it or a time-out

@@ -4,6 +4,8 @@
 #include "host_messages.h"
 #include "host_project.h"
 #include "host_window.h"
+#include "library_search.h"
+#include "qt_plugin_variables.h"
 #include "single_instance.h"
 
 #include <windows.h>
@@ -14,6 +16,10 @@
 #include <memory>
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t *, int) {
+    RestrictLibrarySearch();
+#if defined(ZELMO_PRODUCTION)
+    DropQtPluginVariables();
+#endif
     // Held until the process ends.
     const SingleInstance instance;
     if (!instance.IsFirst())

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows program under Wine, through scripts/demo --windows --headless on dist/ as it is:
+# The Windows program under Wine, through scripts/demo --windows --headless on its development form
+# (dist-dev/, made by scripts/build-windows --development) as it is:
 # the window appears at the app's first frame, the sign-in page's picture is a page (many
 # colours, neither black nor blank) shown whole, from its own top, the demo user signs in on the
 # keyboard (each field read back before Enter) and the home page loads; with the Windows stand-in
@@ -69,7 +70,7 @@ check_top "$home"
 difference="$(compare -metric AE "$shot" "$home" null: 2>&1 || true)"
 [ "${difference%% *}" != 0 ] || fail "the home page's picture is the sign-in page's"
 # Connecting and disconnecting, whenever the Windows stand-in engines are built.
-if [ -e "${ZELMO_WINDOWS_BUILD_DIR:-$SOURCE_DIR/build-windows}/app/bin/xray.exe" ]; then
+if [ -e "${ZELMO_WINDOWS_DEV_BUILD_DIR:-$SOURCE_DIR/build-windows-dev}/app/bin/xray.exe" ]; then
   grep -q "^engines=windows stand-ins\$" "$out/demo.out" || fail "the stand-in engines were not used"
   grep -q "^connected_screenshot=$connected\$" "$out/demo.out" || fail "the tunnel did not come up"
   check_page "$connected"

@@ -6,6 +6,7 @@
 #include "core/common/async_mutex.h"
 #include "core/storage/app_paths.h"
 #include "core/system/process_runner.h"
+#include "core/system/system_programs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,7 +23,6 @@
 namespace {
 
 const QString kDeviceIdFileName = QStringLiteral("device_id");
-const QString kRegistryProgram = QStringLiteral("reg.exe");
 constexpr qsizetype kMinMachineGuidLength = 8;
 
 // The process-wide caches.
@@ -66,8 +66,8 @@ QCoro::Task<std::optional<QString>> queryHardwareId() {
     try {
         ProcessOptions options;
         options.timeout = DeviceId::registryTimeout;
-        QCoro::Task<ProcessResult> running =
-            ProcessRunner::run(kRegistryProgram, DeviceId::_registryQueryArguments(), options);
+        QCoro::Task<ProcessResult> running = ProcessRunner::run(
+            SystemPrograms::path(QStringLiteral("reg.exe")), DeviceId::_registryQueryArguments(), options);
         const ProcessResult result = co_await running;
         if (result.crashed || result.exitCode != 0)
             co_return std::nullopt;

@@ -5,6 +5,7 @@
 #include "core/common/http_client.h"
 #include "core/storage/preferences.h"
 #include "core/system/powershell.h"
+#include "core/system/system_programs.h"
 
 #include <QStringList>
 
@@ -55,8 +56,9 @@ QCoro::Task<std::optional<Location>> UserLocationService::_windowsLocation() {
         // Asking for a position can take longer than anyone waits; killing PowerShell in the
         // middle of it gains nothing, so a late script just finishes unheard.
         options.killOnTimeout = false;
+        const QString program = SystemPrograms::path(QStringLiteral("powershell.exe"));
         QCoro::Task<ProcessResult> running =
-            PowerShell::run(_windowsLocationScript(), std::move(options), QStringLiteral("powershell.exe"));
+            PowerShell::run(_windowsLocationScript(), std::move(options), program);
         const ProcessResult result = co_await running;
         if (result.crashed || result.exitCode != 0)
             co_return std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/system/autostart_service.h"
 
 #include "core/system/process_runner.h"
+#include "core/system/system_programs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +49,7 @@ void AutostartService::setExecutablePathForTesting(std::optional<QString> path) 
 QCoro::Task<std::optional<int>> AutostartService::_schtasks(QStringList arguments) {
     try {
         QCoro::Task<ProcessResult> running =
-            ProcessRunner::run(QStringLiteral("schtasks"), std::move(arguments));
+            ProcessRunner::run(SystemPrograms::path(QStringLiteral("schtasks")), std::move(arguments));
         const ProcessResult result = co_await running;
         if (result.crashed)
             co_return std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/system/browser_opener.h"
 
 #include "core/system/process_runner.h"
+#include "core/system/system_programs.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ QCoro::Task<bool> BrowserOpener::_openWithDesktopProgram(QString url) {
     Q_UNUSED(url);
     co_return false;
 #else
-    const QString program = QStringLiteral("xdg-open");
+    const QString program = SystemPrograms::path(QStringLiteral("xdg-open"));
     const QStringList arguments = {url};
     try {
         const ProcessResult result = co_await ProcessRunner::run(program, arguments);

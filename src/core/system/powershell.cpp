@@ -1,5 +1,7 @@
 #include "core/system/powershell.h"
 
+#include "core/system/system_programs.h"
+
 namespace PowerShell {
 
 QStringList arguments(const QString &script, const QStringList &extraSwitches) {
@@ -30,6 +32,14 @@ QString quote(const QString &value) {
     }
     quoted += QLatin1Char('\'');
     return quoted;
+}
+
+QString program() {
+    return SystemPrograms::path(QStringLiteral("powershell"));
+}
+
+QCoro::Task<ProcessResult> run(QString script, ProcessOptions options) {
+    return run(std::move(script), std::move(options), program());
 }
 
 QCoro::Task<ProcessResult> run(QString script, ProcessOptions options, QString program) {

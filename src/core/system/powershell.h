@@ -13,8 +13,12 @@ QStringList arguments(const QString &script, const QStringList &extraSwitches = 
 // treats as quotes) doubled, so nothing in the value can become script text.
 QString quote(const QString &value);
 
-QCoro::Task<ProcessResult> run(QString script, ProcessOptions options,
-                               QString program = QStringLiteral("powershell"));
+// Windows PowerShell from the system folder (SystemPrograms).
+QString program();
+
+// Runs the script in program(), or in the given program (a full path from SystemPrograms).
+QCoro::Task<ProcessResult> run(QString script, ProcessOptions options);
+QCoro::Task<ProcessResult> run(QString script, ProcessOptions options, QString program);
 // With the default options (an overload: see ProcessRunner::run).
 QCoro::Task<ProcessResult> run(QString script);
 

@@ -59,7 +59,6 @@ const QStringList excludedProcessNames{
 
 const QString exeSuffix = QStringLiteral(".exe");
 
-const QString powerShellProgram = QStringLiteral("powershell");
 // The catalogue scripts also lift the execution policy for their own run, so a restrictive
 // machine policy cannot keep modules they load from working.
 const QStringList bypassSwitches{QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass")};
@@ -192,7 +191,7 @@ QCoro::Task<QList<WindowsAppEntry>> WindowsAppCatalog::_runScript(QString script
     ProcessResult result;
     try {
         result =
-            co_await ProcessRunner::run(powerShellProgram, PowerShell::arguments(script, bypassSwitches));
+            co_await ProcessRunner::run(PowerShell::program(), PowerShell::arguments(script, bypassSwitches));
     } catch (...) {
         // Not started (no PowerShell on this machine) or gone wrong: no entries from this source.
         co_return QList<WindowsAppEntry>{};

@@ -12,6 +12,7 @@
 #include "core/system/browser_opener.h"
 #include "core/system/diagnostics_redaction.h"
 #include "core/system/process_runner.h"
+#include "core/system/system_programs.h"
 
 #ifdef Q_OS_WIN
 #include "core/common/background.h"
@@ -132,7 +133,7 @@ QCoro::Task<> DiagnosticsService::revealInExplorer(QString path) {
     if (co_await std::move(asking))
         co_return;
 #endif
-    const QString program = QStringLiteral("explorer");
+    const QString program = SystemPrograms::path(QStringLiteral("explorer"));
     // Explorer selects nothing when given forward slashes.
     const QStringList arguments = {QStringLiteral("/select,"), QDir::toNativeSeparators(path)};
     try {

@@ -146,8 +146,7 @@ QCoro::Task<ProcessResult> runScript(QString script) {
     ProcessOptions options;
     const std::chrono::milliseconds override = scriptTimeoutOverride();
     options.timeout = override.count() > 0 ? override : KillSwitch::scriptTimeout;
-    const QString program = QStringLiteral("powershell");
-    auto running = PowerShell::run(std::move(script), std::move(options), program);
+    auto running = PowerShell::run(std::move(script), std::move(options));
     co_return co_await std::move(running);
 }
 

@@ -260,8 +260,8 @@ QCoro::Task<> PingService::killOrphaned() {
         }
         if (processId) {
             try {
-                auto stopping = ProcessRunner::run(QStringLiteral("powershell"),
-                                                   PowerShell::arguments(stopScript(*processId)));
+                auto stopping =
+                    ProcessRunner::run(PowerShell::program(), PowerShell::arguments(stopScript(*processId)));
                 co_await std::move(stopping);
             } catch (const std::exception &) {
             }
@@ -279,8 +279,7 @@ void PingService::killOrphanedSync() {
     if (const std::optional<QByteArray> named = readPidFile(path)) {
         if (const std::optional<qint64> processId = engineNamedBy(*named)) {
             try {
-                ProcessRunner::runSync(QStringLiteral("powershell"),
-                                       PowerShell::arguments(stopScript(*processId)));
+                ProcessRunner::runSync(PowerShell::program(), PowerShell::arguments(stopScript(*processId)));
             } catch (const std::exception &) {
             }
         }

@@ -45,9 +45,12 @@ void writeJson(const fs::path &path, const nlohmann::json &value) {
 
 } // namespace
 
-HostInstall::HostInstall(Layout layout) : _folder(freshFolder()) {
+HostInstall::HostInstall(Layout layout)
+    : _folder(freshFolder()), _startFolder(layout.separateStartFolder ? _folder / "start" : _folder) {
     const fs::path bin = binaryFolder();
-    fs::copy_file(bin / "ZelmoVPN.exe", _folder / "ZelmoVPN.exe");
+    fs::copy_file(bin / (layout.productionHost ? "ZelmoVPN-production.exe" : "ZelmoVPN.exe"),
+                  _folder / "ZelmoVPN.exe");
+    fs::create_directories(_startFolder);
     const fs::path powerShell = layout.powerShellOnlyInStartFolder ? _folder / "powershell.exe"
                                                                    : _folder / "system" / "powershell.exe";
     fs::create_directories(powerShell.parent_path());
@@ -68,7 +71,8 @@ HostInstall::HostInstall(Layout layout) : _folder(freshFolder()) {
         {"ZELMO_TEST_APP_CALL_LOG", (_folder / "system_calls.log").string()},
         {"TEMP", (_folder / "temp").string()},
         {"TMP", (_folder / "temp").string()},
-        {"ZELMO_POWERSHELL_PATH", layout.powerShellOnlyInStartFolder ? "" : powerShell.string()},
+        {"ZELMO_SYSTEM_PROGRAMS_DIR",
+         layout.powerShellOnlyInStartFolder ? "" : powerShell.parent_path().string()},
     };
 }
 
@@ -98,9 +102,16 @@ void HostInstall::setEnvironment(const std::string &name, const std::string &val
 }
 
 PROCESS_INFORMATION HostInstall::start(const std::wstring &arguments) const {
-    // The child inherits this process's environment with the installation's variables set.
-    for (const auto &[name, value] : _environment)
+    // The child inherits this process's environment with the installation's variables set; the
+    // earlier values come back after (PATH among them).
+    std::vector<std::pair<std::string, std::optional<std::string>>> earlier;
+    for (const auto &[name, value] : _environment) {
+        char current[32768];
+        const DWORD length = GetEnvironmentVariableA(name.c_str(), current, sizeof current);
+        earlier.emplace_back(name, length > 0 && length < sizeof current ? std::optional<std::string>(current)
+                                                                         : std::nullopt);
         SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+    }
     std::wstring commandLine = L"\"" + (_folder / "ZelmoVPN.exe").wstring() + L"\"";
     if (!arguments.empty())
         commandLine += L" " + arguments;
@@ -109,12 +120,12 @@ PROCESS_INFORMATION HostInstall::start(const std::wstring &arguments) const {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    const std::wstring workingFolder = _folder.wstring();
+    const std::wstring workingFolder = _startFolder.wstring();
     if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, workingFolder.c_str(),
                         &startup, &process))
         ADD_FAILURE() << "cannot start ZelmoVPN.exe: error " << GetLastError();
-    for (const auto &[name, value] : _environment)
-        SetEnvironmentVariableA(name.c_str(), nullptr);
+    for (const auto &[name, value] : earlier)
+        SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
     return process;
 }
 

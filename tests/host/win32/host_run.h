@@ -11,7 +11,7 @@
 
 // One installation of ZelmoVPN.exe in a temporary folder, started as a real process: the
 // executable, the stand-in command as powershell.exe in a folder of its own (named to the host
-// by ZELMO_POWERSHELL_PATH, the development builds' stand-in for the system folder), and the
+// by ZELMO_SYSTEM_PROGRAMS_DIR, the development builds' stand-in for the system folder), and the
 // test app as data\app.dll. Every file the host, the app and the stand-in write goes to this
 // folder; the environment of each start points them there.
 class HostInstall {
@@ -22,8 +22,12 @@ public:
         // A library that does not export the entry point, in place of the test app.
         bool libraryWithoutEntry = false;
         // The stand-in only beside the executable, in the folder the host starts in, and no
-        // ZELMO_POWERSHELL_PATH: where a bare "powershell.exe" would be found first.
+        // ZELMO_SYSTEM_PROGRAMS_DIR: where a bare "powershell.exe" would be found first.
         bool powerShellOnlyInStartFolder = false;
+        // The host starts in startFolder() rather than in its own folder.
+        bool separateStartFolder = false;
+        // The production build of the host (without the development seams) as ZelmoVPN.exe.
+        bool productionHost = false;
     };
 
     explicit HostInstall(Layout layout);
@@ -34,6 +38,8 @@ public:
 
     const std::filesystem::path &folder() const { return _folder; }
     std::filesystem::path file(const std::string &name) const { return _folder / name; }
+    // Where the host starts: its own folder, or "start" inside it (Layout::separateStartFolder).
+    const std::filesystem::path &startFolder() const { return _startFolder; }
 
     // The stand-in's rules (JSON array); by default every PowerShell call succeeds at once.
     void setStandInRules(const nlohmann::json &rules) const;
@@ -55,6 +61,7 @@ public:
 
 private:
     std::filesystem::path _folder;
+    std::filesystem::path _startFolder;
     std::vector<std::pair<std::string, std::string>> _environment;
 };
 

@@ -24,7 +24,7 @@ const std::string kCleanUpScript =
     "$engine = Get-CimInstance Win32_Process -Filter ('ProcessId = ' + $id) | Where-Object { "
     "($_.Name -eq 'xray.exe' -or $_.Name -eq 'sing-box.exe') -and $_.SessionId -eq $session -and "
     "$_.CreationDate -le $written }; "
-    "if ($engine) { taskkill /F /PID $id 2>$null } "
+    "if ($engine) { & (Join-Path ([Environment]::SystemDirectory) 'taskkill.exe') /F /PID $id 2>$null } "
     "}; "
     "Remove-Item -LiteralPath $file -Force -ErrorAction SilentlyContinue "
     "} "

@@ -16,6 +16,12 @@
 //   ZELMO_TEST_APP_FAIL_ICONS      "1": with the call log, every icon the host loads from then on
 //                                  fails to load
 //   ZELMO_TEST_APP_EXIT_CODE       what the entry point returns (0 when absent)
+//   ZELMO_TEST_APP_LOAD_LIBRARIES  library names, comma-separated, loaded by name at start; the
+//                                  report's "libraryLoads" gives the file each one came from (null:
+//                                  not found)
+//   ZELMO_TEST_APP_VARIABLES       variable names, comma-separated; the report's "variables" gives
+//                                  each one's value as the C runtime and as Windows hold it (null:
+//                                  not set)
 //
 // The calls the host makes on the lifecycle channel go into the report ("hostLifecycle"), which
 // is written again at each.
@@ -37,6 +43,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using nlohmann::ordered_json;
 
@@ -48,6 +55,44 @@ constexpr UINT kDrawFirstFrameMessage = WM_APP + 40;
 std::string variable(const char *name) {
     const char *value = std::getenv(name);
     return value ? value : "";
+}
+
+std::vector<std::string> commaSeparated(const std::string &text) {
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ','))
+        if (!item.empty())
+            items.push_back(item);
+    return items;
+}
+
+ordered_json libraryLoads(const std::string &names) {
+    ordered_json loads = ordered_json::object();
+    for (const std::string &name : commaSeparated(names)) {
+        HMODULE library = LoadLibraryA(name.c_str());
+        if (library == nullptr) {
+            loads[name] = nullptr;
+            continue;
+        }
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(library, path, MAX_PATH);
+        loads[name] = Utf8Of(path);
+    }
+    return loads;
+}
+
+ordered_json variableValues(const std::string &names) {
+    ordered_json values = ordered_json::object();
+    for (const std::string &name : commaSeparated(names)) {
+        const char *runtime = std::getenv(name.c_str());
+        char system[1024] = {};
+        const DWORD length = GetEnvironmentVariableA(name.c_str(), system, sizeof system);
+        values[name] = {
+            {"runtime", runtime ? ordered_json(runtime) : ordered_json(nullptr)},
+            {"system", length > 0 && length < sizeof system ? ordered_json(system) : ordered_json(nullptr)}};
+    }
+    return values;
 }
 
 ordered_json rectJson(const RECT &rect) {
@@ -245,6 +290,8 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
     app->report["arguments"] = arguments;
     app->report["standInCallsAtStart"] = linesIn(variable("ZELMO_STANDIN_LOG"));
     app->report["atStart"] = describeWindow(app->view);
+    app->report["libraryLoads"] = libraryLoads(variable("ZELMO_TEST_APP_LOAD_LIBRARIES"));
+    app->report["variables"] = variableValues(variable("ZELMO_TEST_APP_VARIABLES"));
 
     WNDCLASSW canvasClass{};
     canvasClass.lpfnWndProc = canvasProc;
