@@ -116,8 +116,10 @@ public:
     QCoro::Task<> _updateServices();
     QCoro::Task<> _checkPings();
 
+#ifndef ZELMO_PRODUCTION
     // The moment the resume rule measures from (the clock, unless a test sets another).
     void setClockForTesting(std::function<DateTime()> clock) { _now = std::move(clock); }
+#endif
 
 protected:
     void paintEvent(QPaintEvent *event) override;

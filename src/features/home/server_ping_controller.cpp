@@ -41,6 +41,7 @@ QString ServerPingController::_tagFor(qint64 id) {
     return QStringLiteral("server-") + QString::number(id);
 }
 
+#ifndef ZELMO_PRODUCTION
 void ServerPingController::setRefreshIntervalForTesting(std::chrono::milliseconds interval) {
     _refreshInterval = interval;
     if (_timer != nullptr)
@@ -51,6 +52,7 @@ void ServerPingController::recordResultForTesting(qint64 id, std::optional<int> 
     _pings[id] = ms;
     _notify();
 }
+#endif
 
 void ServerPingController::_notify() {
     ++_revision;

@@ -76,10 +76,12 @@ public:
     ServerGeoResolver &geoResolver() { return _geoResolver; }
 
     static QString _tagFor(qint64 id);
+#ifndef ZELMO_PRODUCTION
     // Test seam: the period of the periodic sweeps.
     void setRefreshIntervalForTesting(std::chrono::milliseconds interval);
     // Test seam: one result of a sweep, recorded and notified as the sweep records it.
     void recordResultForTesting(qint64 id, std::optional<int> ms);
+#endif
     // Resolves once the stored check times have been read.
     QCoro::Task<> _restoreActivityTimes();
 
