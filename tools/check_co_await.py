@@ -249,7 +249,7 @@ def check_text(text):
     return sorted(findings)
 
 
-def _source_files(paths):
+def _source_files(paths, suffixes=SOURCE_SUFFIXES):
     for path in paths:
         if os.path.isfile(path):
             yield path
@@ -257,7 +257,7 @@ def _source_files(paths):
         for folder, folders, files in os.walk(path):
             folders[:] = sorted(f for f in folders if not f.startswith('.') and f != 'build')
             for name in sorted(files):
-                if name.endswith(SOURCE_SUFFIXES):
+                if name.endswith(suffixes):
                     yield os.path.join(folder, name)
 
 

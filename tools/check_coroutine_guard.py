@@ -22,7 +22,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_co_await import _is_lambda_introducer, _matching, tokenize  # noqa: E402
+from check_co_await import _is_lambda_introducer, _matching, _source_files, tokenize  # noqa: E402
 
 _LOOP_KEYWORDS = {'for', 'while'}
 _GUARD_TYPES = {'LifetimeGuard', 'QPointer'}
@@ -409,18 +409,6 @@ def check_text(text, info=None):
     return sorted(findings)
 
 
-def _source_files(paths):
-    for path in paths:
-        if os.path.isfile(path):
-            yield path
-            continue
-        for folder, folders, files in os.walk(path):
-            folders[:] = sorted(f for f in folders if not f.startswith('.') and f != 'build')
-            for name in sorted(files):
-                if name.endswith('.cpp'):
-                    yield os.path.join(folder, name)
-
-
 # (source, how many findings it must give); 0 is a form that must pass.
 SELF_TEST_CASES = [
     ('QCoro::Task<void> A::load() {\n  auto v = co_await f();\n  _v = v;\n}', 1),
@@ -519,7 +507,7 @@ def main(arguments):
         return self_test()
     paths = arguments or ['src']
     count = 0
-    for path in _source_files(paths):
+    for path in _source_files(paths, ('.cpp',)):
         with open(path, encoding='utf-8', errors='replace') as source:
             text = source.read()
         if 'co_await' not in text:
