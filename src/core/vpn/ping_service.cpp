@@ -7,6 +7,7 @@
 #include "core/common/socket_connect.h"
 #include "core/common/timed_waiter.h"
 #include "core/system/engine_process.h"
+#include "core/system/loopback_ports.h"
 #include "core/system/powershell.h"
 #include "core/system/process_runner.h"
 #include "core/vpn/engine_temp_dir.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -340,25 +340,7 @@ QCoro::Task<bool> PingService::_waitUntilReady() {
 }
 
 QList<int> PingService::_findFreePorts(int count) {
-    // Each socket is bound without listening: a bound port is as much taken for every other bind,
-    // and such a socket gives the event loop nothing to watch (its records of watched sockets grow
-    // with every one, and each costs more than the last). All stay bound until every one is, so
-    // the ports are distinct; all close on return.
-    std::vector<std::unique_ptr<QTcpSocket>> bound;
-    bound.reserve(size_t(std::max(count, 0)));
-    QList<int> ports;
-    ports.reserve(std::max(count, 0));
-    for (int i = 0; i < count; ++i) {
-        auto socket = std::make_unique<QTcpSocket>();
-        // Loopback never goes through a proxy, and asking the system's proxy settings would cost
-        // more than the bind itself.
-        socket->setProxy(QNetworkProxy::NoProxy);
-        if (!socket->bind(QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::DontShareAddress))
-            throw AppError(QStringLiteral("Cannot bind a loopback port: ") + socket->errorString());
-        ports.append(socket->localPort());
-        bound.push_back(std::move(socket));
-    }
-    return ports;
+    return loopbackPorts::findFree(count);
 }
 
 void PingService::_savePid(qint64 processId) {

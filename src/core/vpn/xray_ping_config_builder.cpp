@@ -2,9 +2,11 @@
 
 #include "core/common/app_error.h"
 #include "core/common/json.h"
+#include "core/common/parallel_ranges.h"
 #include "core/vpn/xray_config_builder.h"
 
 #include <string>
+#include <vector>
 
 using json::toStd;
 
@@ -15,20 +17,47 @@ namespace {
 constexpr size_t kBytesPerEndpoint = 1536;
 constexpr size_t kFixedBytes = 256;
 
-// An array member's value in the pretty() form, `depth` levels deep, its elements made one at a
-// time: only one element exists as a value at any moment.
+// Endpoints a thread writes at least: up to this many the document is written straight into its
+// text on the calling thread; a large provider's thousands are written a range at a time on a few
+// threads, at the cost of copying each range's piece once.
+constexpr qsizetype kEndpointsPerThread = 1024;
+
+// Elements of an array member in the pretty() form, `depth` levels deep, each ending in ",\n".
+// Made one at a time: only one element exists as a value at any moment.
 template <typename MakeElement>
-void appendArray(std::string &text, qsizetype count, int depth, MakeElement makeElement) {
+void appendElements(std::string &text, qsizetype begin, qsizetype end, int depth,
+                    const MakeElement &makeElement) {
+    for (qsizetype i = begin; i < end; ++i) {
+        text.append(size_t(2 * (depth + 1)), ' ');
+        json::appendPretty(text, makeElement(i), depth + 1);
+        text += ",\n";
+    }
+}
+
+// An array member's value in the pretty() form, `depth` levels deep. makeElement is called from
+// several threads at once, so it must only read.
+template <typename MakeElement>
+void appendArray(std::string &text, qsizetype count, int depth, const MakeElement &makeElement) {
     if (count == 0) {
         text += "[]";
         return;
     }
     text += "[\n";
-    for (qsizetype i = 0; i < count; ++i) {
-        text.append(size_t(2 * (depth + 1)), ' ');
-        json::appendPretty(text, makeElement(i), depth + 1);
-        text += i + 1 < count ? ",\n" : "\n";
+    if (rangeCount(count, kEndpointsPerThread) == 1) {
+        appendElements(text, 0, count, depth, makeElement);
+    } else {
+        std::vector<std::string> pieces(size_t(rangeCount(count, kEndpointsPerThread)));
+        forEachRange(count, kEndpointsPerThread, [&](qsizetype index, qsizetype begin, qsizetype end) {
+            std::string &piece = pieces[size_t(index)];
+            piece.reserve(size_t(end - begin) * kBytesPerEndpoint / 2);
+            appendElements(piece, begin, end, depth, makeElement);
+        });
+        for (const std::string &piece : pieces)
+            text += piece;
     }
+    // The last element's comma.
+    text.resize(text.size() - 2);
+    text += '\n';
     text.append(size_t(2 * depth), ' ');
     text += ']';
 }
@@ -74,13 +103,14 @@ QByteArray XrayPingConfigBuilder::buildUtf8(const PingEndpoints &endpoints,
         portOf.append(*port);
     }
 
+    const QList<int> &portAt = portOf;
     std::string text;
     text.reserve(kFixedBytes + size_t(endpoints.size()) * kBytesPerEndpoint);
     text += "{\n  \"log\": ";
     json::appendPretty(text, Json{{"loglevel", "warning"}}, 1);
     text += ",\n  \"inbounds\": ";
     appendArray(text, endpoints.size(), 1,
-                [&](qsizetype i) { return inbound(inboundTag(endpoints[i].first), portOf[i]); });
+                [&](qsizetype i) { return inbound(inboundTag(endpoints[i].first), portAt[i]); });
     text += ",\n  \"outbounds\": ";
     appendArray(text, endpoints.size(), 1, [&](qsizetype i) {
         return XrayConfigBuilder::_vlessOutbound(endpoints[i].second, std::nullopt, endpoints[i].first);

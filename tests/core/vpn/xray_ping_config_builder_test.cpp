@@ -156,13 +156,22 @@ TEST(XrayPingConfigBuilder, WritesThePrettyFormOfItsOwnDocumentForEveryShape) {
     VlessConfig grpc = endpoint(QStringLiteral("g.example"), 2053, QStringLiteral("reality"));
     grpc.network = QStringLiteral("grpc");
     grpc.serviceName = QStringLiteral("svc");
-    const QList<PingEndpoints> cases = {
+    QList<PingEndpoints> cases = {
         {},
         {{QStringLiteral("only"), endpoint(QStringLiteral("a.example"), 1)}},
         {{QStringLiteral("r"), reality},
          {QStringLiteral("key \"quoted\" \\ \u062F\u0648\u0645"), websocket},
          {QStringLiteral("g\ttab"), grpc}},
     };
+    // A large provider's lists are written in ranges on several threads: around the size of one
+    // range, and many ranges with one left over.
+    for (const int count : {1023, 1024, 1025, 2049, 9001}) {
+        PingEndpoints many;
+        const VlessConfig shapes[] = {reality, websocket, grpc};
+        for (int i = 0; i < count; ++i)
+            many.append({QStringLiteral("server-%1").arg(i), shapes[i % 3]});
+        cases.append(many);
+    }
     for (const PingEndpoints &endpoints : cases) {
         QHash<QString, int> ports;
         for (qsizetype i = 0; i < endpoints.size(); ++i)
