@@ -19,11 +19,12 @@ std::size_t EngineLogWriter::pending() const {
 
 QCoro::Task<> EngineLogWriter::_drain(std::shared_ptr<Queue> queue) {
     while (!queue->lines.empty()) {
-        auto [level, message] = std::move(queue->lines.front());
-        queue->lines.pop_front();
+        // The line stays queued until it is written: one on its way to the file is still pending.
+        auto [level, message] = queue->lines.front();
         // AppLog::_write never fails.
         auto writing = AppLog::_write(std::move(level), std::move(message));
         co_await std::move(writing);
+        queue->lines.pop_front();
     }
     queue->draining = false;
 }

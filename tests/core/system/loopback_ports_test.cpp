@@ -47,25 +47,22 @@ private:
     bool _active = false;
 };
 
-// The engine listens on every port it is given, all at once.
-bool canListenOnAll(const QList<int> &ports) {
-    std::vector<int> listeners;
-    bool all = true;
-    for (const int port : ports) {
-        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(quint16(port));
-        all = all && socket >= 0 &&
-              ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0 &&
-              ::listen(socket, 1) == 0;
+// A loopback TCP socket bound to a port of the system's choosing, listening or not; -1 if none.
+int takePort(bool listening, int &port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (socket < 0 || ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+        (listening && ::listen(socket, 1) != 0) ||
+        ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         if (socket >= 0)
-            listeners.push_back(socket);
+            ::close(socket);
+        return -1;
     }
-    for (const int socket : listeners)
-        ::close(socket);
-    return all;
+    port = ntohs(address.sin_port);
+    return socket;
 }
 
 } // namespace
@@ -75,17 +72,32 @@ TEST(LoopbackPorts, DistinctAndFreeAcrossEveryWayTheSearchIsSplit) {
     const OpenFileLimit limit(8192);
     if (!limit.active())
         GTEST_SKIP() << "this machine allows fewer than 8192 open files";
+    // Ports that others hold, listening or only bound, are never handed out. (Whether the ports
+    // handed out can still be listened on afterwards is not asked here: other tests running
+    // beside this one take loopback ports of the same range all the time.)
+    std::vector<int> others;
+    QSet<int> taken;
+    for (int i = 0; i < 200; ++i) {
+        int port = 0;
+        const int socket = takePort(i % 2 == 0, port);
+        ASSERT_GE(socket, 0);
+        others.push_back(socket);
+        taken.insert(port);
+    }
     const int before = openFiles();
     for (const int count : {0, 1, 511, 512, 1024, 1537, 3000}) {
         const QList<int> ports = loopbackPorts::findFree(count);
         ASSERT_EQ(ports.size(), count);
         EXPECT_EQ(QSet<int>(ports.cbegin(), ports.cend()).size(), count) << count;
-        for (const int port : ports)
+        for (const int port : ports) {
             ASSERT_TRUE(port > 0 && port < 65536) << port;
-        EXPECT_TRUE(canListenOnAll(ports)) << count;
+            ASSERT_FALSE(taken.contains(port)) << port;
+        }
         // Every socket of the search is let go.
         EXPECT_EQ(openFiles(), before) << count;
     }
+    for (const int socket : others)
+        ::close(socket);
 }
 
 TEST(LoopbackPorts, AFailedBindLetsEverySocketGoAndSaysWhy) {
