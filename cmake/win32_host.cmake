@@ -33,6 +33,8 @@ if(ZELMO_WIN32_HOST)
     endif()
     add_test(NAME host/win32/under_wine
       COMMAND ${CMAKE_SOURCE_DIR}/tests/host/win32/run_under_wine.sh ${ZELMO_WIN32_BINARY_DIR})
-    set_tests_properties(host/win32/under_wine PROPERTIES TIMEOUT 300)
+    # One entry runs every host test in turn, each starting Wine programs that take seconds on a
+    # quiet machine and tens of seconds on a loaded one; the limit only catches a run that hangs.
+    set_tests_properties(host/win32/under_wine PROPERTIES TIMEOUT 1500)
   endif()
 endif()
