@@ -3,7 +3,9 @@
 // - PulseFrame: what one frame of the home screen's pulse costs: a new model with the next
 //   pulse phase, then the repaint of what it made dirty (the map and what lies over it);
 // - WholePane: the whole pane painted into a picture (as after a theme change);
-// - CameraFrame: the map alone while its camera glides, so the land is drawn anew every frame.
+// - CameraFrame: the map alone while its camera glides, as it paints itself: the land is drawn
+//   anew every frame, the card's rounded shape and border come from what the first frame made;
+// - CameraFrameUncached: the same frames made from nothing each time, for comparison.
 // Runs with its own application object: zelmo_dashboard_bench [benchmark flags].
 #include "core/common/app_error.h"
 #include "features/home/widgets/dashboard_map_card.h"
@@ -143,22 +145,47 @@ BENCHMARK(BM_DashboardWholePane)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 void BM_DashboardCameraFrame(benchmark::State &state) {
     Pane pane;
     WorldMapWidget *map = pane.view.mapCard()->map();
+    WorldMapInputs inputs = map->inputs();
+    inputs.zoomMultiplier = 1.3;
+    map->setInputs(inputs);
+    QPixmap picture(map->size());
+    const int chromeBefore = map->chromeBuildsForTesting();
+    const int basesBefore = map->baseRendersForTesting();
+    double t = 0;
+    for (auto _ : state) {
+        // A frame of a glide as the map paints it: the camera has moved, so the land is drawn
+        // anew, under the card's shape kept from the glide's first frame.
+        t = std::fmod(t + 1.0 / 54, 1.0);
+        map->holdCameraForTesting(t);
+        picture.fill(Qt::transparent);
+        map->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+    state.counters["bases_per_frame"] =
+        benchmark::Counter(map->baseRendersForTesting() - basesBefore, benchmark::Counter::kAvgIterations);
+    state.counters["shapes_per_frame"] =
+        benchmark::Counter(map->chromeBuildsForTesting() - chromeBefore, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DashboardCameraFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_DashboardCameraFrameUncached(benchmark::State &state) {
+    Pane pane;
+    WorldMapWidget *map = pane.view.mapCard()->map();
     QPixmap picture(map->size());
     WorldMapPainter frame = map->painter();
     const double zoom = frame.zoom;
     double t = 0;
     for (auto _ : state) {
-        // What the map does on a frame of a glide: the base picture anew, then the dots over it.
+        // The same frame made from nothing: base picture, card shape and all.
         t = std::fmod(t + 1.0 / 54, 1.0);
         frame.zoom = zoom * (1 + 0.3 * t);
         frame.pulse = t;
         const QPixmap base = WorldMapWidget::renderBase(frame, map->size(), 1.0, 14, true);
+        picture.fill(Qt::transparent);
         QPainter painter(&picture);
-        painter.drawPixmap(0, 0, base);
-        frame.paintOverlay(painter, QSizeF(map->size()));
+        WorldMapWidget::paintFrame(painter, base, frame, map->size(), 14);
     }
 }
-BENCHMARK(BM_DashboardCameraFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DashboardCameraFrameUncached)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

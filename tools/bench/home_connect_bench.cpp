@@ -5,8 +5,9 @@
 //
 // Goal: at most 1.1 times the tunnel service's own connect, given the same endpoint in the same
 // run right after. The time is split at the service's "connecting" and "connected": before (the
-// admin check, the account reload, the subscription, the settings, the kill-switch and
-// latency-engine steps), the service's connect, and from "connected" to the card's paint. The
+// admin check and the account reload up to the page's own "connecting", then the subscription,
+// the settings, the kill-switch and latency-engine steps), the service's connect, and from
+// "connected" to the card's paint. The
 // floor of Tunnel/Connect (EngineFloor: the engines' validations and starts and one probe through
 // the running tunnel), measured with the files and configurations this connect wrote, is printed
 // beside it.
@@ -17,7 +18,9 @@
 // Runs with its own application object: zelmo_home_bench [benchmark flags] (home_bench_main.cpp).
 #include "home_connect_bench.h"
 #include "app/zelmo_vpn_app.h"
+#include "core/storage/preferences.h"
 #include "core/storage/token_storage.h"
+#include "core/vpn/ping_service.h"
 #include "core/vpn/windows_vpn_service.h"
 #include "engine_floor.h"
 #include "features/home/home_screen.h"
@@ -155,6 +158,23 @@ private:
     QMetaObject::Connection _connection;
 };
 
+// When the home page's own connection state first said "connecting", on the run's clock: the admin
+// check and the account reload are behind it, the endpoint and the connect's first steps ahead.
+struct PageConnecting {
+    PageConnecting(VpnNotifier &notifier, const QElapsedTimer &clock) {
+        _connection =
+            QObject::connect(&notifier, &VpnNotifier::changed, &notifier, [this, &notifier, &clock] {
+                if (notifier.status() == VpnStatus::connecting && ns < 0)
+                    ns = clock.nsecsElapsed();
+            });
+    }
+    ~PageConnecting() { QObject::disconnect(_connection); }
+    qint64 ns = -1;
+
+private:
+    QMetaObject::Connection _connection;
+};
+
 void click(QWidget *widget) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
@@ -234,8 +254,31 @@ void BM_HomePulsePaints(benchmark::State &state) {
 }
 BENCHMARK(BM_HomePulsePaints)->Name("Home/PulsePaints")->Unit(benchmark::kSecond)->Iterations(1);
 
+// The steps between the page's "connecting" and the service's, each alone and in turn, on the
+// same app: where that part of the connect goes.
+struct StepTimes {
+    double endpointMs = 0, settingsMs = 0, killSwitchMs = 0, latencyEngineMs = 0;
+};
+
+template <typename Task> double timed(Task task) {
+    QElapsedTimer clock;
+    clock.start();
+    test::waitFor(std::move(task));
+    return msOf(clock.nsecsElapsed());
+}
+
+StepTimes stepTimes(WindowsVpnService &service) {
+    StepTimes times;
+    times.endpointMs = timed(VpnNotifier::fetchEndpoints());
+    times.settingsMs = timed(Preferences::getSplitTunnel());
+    times.killSwitchMs = timed(service.deactivateKillSwitch());
+    times.latencyEngineMs = timed(PingService::killOrphaned());
+    return times;
+}
+
 struct Runs {
-    std::vector<double> uiMs, floorMs, ratio, serviceMs, beforeMs, tunnelMs, paintMs;
+    std::vector<double> uiMs, floorMs, ratio, serviceMs, beforeMs, tunnelMs, paintMs, pageMs, stepsMs,
+        endpointMs, settingsMs, killSwitchMs, latencyEngineMs;
 };
 
 void BM_HomeConnect(benchmark::State &state) {
@@ -256,6 +299,7 @@ void BM_HomeConnect(benchmark::State &state) {
         clock.start();
         ConnectedPaint painted(clock);
         StatusTimes times(tunnel, clock);
+        PageConnecting page(environment.home()->vpn(), clock);
         click(card->connectButton());
         if (!test::waitUntil([&] { return painted.ns >= 0; }, kLimitMs)) {
             state.SkipWithError("the card was not painted connected");
@@ -282,6 +326,11 @@ void BM_HomeConnect(benchmark::State &state) {
             state.SkipWithError("the engines or the tunnel service alone did not come up");
             break;
         }
+        const StepTimes steps = stepTimes(tunnel);
+        runs.endpointMs.push_back(steps.endpointMs);
+        runs.settingsMs.push_back(steps.settingsMs);
+        runs.killSwitchMs.push_back(steps.killSwitchMs);
+        runs.latencyEngineMs.push_back(steps.latencyEngineMs);
         const double floorMs = engines->floorMs();
         state.SetIterationTime(uiMs / 1e3);
         state.counters["floor_ms"] = floorMs;
@@ -298,20 +347,32 @@ void BM_HomeConnect(benchmark::State &state) {
         runs.beforeMs.push_back(msOf(times.connectingNs));
         runs.tunnelMs.push_back(msOf(times.connectedNs - times.connectingNs));
         runs.paintMs.push_back(msOf(painted.ns - times.connectedNs));
+        runs.pageMs.push_back(msOf(page.ns));
+        runs.stepsMs.push_back(msOf(times.connectingNs - page.ns));
+        state.counters["admin_account_ms"] = msOf(page.ns);
+        state.counters["endpoint_steps_ms"] = msOf(times.connectingNs - page.ns);
     }
     if (runs.ratio.size() == size_t(kRepetitions)) {
         const double ratio = median(runs.uiMs) / median(runs.serviceMs);
         const double floorRatio = median(runs.serviceMs) / median(runs.floorMs);
-        std::printf("\n  click to card painted connected (medians of %d): %.1f ms; the tunnel service alone "
-                    "%.1f ms; floor %.1f ms\n"
-                    "  split: %.1f ms before the service's \"connecting\", %.1f ms the service's connect, "
-                    "%.1f ms to the paint\n"
-                    "  card / tunnel connect %.3f x (goal <= %.1f x: %s); tunnel connect / floor %.2f x "
-                    "(goal <= %.1f x: %s); card / floor %.2f x\n\n",
-                    kRepetitions, median(runs.uiMs), median(runs.serviceMs), median(runs.floorMs),
-                    median(runs.beforeMs), median(runs.tunnelMs), median(runs.paintMs), ratio, kGoalRatio,
-                    ratio <= kGoalRatio ? "met" : "MISSED", floorRatio, kFloorGoalRatio,
-                    floorRatio <= kFloorGoalRatio ? "met" : "MISSED", median(runs.ratio));
+        std::printf(
+            "\n  click to card painted connected (medians of %d): %.1f ms; the tunnel service alone "
+            "%.1f ms; floor %.1f ms\n"
+            "  split: %.1f ms before the service's \"connecting\" (%.1f ms to the page's own "
+            "\"connecting\": admin check, account reload; then %.1f ms: endpoint, settings, kill switch, "
+            "latency engine), %.1f ms the service's connect, %.1f ms to the paint\n"
+            "  card / tunnel connect %.3f x (goal <= %.1f x: %s); tunnel connect / floor %.2f x "
+            "(goal <= %.1f x: %s); card / floor %.2f x\n\n",
+            kRepetitions, median(runs.uiMs), median(runs.serviceMs), median(runs.floorMs),
+            median(runs.beforeMs), median(runs.pageMs), median(runs.stepsMs), median(runs.tunnelMs),
+            median(runs.paintMs), ratio, kGoalRatio, ratio <= kGoalRatio ? "met" : "MISSED", floorRatio,
+            kFloorGoalRatio, floorRatio <= kFloorGoalRatio ? "met" : "MISSED", median(runs.ratio));
+        std::printf(
+            "  those steps alone, after the connect: the endpoint (subscription address and "
+            "subscription) %.1f ms, the split-tunnel setting %.1f ms, the kill-switch lift %.1f ms, the "
+            "latency engine's stop %.1f ms\n\n",
+            median(runs.endpointMs), median(runs.settingsMs), median(runs.killSwitchMs),
+            median(runs.latencyEngineMs));
     }
     // The app goes after the last repetition, so the benchmarks that follow run without it.
     if (runs.ratio.size() >= size_t(kRepetitions) || state.error_occurred())

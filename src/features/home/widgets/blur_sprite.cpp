@@ -1,5 +1,7 @@
 #include "features/home/widgets/blur_sprite.h"
 
+#include "features/home/widgets/painted_pixel_ratio.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
@@ -85,7 +87,7 @@ QPixmap BlurSprite::pixmap(double radius, double sigma, const QColor &colour, qr
 
 void BlurSprite::paint(QPainter &painter, const QPointF &centre, double radius, double sigma,
                        const QColor &colour) {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = paintedPixelRatio(painter);
     const QPixmap sprite = pixmap(radius, sigma, colour, ratio);
     const double half = sprite.width() / ratio / 2;
     painter.drawPixmap(QPointF(centre.x() - half, centre.y() - half), sprite);

@@ -4,6 +4,7 @@
 #include "core/common/await_future.h"
 #include "core/common/detached_task.h"
 #include "core/common/lifetime_guard.h"
+#include "features/home/widgets/painted_pixel_ratio.h"
 #include "ui/app_colors.h"
 
 #include <QFile>
@@ -118,36 +119,56 @@ WorldMapPainter WorldMapWidget::painter() const {
             .markers = _inputs.markers};
 }
 
+void WorldMapWidget::_paintBase(QPixmap &target, const WorldMapPainter &frame, const QSize &size,
+                                const WorldMapChrome &chrome) {
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    frame.paintBase(painter, QSizeF(size));
+    chrome.apply(painter);
+}
+
 QPixmap WorldMapWidget::renderBase(const WorldMapPainter &frame, const QSize &size, qreal ratio,
                                    double cornerRadius, bool border) {
     QPixmap base(size * ratio);
     base.setDevicePixelRatio(ratio);
-    base.fill(Qt::transparent);
-    QPainter painter(&base);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds{QPointF(), QSizeF(size)};
-    frame.paintBase(painter, bounds.size());
-    if (cornerRadius > 0) {
-        // Cut the corners off afterwards: painting the land through a rounded clip path would
-        // cost a mask on every frame of a glide.
-        QPainterPath corners;
-        corners.addRect(bounds);
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.fillPath(corners.subtracted(shape), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    if (border) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(AppPalette::current().outline, 1));
-        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    }
+    const WorldMapChrome chrome({.size = size,
+                                 .ratio = ratio,
+                                 .cornerRadius = cornerRadius,
+                                 .border = border,
+                                 .outline = AppPalette::current().outline.rgba()});
+    _paintBase(base, frame, size, chrome);
     return base;
 }
 
-QPixmap WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal ratio) {
-    const QString key = QStringLiteral("%1x%2@%3:%4,%5,%6:%7:%8,%9,%10,%11:%12")
+void WorldMapWidget::paintFrame(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
+                                const QSize &size, double cornerRadius) {
+    painter.drawPixmap(0, 0, base);
+    if (!frame.loaded)
+        return;
+    painter.save();
+    const double inset = cornerRadius > 0 ? 1 : 0;
+    painter.setClipRect(QRectF(QPointF(), QSizeF(size)).adjusted(inset, inset, -inset, -inset));
+    frame.paintOverlay(painter, QSizeF(size));
+    painter.restore();
+}
+
+const QPixmap &WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal ratio) {
+    // The card's shape stays through a glide; it is made again only when what it shows changes.
+    const WorldMapChrome::Shape shape{.size = size(),
+                                      .ratio = ratio,
+                                      .cornerRadius = _cornerRadius,
+                                      .border = _border,
+                                      .outline = AppPalette::current().outline.rgba()};
+    if (!(_chrome.shape() == shape)) {
+        _chrome = WorldMapChrome(shape);
+        _baseKey.clear();
+#ifndef ZELMO_PRODUCTION
+        ++_chromeBuilds;
+#endif
+    }
+    // The map paints no text and nothing that a direction mirrors, so language plays no part.
+    const QString key = QStringLiteral("%1x%2@%3:%4,%5,%6:%7:%8,%9,%10")
                             .arg(width())
                             .arg(height())
                             .arg(ratio)
@@ -157,12 +178,20 @@ QPixmap WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal ratio) 
                             .arg(frame.loaded)
                             .arg(WorldMapPainter::oceanColour().rgba())
                             .arg(mapLand().rgba())
-                            .arg(mapLandBorder().rgba())
-                            .arg(AppPalette::current().outline.rgba())
-                            .arg(_cornerRadius);
+                            .arg(mapLandBorder().rgba());
     if (key != _baseKey) {
-        _base = renderBase(frame, size(), ratio, _cornerRadius, _border);
+        // While the camera glides every frame needs a new base: the picture is painted over in
+        // place rather than allocated afresh.
+        const QSize pixels = size() * ratio;
+        if (_base.size() != pixels || _base.devicePixelRatio() != ratio) {
+            _base = QPixmap(pixels);
+            _base.setDevicePixelRatio(ratio);
+        }
+        _paintBase(_base, frame, size(), _chrome);
         _baseKey = key;
+#ifndef ZELMO_PRODUCTION
+        ++_baseRenders;
+#endif
     }
     return _base;
 }
@@ -170,13 +199,7 @@ QPixmap WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal ratio) 
 void WorldMapWidget::paintEvent(QPaintEvent *) {
     const WorldMapPainter frame = painter();
     QPainter painter(this);
-    // The land, the rounded shape and the border come from the cached picture; only the dots,
-    // markers and arc are drawn anew, inside the frame (a plain rectangle clip stays cheap).
-    painter.drawPixmap(0, 0, _basePicture(frame, devicePixelRatioF()));
-    if (frame.loaded) {
-        const double inset = _cornerRadius > 0 ? 1 : 0;
-        painter.setClipRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
-        frame.paintOverlay(painter, QSizeF(size()));
-    }
+    const qreal ratio = paintedPixelRatio(painter);
+    paintFrame(painter, _basePicture(frame, ratio), frame, size(), _cornerRadius);
     _previous = frame;
 }

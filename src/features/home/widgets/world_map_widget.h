@@ -4,6 +4,7 @@
 #include "features/home/widgets/map_focus.h"
 #include "features/home/widgets/server_marker.h"
 #include "features/home/widgets/world_map_camera.h"
+#include "features/home/widgets/world_map_chrome.h"
 #include "features/home/widgets/world_map_geometry.h"
 #include "features/home/widgets/world_map_painter.h"
 
@@ -63,9 +64,29 @@ public:
     // The painter of the next frame.
     WorldMapPainter painter() const;
     // Ocean, land, the rounded shape and the border: the picture the dots are drawn over, made
-    // anew only when the camera, the size or the colours change.
+    // from nothing, as a frame must look whatever the map has kept.
     static QPixmap renderBase(const WorldMapPainter &frame, const QSize &size, qreal ratio,
                               double cornerRadius, bool border);
+    // A frame over its base picture: the base, then the markers, dots and arc inside the card's
+    // shape (a plain rectangle clip stays cheap).
+    static void paintFrame(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
+                           const QSize &size, double cornerRadius);
+
+#ifndef ZELMO_PRODUCTION
+    // How often the base picture and the card's shape over it were made: a glide makes the base
+    // anew on every frame, the shape only when size, pixel ratio, frame or colours change.
+    int baseRendersForTesting() const {
+        return _baseRenders;
+    }
+    int chromeBuildsForTesting() const {
+        return _chromeBuilds;
+    }
+    // Holds the glide at a point of its course (0 to 1 of its time), as a frame then shows it.
+    void holdCameraForTesting(double t) {
+        _camCtrl.pause();
+        _camCtrl.setCurrentTime(static_cast<int>(t * _camCtrl.duration()));
+    }
+#endif
 
 signals:
     void loadFinished();
@@ -78,7 +99,9 @@ private:
     QCoro::Task<void> _load(QString asset);
     void _refreshCamera();
     MapCameraInputs _cameraInputs() const;
-    QPixmap _basePicture(const WorldMapPainter &frame, qreal ratio);
+    const QPixmap &_basePicture(const WorldMapPainter &frame, qreal ratio);
+    static void _paintBase(QPixmap &target, const WorldMapPainter &frame, const QSize &size,
+                           const WorldMapChrome &chrome);
 
     WorldMapInputs _inputs;
     std::vector<WorldMapGeometry::Ring> _rings;
@@ -89,7 +112,12 @@ private:
     WorldMapPainter _previous;
     QPixmap _base;
     QString _baseKey;
+    WorldMapChrome _chrome;
     double _cornerRadius = 0;
     bool _border = false;
     int _cameraStarts = 0;
+#ifndef ZELMO_PRODUCTION
+    int _baseRenders = 0;
+    int _chromeBuilds = 0;
+#endif
 };
