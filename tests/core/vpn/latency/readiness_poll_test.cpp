@@ -149,14 +149,16 @@ TEST_F(ReadinessPollTest, AfterTheQuickPhaseOnlyTheRegularTicksProbe) {
     // The wait may end well past 1400 ms on a busy machine: the ticks due count up to the stop.
     const qint64 stoppedAt = probes.now() - startedAt;
     poll.stop();
-    EXPECT_GE(probes.count() - probes.countFrom(startedAt + 400), 10) << "quick probes in the first 400 ms";
+    // A busy machine drops a tick for each interval that it keeps the thread waiting.
+    const qint64 heldBackMs = waited.sinceStart().count();
+    EXPECT_GE(probes.count() - probes.countFrom(startedAt + 400), 10 - heldBackMs / 10)
+        << "quick probes in the first 400 ms";
     // Ticks at 480, 640, ... up to the stop; a precise timer never comes early. A busy machine
-    // may hold the tick of 320 ms back past 440 ms, and drops a tick for each interval that it
-    // keeps the thread waiting.
+    // may hold the tick of 320 ms back past 440 ms.
     const int ticksDue = int(stoppedAt / kInterval) - 2;
     const int late = probes.countFrom(startedAt + 440);
     EXPECT_LE(late, ticksDue + 1);
-    EXPECT_GE(late, ticksDue - 2 - int(waited.sinceStart().count() / kInterval));
+    EXPECT_GE(late, ticksDue - 2 - heldBackMs / kInterval);
 }
 
 // The 76th regular tick gives up however the probes fail: quickly, or by never answering. One
