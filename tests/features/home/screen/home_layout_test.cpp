@@ -435,6 +435,13 @@ protected:
     int echoRequests() const {
         return local.requestCount(kIpEchoPath) + local.requestCount(kIpEchoPath + QLatin1Char('/'));
     }
+    // The start also looks up the real address at the same service. A busy machine may deliver
+    // that request after the test has cleared the log, where it would count as the tunnel's.
+    void startAppAndItsLookUp() {
+        startApp();
+        ASSERT_TRUE(test::waitUntil([&] { return echoRequests() >= 1; }, 30000))
+            << "the start's look-up of the real address";
+    }
     const QString kIpv4Path = QStringLiteral("/ip-echo-v4");
     QElapsedTimer clock;
     qint64 ipv4AskedAtMs = -1;
@@ -443,7 +450,7 @@ protected:
 } // namespace
 
 TEST_F(TunnelIpTest, AStalledLookupEndsAtItsLimitAndRetriesDoNotPileUp) {
-    startApp();
+    ASSERT_NO_FATAL_FAILURE(startAppAndItsLookUp());
     local.injectFault(kIpEchoPath, Fault::delay(10 * 60 * 1000), 0);
     local.clearRequests();
     const SchedulerDelay waited;
@@ -467,7 +474,7 @@ TEST_F(TunnelIpTest, AStalledLookupEndsAtItsLimitAndRetriesDoNotPileUp) {
 }
 
 TEST_F(TunnelIpTest, ALookupThatEndsAfterTheDisconnectChangesNothing) {
-    startApp();
+    ASSERT_NO_FATAL_FAILURE(startAppAndItsLookUp());
     Fault lateFailure = Fault::withStatus(503);
     lateFailure.delayMs = 1500;
     const struct {
