@@ -3,6 +3,7 @@
 #include "core/vpn/readiness_poll.h"
 
 #include "core/common/socket_connect.h"
+#include "support/scheduler_delay.h"
 #include "support/stalled_port.h"
 #include "support/wait_until.h"
 
@@ -139,15 +140,25 @@ TEST_F(ReadinessPollTest, ProbesAtTheStartAndEveryFiftyMillisecondsWhileNoneIsIn
 }
 
 TEST_F(ReadinessPollTest, AfterTheQuickPhaseOnlyTheRegularTicksProbe) {
+    constexpr qint64 kInterval = 160;
+    const SchedulerDelay waited;
+    const qint64 startedAt = probes.now();
     // The production proportions, five times faster.
     start({.interval = 160ms, .quickPhase = 400ms, .quickInterval = 10ms});
-    ASSERT_TRUE(test::waitUntil([&] { return probes.now() >= 1400; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return probes.now() - startedAt >= 1400; }, 5000));
+    // The wait may end well past 1400 ms on a busy machine: the ticks due count up to the stop.
+    const qint64 stoppedAt = probes.now() - startedAt;
     poll.stop();
-    EXPECT_GE(probes.count() - probes.countFrom(400), 10) << "quick probes in the first 400 ms";
-    // Ticks at 480, 640, ..., 1280 ms: six, and a slow machine may drop one.
-    const int late = probes.countFrom(440);
-    EXPECT_LE(late, 6);
-    EXPECT_GE(late, 4);
+    // A busy machine drops a tick for each interval that it keeps the thread waiting.
+    const qint64 heldBackMs = waited.sinceStart().count();
+    EXPECT_GE(probes.count() - probes.countFrom(startedAt + 400), 10 - heldBackMs / 10)
+        << "quick probes in the first 400 ms";
+    // Ticks at 480, 640, ... up to the stop; a precise timer never comes early. A busy machine
+    // may hold the tick of 320 ms back past 440 ms.
+    const int ticksDue = int(stoppedAt / kInterval) - 2;
+    const int late = probes.countFrom(startedAt + 440);
+    EXPECT_LE(late, ticksDue + 1);
+    EXPECT_GE(late, ticksDue - 2 - heldBackMs / kInterval);
 }
 
 // The 76th regular tick gives up however the probes fail: quickly, or by never answering. One

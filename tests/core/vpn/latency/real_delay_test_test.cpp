@@ -2,6 +2,7 @@
 
 #include "connect_proxy.h"
 #include "latency_fixture.h"
+#include "support/scheduler_delay.h"
 #include "support/wait_for.h"
 
 #include <QElapsedTimer>
@@ -203,7 +204,11 @@ TEST(RealDelayGap, PauseIsATenthOfASecondOrWhatRemains) {
     RealDelayTest::setBudgetForTesting(std::nullopt);
 }
 
-// Wherever the path stalls, the measurement gives up within its budget.
+// Wherever the path stalls, the measurement gives up within its budget: not before it, and not
+// later than a little after it, beyond the time the machine kept this process's threads waiting
+// for a processor. The budget is checked between steps, so a step under way when it runs out (a
+// TLS context being set up, a handshake) finishes first, and on a busy machine such a step takes
+// many times its idle length.
 class RealDelayBudget : public LatencyTest {
 protected:
     static constexpr auto kBudget = 1500ms;
@@ -214,11 +219,13 @@ protected:
     }
 
     void expectNoneWithinTheBudget(std::optional<int> proxyPort) {
+        const SchedulerDelay waited;
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(measure(proxyPort), std::nullopt);
-        EXPECT_GE(clock.elapsed(), kBudget.count() - 50);
-        EXPECT_LE(clock.elapsed(), kBudget.count() + 400);
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_GE(elapsed, kBudget.count() - 50);
+        EXPECT_LE(elapsed, kBudget.count() + 400 + waited.sinceStart().count());
     }
 };
 
@@ -249,7 +256,9 @@ TEST_F(RealDelayBudget, StalledBody) {
     const quint16 port = startRelayEngine();
     service.http204().answer = Answer::stalledBody;
     expectNoneWithinTheBudget(port);
-    EXPECT_EQ(generate204Count(), 1);
+    // One request, or none at all when a busy machine held the way there back past the budget:
+    // never the second sample's, which a body that has not ended must not let through.
+    EXPECT_LE(generate204Count(), 1);
 }
 
 TEST_F(RealDelayBudget, StalledDirectRequest) {

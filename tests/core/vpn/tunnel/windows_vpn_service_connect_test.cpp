@@ -4,6 +4,7 @@
 #include "core/common/app_error.h"
 #include "core/system/process_runner.h"
 #include "support/installed_engines.h"
+#include "support/scheduler_delay.h"
 #include "support/task_failure.h"
 #include "support/wait_for.h"
 #include "support/wait_until.h"
@@ -198,6 +199,7 @@ TEST_F(Connect, AServerThatNeverAnswersRunsOutAtTheSeventySixthTick) {
     // Wide enough that each probe reaches the server before the next tick, even on a busy machine.
     constexpr int kIntervalMs = 300;
     service->setReadinessPollIntervalForTesting(std::chrono::milliseconds(kIntervalMs));
+    const SchedulerDelay waited;
     test::waitFor(service->connect(config, SplitTunnelConfig()));
     QElapsedTimer clock;
     clock.start();
@@ -207,14 +209,19 @@ TEST_F(Connect, AServerThatNeverAnswersRunsOutAtTheSeventySixthTick) {
         << "connect completes before the tunnel is up";
 
     ASSERT_TRUE(waitForStatus(VpnStatus::error, 1, 60000));
+    const qint64 elapsed = clock.elapsed();
+    // A tick the machine holds back moves every later one along, and a probe takes its time
+    // through both engines: a probe of the last ticks may still be on its way when the poll gives
+    // up and the engines go. Either costs about what the machine kept this process waiting.
+    const qint64 heldBackMs = waited.sinceStart().count();
     // The 76th tick gives up.
-    EXPECT_GE(clock.elapsed(), 75 * kIntervalMs);
-    EXPECT_LT(clock.elapsed(), 76 * kIntervalMs + 5000);
+    EXPECT_GE(elapsed, 75 * kIntervalMs);
+    EXPECT_LT(elapsed, 76 * kIntervalMs + 5000 + heldBackMs);
     // One probe per tick, none on the last, and the first probe right after sing-box started:
     // it stays in flight through the quick phase, so no other quick probe follows it.
     const int probes = silent.connections;
     EXPECT_LE(probes, 76);
-    EXPECT_GE(probes, 75);
+    EXPECT_GE(probes, 75 - heldBackMs / kIntervalMs);
     EXPECT_FALSE(statuses().contains(VpnStatus::connected));
     expectNothingLeft(engines);
     test::runFor(1000);

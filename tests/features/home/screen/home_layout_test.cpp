@@ -14,6 +14,7 @@
 #include "features/home/widgets/world_map_widget.h"
 #include "features/settings/split_tunnel_screen.h"
 #include "local_service/speed_test_download.h"
+#include "support/scheduler_delay.h"
 #include "ui/app_colors.h"
 #include "ui/theme_scope.h"
 #include "ui/widgets/app_snack_bar.h"
@@ -23,6 +24,7 @@
 #include "ui/widgets/window_drag_area.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScrollBar>
 
@@ -417,9 +419,11 @@ protected:
         setEnv("ZELMO_IP_ECHO_IPV4_URL", local.url(kIpv4Path).toString().toUtf8());
         setEnv("ZELMO_IP_ECHO_IPV4_PLAIN_URL",
                local.url(QStringLiteral("/ip-echo-plain")).toString().toUtf8());
-        local.addRoute("GET", kIpv4Path, [](const LocalRequest &) {
+        local.addRoute("GET", kIpv4Path, [this](const LocalRequest &) {
+            ipv4AskedAtMs = clock.elapsed();
             return LocalResponse::json(200, Json{{"ip", "10.1.2.3"}});
         });
+        clock.start();
     }
     // The tunnel's status as the service reports it; the engines are not needed here.
     void report(std::initializer_list<VpnStatus> statuses) {
@@ -431,29 +435,46 @@ protected:
     int echoRequests() const {
         return local.requestCount(kIpEchoPath) + local.requestCount(kIpEchoPath + QLatin1Char('/'));
     }
+    // The start also looks up the real address at the same service. A busy machine may deliver
+    // that request after the test has cleared the log, where it would count as the tunnel's.
+    void startAppAndItsLookUp() {
+        startApp();
+        ASSERT_TRUE(test::waitUntil([&] { return echoRequests() >= 1; }, 30000))
+            << "the start's look-up of the real address";
+    }
     const QString kIpv4Path = QStringLiteral("/ip-echo-v4");
+    QElapsedTimer clock;
+    qint64 ipv4AskedAtMs = -1;
 };
 
 } // namespace
 
 TEST_F(TunnelIpTest, AStalledLookupEndsAtItsLimitAndRetriesDoNotPileUp) {
-    startApp();
+    ASSERT_NO_FATAL_FAILURE(startAppAndItsLookUp());
     local.injectFault(kIpEchoPath, Fault::delay(10 * 60 * 1000), 0);
     local.clearRequests();
+    const SchedulerDelay waited;
+    clock.restart();
     report({VpnStatus::connecting, VpnStatus::connected});
     // The retries at 4 s and 8 s find the first lookup still under way and start no other.
     test::runFor(9000);
     EXPECT_EQ(echoRequests(), 1);
     EXPECT_EQ(home->tunnelIp(), "—");
-    // At its limit the lookup moves on to the next source.
-    ASSERT_TRUE(test::waitUntil([&] { return home->tunnelIp() == "10.1.2.3"; }, 6000));
+    // At its limit the lookup moves on to the next source: not before it, and the address shows
+    // within a few seconds more, beyond what the machine kept this process waiting for a
+    // processor (the next source's client and its handshake with the service, which shares this
+    // thread, take many turns of the event loop).
+    ASSERT_TRUE(test::waitUntil([&] { return home->tunnelIp() == "10.1.2.3"; }, 60000));
+    const qint64 shownAtMs = clock.elapsed();
+    EXPECT_GE(ipv4AskedAtMs, 10000);
+    EXPECT_LE(shownAtMs, 15000 + waited.sinceStart().count());
     EXPECT_EQ(local.requestCount(kIpv4Path), 1);
     EXPECT_EQ(echoRequests(), 1);
     report({VpnStatus::disconnected});
 }
 
 TEST_F(TunnelIpTest, ALookupThatEndsAfterTheDisconnectChangesNothing) {
-    startApp();
+    ASSERT_NO_FATAL_FAILURE(startAppAndItsLookUp());
     Fault lateFailure = Fault::withStatus(503);
     lateFailure.delayMs = 1500;
     const struct {
@@ -466,6 +487,10 @@ TEST_F(TunnelIpTest, ALookupThatEndsAfterTheDisconnectChangesNothing) {
         local.injectFault(kIpEchoPath, c.fault, 1);
         report({VpnStatus::connecting, VpnStatus::connected});
         report({VpnStatus::disconnected});
+        // The lookup's request reaches the service in its own time, which a busy machine can
+        // stretch past any fixed pause: one that came later would take the next case's fault.
+        ASSERT_TRUE(test::waitUntil([&] { return echoRequests() == 1; }, 30000));
+        // Its answer comes 1.5 s after it; a lookup that went on would show it within a second.
         test::runFor(2500);
         EXPECT_EQ(echoRequests(), 1);
         EXPECT_EQ(home->tunnelIp(), "—") << "nothing to show on the next connection";
