@@ -219,6 +219,12 @@ void WindowsVpnService::setReadinessPollIntervalForTesting(std::chrono::millisec
     cadence.interval = interval;
     _readiness->setCadence(cadence);
 }
+
+void WindowsVpnService::setReadinessQuickPhaseForTesting(std::chrono::milliseconds length) {
+    ReadinessPoll::Cadence cadence = _readiness->cadence();
+    cadence.quickPhase = length;
+    _readiness->setCadence(cadence);
+}
 #endif
 
 #ifndef ZELMO_PRODUCTION

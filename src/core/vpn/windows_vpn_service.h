@@ -99,6 +99,9 @@ public:
     // the quick phase at its start stays as it is), so that a test of the 75 ticks does not take
     // a minute.
     void setReadinessPollIntervalForTesting(std::chrono::milliseconds interval);
+    // The length of the quick phase (2 s unless set), so that a test can be sure of what happens
+    // inside it however slowly the machine runs.
+    void setReadinessQuickPhaseForTesting(std::chrono::milliseconds length);
 #endif
     // What ends the process at the end of relaunchAsAdmin (std::exit unless set).
     using ProcessExit = std::function<void(int exitCode)>;

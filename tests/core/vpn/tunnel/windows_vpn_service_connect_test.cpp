@@ -245,21 +245,19 @@ TEST_F(Connect, AProbeAnswerOtherThanOkNeverCounts) {
 
 TEST_F(Connect, AnEngineEndingDuringTheQuickProbesStopsThem) {
     // Every probe passes the tunnel and is refused at the end, so the quick probes follow each
-    // other until sing-box goes.
+    // other until sing-box goes. The quick phase outlasts the test: the engine ends inside it
+    // however slowly the machine runs.
+    service->setReadinessQuickPhaseForTesting(std::chrono::minutes(5));
     local.injectFault(kIpEchoPath, Fault::withStatus(302), 0);
     test::waitFor(service->connect(endpoint(), SplitTunnelConfig()));
-    QElapsedTimer clock;
-    clock.start();
     const EnginePids engines = pidFiles();
     ASSERT_TRUE(engines.singbox);
-    // The fixture's regular ticks come every 300 ms: three probes this soon are quick ones.
-    ASSERT_TRUE(test::waitUntil([&] { return local.requestCount(kIpEchoPath) >= 3; }, 800));
+    ASSERT_TRUE(test::waitUntil([&] { return local.requestCount(kIpEchoPath) >= 3; }));
     ASSERT_EQ(::kill(pid_t(*engines.singbox), SIGKILL), 0);
     ASSERT_TRUE(waitForStatus(VpnStatus::error));
-    EXPECT_LT(clock.elapsed(), 2000) << "still in the quick phase";
     expectNothingLeft(engines);
     const int probes = local.requestCount(kIpEchoPath);
-    // Past the quick phase and several regular ticks.
+    // Dozens of quick ticks and several regular ones would have come meanwhile.
     test::runFor(2500);
     EXPECT_EQ(local.requestCount(kIpEchoPath), probes) << "no probe after the engine ended";
     EXPECT_EQ(statuses(), (QList<VpnStatus>{VpnStatus::connecting, VpnStatus::error}));
