@@ -1,5 +1,6 @@
 #include "core/common/http_client.h"
 
+#include <QByteArrayList>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMutex>
@@ -216,12 +217,16 @@ QSslConfiguration HttpClient::_sslConfiguration() {
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     HttpResponse response;
-    const ChunkHandler collect = [&response](const QByteArray &chunk) {
-        response.body += chunk;
+    // The pieces are joined once at the end: appended one by one, a body of megabytes would be
+    // moved to a larger block again and again as it grows.
+    QByteArrayList pieces;
+    const ChunkHandler collect = [&pieces](const QByteArray &chunk) {
+        pieces.append(chunk);
         return true;
     };
     HttpHead head = co_await stream(std::move(request), collect);
     static_cast<HttpHead &>(response) = std::move(head);
+    response.body = pieces.size() == 1 ? pieces.front() : pieces.join();
     co_return response;
 }
 
