@@ -1,6 +1,5 @@
 #include "core/common/http_client.h"
 
-#include <QByteArrayList>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMutex>
@@ -19,6 +18,9 @@
 #include <memory>
 
 namespace {
+
+// The most room reserved ahead for a body read whole, however long the server says it is.
+constexpr qint64 kMaxReservedBody = 64LL * 1024 * 1024;
 
 bool isShortOfAnnouncedLength(const HttpHead &head, const QByteArray &method, qint64 received) {
     if (method.toUpper() == "HEAD" || head.status == 204 || head.status == 304 ||
@@ -217,16 +219,22 @@ QSslConfiguration HttpClient::_sslConfiguration() {
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     HttpResponse response;
-    // The pieces are joined once at the end: appended one by one, a body of megabytes would be
-    // moved to a larger block again and again as it grows.
-    QByteArrayList pieces;
-    const ChunkHandler collect = [&pieces](const QByteArray &chunk) {
-        pieces.append(chunk);
+    // Room for the announced length at once: a body of megabytes grown piece by piece would be
+    // moved to a larger block again and again, each one fresh memory. The announcement is only a
+    // hint, trusted no further than a size any answer of this client may have.
+    const HeadHandler reserve = [&response](const HttpHead &head) {
+        bool valid = false;
+        const qint64 announced = head.header("content-length").trimmed().toLongLong(&valid);
+        if (valid && announced > 0 && announced <= kMaxReservedBody)
+            response.body.reserve(qsizetype(announced));
         return true;
     };
-    HttpHead head = co_await stream(std::move(request), collect);
+    const ChunkHandler collect = [&response](const QByteArray &chunk) {
+        response.body += chunk;
+        return true;
+    };
+    HttpHead head = co_await stream(std::move(request), collect, reserve);
     static_cast<HttpHead &>(response) = std::move(head);
-    response.body = pieces.size() == 1 ? pieces.front() : pieces.join();
     co_return response;
 }
 
