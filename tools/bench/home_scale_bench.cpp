@@ -6,7 +6,8 @@
 // - one latency result of a sweep for a server in view, from the moment the latency controller
 //   records it until the drawer has painted it (goal: at most 1 ms of CPU);
 // - the notifications inbox, from the click on its sidebar row until its list is painted, its
-//   5,000 notifications fetched from the local service included (goal: at most 200 ms).
+//   5,000 notifications fetched from the local service included (goal: at most 150 ms on an idle
+//   machine, 200 ms on a loaded one; the load average is printed beside it).
 // Each figure is the median of its repetitions. The idle CPU and the whole program's memory at
 // this scale are Home/ScaleIdleCpu and Home/ScaleMemory (the real program).
 // Runs with its own application object: zelmo_home_bench --benchmark_filter=Scale.
@@ -37,9 +38,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,7 +52,8 @@ constexpr int kEndpoints = 50;
 constexpr int kNotifications = 5000;
 constexpr double kDrawerGoalMs = 100;
 constexpr double kSweepResultGoalMs = 1;
-constexpr double kInboxGoalMs = 200;
+constexpr double kInboxIdleGoalMs = 150;
+constexpr double kInboxLoadedGoalMs = 200;
 constexpr int kLimitMs = 120000;
 
 // Sidebar rows, in their order.
@@ -137,6 +141,26 @@ double medianOf(std::vector<double> values) {
 void report(const char *what, double ms, double goal, benchmark::State &state, const char *counter) {
     std::printf("  %-58s %8.3f ms (goal <= %.0f ms: %s)\n", what, ms, goal, ms <= goal ? "met" : "MISSED");
     state.counters[counter] = ms;
+}
+
+// The machine's load average over the last minute; negative when unknown.
+double loadAverage() {
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// The inbox's goal depends on what else the machine does: the idle one applies while the load
+// average stays below a quarter of the cores, the loaded one otherwise. Gives the goal applied.
+double reportInbox(const char *what, double ms, benchmark::State &state) {
+    const double load = loadAverage();
+    const double cores = std::max(1U, std::thread::hardware_concurrency());
+    const bool idle = load >= 0 && load < cores / 4;
+    const double goal = idle ? kInboxIdleGoalMs : kInboxLoadedGoalMs;
+    std::printf("  %-58s %8.3f ms (goal <= %.0f ms %s, load average %.1f on %.0f cores: %s)\n", what, ms,
+                goal, idle ? "idle" : "loaded", load, cores, ms <= goal ? "met" : "MISSED");
+    state.counters["inbox_open_ms"] = ms;
+    state.counters["load_average"] = load;
+    return goal;
 }
 
 void BM_HomeScaleScreens(benchmark::State &state) {
@@ -232,12 +256,12 @@ void BM_HomeScaleScreens(benchmark::State &state) {
             medianOf(work), medianOf(results));
         report("one sweep result reaching the drawer, CPU (median of 200)", medianOf(work),
                kSweepResultGoalMs, state, "sweep_result_ms");
-        report("notifications inbox, click to painted list (median of 5)", medianOf(inbox), kInboxGoalMs,
-               state, "inbox_open_ms");
+        const double inboxGoal =
+            reportInbox("notifications inbox, click to painted list (median of 5)", medianOf(inbox), state);
         std::printf("\n");
         state.counters["goal_met"] = medianOf(opens) <= kDrawerGoalMs &&
                                              medianOf(work) <= kSweepResultGoalMs &&
-                                             medianOf(inbox) <= kInboxGoalMs
+                                             medianOf(inbox) <= inboxGoal
                                          ? 1
                                          : 0;
     }
@@ -381,8 +405,7 @@ void BM_HomeScaleViews(benchmark::State &state) {
                "drawer_open_ms");
         report("one sweep step reaching the drawer, CPU (median of 200)", medianOf(plain->work),
                kSweepResultGoalMs, state, "sweep_result_ms");
-        report("notifications inbox, pushed to painted list (median of 5)", medianOf(inbox), kInboxGoalMs,
-               state, "inbox_open_ms");
+        reportInbox("notifications inbox, pushed to painted list (median of 5)", medianOf(inbox), state);
         std::printf("\n");
         root.reset();
         test::waitFor(TokenStorage::clear());

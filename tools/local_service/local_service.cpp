@@ -4,6 +4,7 @@
 #include "body_stream_writer.h"
 #include "control_routes.h"
 #include "core/common/app_error.h"
+#include "flag_routes.h"
 #include "geolocation_routes.h"
 #include "http204_routes.h"
 #include "http_request_reader.h"
@@ -11,7 +12,6 @@
 #include "ip_echo_routes.h"
 #include "local_connection.h"
 #include "release_routes.h"
-#include "flag_routes.h"
 #include "speed_test_routes.h"
 
 #include <QDir>
@@ -22,11 +22,16 @@
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
 // A connection that never completes its request is closed after this long.
 constexpr int kIdleTimeoutMs = 30000;
+
+// Bodies longer than this are written a piece of this size at a time.
+constexpr qsizetype kPiecewiseBody = 1024 * 1024;
+constexpr qsizetype kBodyPiece = 64 * 1024;
 
 // The client's "Connection: close" (a token of the header, in any case).
 bool asksToClose(const LocalRequest &request) {
@@ -274,6 +279,21 @@ LocalResponse LocalService::dispatch(const RouteTable &routes, LocalRequest requ
 }
 
 void LocalService::write(QSslSocket *socket, const LocalResponse &response, bool withBody) {
+    // A large body goes out a piece at a time as the client takes it, as a server's answer
+    // travels: handed over whole, its encryption would first build the whole encrypted answer in
+    // memory, and the client would see its first byte only once the last one was encrypted.
+    if (withBody && !response.more && !response.keepsConnection() && response.body.size() > kPiecewiseBody) {
+        socket->write(response.serialize(false));
+        const QByteArray body = response.body;
+        auto sent = std::make_shared<qsizetype>(0);
+        const auto more = [body, sent] {
+            const QByteArray piece = body.mid(*sent, kBodyPiece);
+            *sent += piece.size();
+            return piece;
+        };
+        (new BodyStreamWriter(socket, more, 0))->start();
+        return;
+    }
     socket->write(response.serialize(withBody));
     if (withBody && response.more) {
         // The writer closes the connection when the body is done.

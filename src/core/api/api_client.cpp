@@ -50,14 +50,17 @@ public:
     MalformedReply() : AppError(QStringLiteral("The reply is not UTF-8 JSON")) {}
 };
 
-Json decodeReply(const QByteArray &body) {
+Json decodeReply(const QByteArray &body, const ApiClient::ReplyParser &parser) {
     // The whole body must be strict UTF-8 before it is read as JSON: checked in place, since a
     // reply of megabytes (a long inbox) need not be converted only to be looked at.
     if (!QUtf8StringView(body).isValidUtf8())
         throw MalformedReply();
     Json reply;
     try {
-        reply = json::parse(body);
+        if (parser)
+            reply = parser(body);
+        else
+            reply = json::parse(body);
     } catch (const AppError &) {
         throw MalformedReply();
     }
@@ -100,9 +103,10 @@ void ApiClient::setTransportForTesting(Transport transport) {
 }
 #endif
 
-QCoro::Task<Json> ApiClient::get(QString path, bool auth) {
+QCoro::Task<Json> ApiClient::get(QString path, bool auth, ReplyParser parser) {
     const QByteArray method = QByteArrayLiteral("GET");
-    co_return co_await _call(method, std::move(path), auth);
+    std::optional<Json> noBody;
+    co_return co_await _call(method, std::move(path), auth, std::move(noBody), false, std::move(parser));
 }
 
 QCoro::Task<Json> ApiClient::post(QString path, std::optional<Json> body, bool auth) {
@@ -130,11 +134,11 @@ bool ApiClient::_isLookupFailure(const HttpError &error) {
 }
 
 QCoro::Task<Json> ApiClient::_call(QByteArray method, QString path, bool auth, std::optional<Json> body,
-                                   bool retry) {
+                                   bool retry, ReplyParser parser) {
     bool lookupFailedBefore = false;
     while (true) {
         try {
-            co_return co_await _send(method, path, auth, body, retry);
+            co_return co_await _send(method, path, auth, body, retry, parser);
         } catch (const ApiException &) {
             throw;
         } catch (const HttpError &error) {
@@ -150,7 +154,7 @@ QCoro::Task<Json> ApiClient::_call(QByteArray method, QString path, bool auth, s
 }
 
 QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, std::optional<Json> body,
-                                   bool retry) {
+                                   bool retry, ReplyParser parser) {
     HttpRequest request;
     request.method = method;
     request.url = QUrl(ServiceHosts::backendBaseUrl() + path);
@@ -173,7 +177,7 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
     else
 #endif
         response = co_await HttpClient::send(std::move(request));
-    const Json reply = decodeReply(response.body);
+    const Json reply = decodeReply(response.body, parser);
 
     if (response.status == 401 && auth && !retry) {
         const std::optional<QString> refreshToken = co_await TokenStorage::getRefreshToken();
@@ -204,7 +208,8 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
             co_await TokenStorage::clear();
             throw ApiException(401, kSessionExpired, false);
         }
-        co_return co_await _call(std::move(method), std::move(path), auth, std::move(body), true);
+        co_return co_await _call(std::move(method), std::move(path), auth, std::move(body), true,
+                                 std::move(parser));
     }
 
     if (isErrorEnvelope(reply))

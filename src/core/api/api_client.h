@@ -30,7 +30,12 @@ class ApiClient {
 public:
     ApiClient() = delete;
 
-    static QCoro::Task<Json> get(QString path, bool auth = true);
+    // Reads a reply body into its document, failing with AppError on text that is not JSON: by
+    // default json::parse; a caller may read a long reply while it is parsed instead
+    // (json::parseTakingArray). The checks of every reply still apply to what it gives.
+    using ReplyParser = std::function<Json(const QByteArray &utf8)>;
+
+    static QCoro::Task<Json> get(QString path, bool auth = true, ReplyParser parser = nullptr);
     static QCoro::Task<Json> post(QString path, std::optional<Json> body = std::nullopt, bool auth = true);
     // Always authorised.
     static QCoro::Task<Json> patch(QString path, Json body);
@@ -41,10 +46,11 @@ public:
     // and the failure mapping. The public operations pass retry false; retry true marks the
     // session refresh and the repeated request, which never start another refresh.
     static QCoro::Task<Json> _call(QByteArray method, QString path, bool auth,
-                                   std::optional<Json> body = std::nullopt, bool retry = false);
+                                   std::optional<Json> body = std::nullopt, bool retry = false,
+                                   ReplyParser parser = nullptr);
     // One exchange, with the renewal of an expired session on a 401.
     static QCoro::Task<Json> _send(QByteArray method, QString path, bool auth, std::optional<Json> body,
-                                   bool retry);
+                                   bool retry, ReplyParser parser = nullptr);
 
     // The text for a connection failure.
     static QString _offlineMessage(const HttpError &error);

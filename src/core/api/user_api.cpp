@@ -2,11 +2,13 @@
 
 #include "core/api/api_client.h"
 #include "core/common/app_error.h"
+#include "core/models/notification_inbox_reader.h"
 #include "core/models/record_json.h"
 #include "core/storage/token_storage.h"
 
 #include <QRegularExpression>
 
+#include <memory>
 #include <optional>
 
 QCoro::Task<UserProfile> UserApi::fetchMe() {
@@ -76,8 +78,11 @@ QCoro::Task<Json> UserApi::unlinkTelegram() {
 
 QCoro::Task<NotificationInbox> UserApi::fetchNotifications() {
     const QString path = QStringLiteral("/api/user/notifications");
-    const Json reply = co_await ApiClient::get(path);
-    co_return NotificationInbox::fromJson(recordJson::member(reply, "data"));
+    // An inbox may hold thousands of messages: each becomes its record while the reply is read.
+    const auto reader = std::make_shared<NotificationInboxReader>();
+    ApiClient::ReplyParser parser = [reader](const QByteArray &utf8) { return reader->parse(utf8); };
+    const Json reply = co_await ApiClient::get(path, true, std::move(parser));
+    co_return reader->inbox(recordJson::member(reply, "data"));
 }
 
 QCoro::Task<Json> UserApi::markNotificationRead(qint64 id) {

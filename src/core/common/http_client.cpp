@@ -19,6 +19,9 @@
 
 namespace {
 
+// The most room reserved ahead for a body read whole, however long the server says it is.
+constexpr qint64 kMaxReservedBody = 64LL * 1024 * 1024;
+
 bool isShortOfAnnouncedLength(const HttpHead &head, const QByteArray &method, qint64 received) {
     if (method.toUpper() == "HEAD" || head.status == 204 || head.status == 304 ||
         (head.status >= 100 && head.status < 200))
@@ -216,11 +219,21 @@ QSslConfiguration HttpClient::_sslConfiguration() {
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     HttpResponse response;
+    // Room for the announced length at once: a body of megabytes grown piece by piece would be
+    // moved to a larger block again and again, each one fresh memory. The announcement is only a
+    // hint, trusted no further than a size any answer of this client may have.
+    const HeadHandler reserve = [&response](const HttpHead &head) {
+        bool valid = false;
+        const qint64 announced = head.header("content-length").trimmed().toLongLong(&valid);
+        if (valid && announced > 0 && announced <= kMaxReservedBody)
+            response.body.reserve(qsizetype(announced));
+        return true;
+    };
     const ChunkHandler collect = [&response](const QByteArray &chunk) {
         response.body += chunk;
         return true;
     };
-    HttpHead head = co_await stream(std::move(request), collect);
+    HttpHead head = co_await stream(std::move(request), collect, reserve);
     static_cast<HttpHead &>(response) = std::move(head);
     co_return response;
 }

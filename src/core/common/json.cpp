@@ -120,7 +120,7 @@ QString requireString(const Json &object, const char *key) {
     const Json *value = member(object, key);
     if (value == nullptr || !value->is_string())
         throw TypeError(typeError(key, "a string", value ? *value : Json()));
-    return fromStd(value->get<std::string>());
+    return fromStd(value->get_ref<const std::string &>());
 }
 
 std::optional<QString> optionalString(const Json &object, const char *key) {
@@ -129,7 +129,7 @@ std::optional<QString> optionalString(const Json &object, const char *key) {
         return std::nullopt;
     if (!value->is_string())
         throw TypeError(typeError(key, "a string", *value));
-    return fromStd(value->get<std::string>());
+    return fromStd(value->get_ref<const std::string &>());
 }
 
 std::optional<bool> optionalBool(const Json &object, const char *key) {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -398,15 +399,28 @@ int VirtualList::contentHeight() {
     return _tops.back();
 }
 
-// Measures what is in view. An item whose height changes moves only the items after it, and the
-// first item in view keeps its place, so what the person sees does not jump.
+// Measures what is in view, so that what the person sees does not jump: the item with the
+// keyboard focus keeps its place on the screen while the items around it get their true heights
+// (the view moves with it); without it in view, the first item in view keeps its place and only
+// the items after it move.
 void VirtualList::_measureVisible() {
-    // Nothing is measured before the list has its width.
-    if (count() == 0 || !isVisible())
+    // Nothing is measured before the list has its width. Keeping the focused item in place
+    // scrolls, which comes back here.
+    if (count() == 0 || !isVisible() || _measuringVisible)
         return;
+    const QScopedValueRollback<bool> measuring(_measuringVisible, true);
+    QScrollBar *bar = verticalScrollBar();
+    std::optional<int> focusedAt;
+    if (hasFocus() && _current >= 0 && _current < count()) {
+        _updateTops();
+        const int at = _tops[size_t(_current)] - bar->value();
+        const int height = _heights[size_t(_current)] >= 0 ? _heights[size_t(_current)] : _estimate;
+        if (at < viewport()->height() && at + height > 0)
+            focusedAt = at;
+    }
     for (int pass = 0; pass < 8; ++pass) {
         _updateTops();
-        const int top = verticalScrollBar()->value();
+        const int top = bar->value();
         const int bottom = top + viewport()->height();
         const int first = int(std::upper_bound(_tops.begin(), _tops.end() - 1, top) - _tops.begin()) - 1;
         bool changed = false;
@@ -419,6 +433,10 @@ void VirtualList::_measureVisible() {
         }
         if (!changed)
             return;
+        if (focusedAt) {
+            _updateRange();
+            bar->setValue(_tops[size_t(_current)] - *focusedAt);
+        }
     }
 }
 
@@ -501,6 +519,8 @@ void VirtualList::scrollToItem(int index) {
     const QRect box = itemRect(index);
     if (box.isNull())
         return;
+    // Measuring it may have made the list longer than the scroll bar reaches.
+    _updateRange();
     QScrollBar *bar = verticalScrollBar();
     if (box.top() < 0)
         bar->setValue(bar->value() + box.top());

@@ -171,6 +171,7 @@ private:
     int _unmeasured = 0;
     int _estimate = 56;
     int _measuredWidth = -1;
+    bool _measuringVisible = false;
     QTimer _background;
 
     int _hover = -1;

@@ -1,11 +1,16 @@
 #include "app/zelmo_vpn_app.h"
+#include "core/common/bidi_text.h"
 #include "core/common/detached_task.h"
+#include "core/common/json.h"
+#include "core/models/notification_inbox.h"
+#include "core/models/record_json.h"
 #include "core/storage/token_storage.h"
 #include "features/notifications/notification_card.h"
 #include "features/notifications/notification_rows.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/notifications/telegram_card.h"
 #include "local_service/local_service.h"
+#include "local_service/scale_fixtures.h"
 #include "support/app/accessible_event_log.h"
 #include "support/app/fake_host.h"
 #include "support/app/shown_app.h"
@@ -466,16 +471,135 @@ TEST_F(Inbox, EnterOnACardKeepsTheKeyboardOnItThroughTheReload) {
     EXPECT_EQ(focus.last().name, QStringLiteral("Second"));
 }
 
+// A large inbox is read record by record while its reply arrives; every message the backend sent
+// is still in the list, in the backend's order, with its unread state, and the keyboard and a
+// screen reader reach each one.
+TEST_F(Inbox, EveryOneOfFiveThousandMessagesIsReachableInOrderWithItsUnreadState) {
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    demo().notifications.clear();
+    scale_fixtures::addManyNotifications(service.backend(), demo(), 5000);
+    const QList<BackendNotification> sent = demo().notifications;
+    NotificationsScreen *screen = show();
+    ASSERT_EQ(screen->loadState(), NotificationsScreen::LoadState::loaded);
+    VirtualList *list = screen->list();
+    ASSERT_EQ(list->count(), sent.size());
+    QAccessibleInterface *inbox = QAccessible::queryAccessibleInterface(list);
+    ASSERT_EQ(inbox->childCount(), sent.size());
+
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    test::keyPress(list, Qt::Key_Home);
+    for (int i = 0; i < int(sent.size()); ++i) {
+        if (i > 0)
+            test::keyPress(list, Qt::Key_Down);
+        ASSERT_EQ(list->currentIndex(), i);
+        ASSERT_TRUE(list->viewport()->rect().contains(list->itemRect(i))) << "card " << i << " in view";
+        QAccessibleInterface *card = inbox->child(i);
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(card->text(QAccessible::Name), BidiText::oneLine(sent[i].title)) << "card " << i;
+        const bool unread = !sent[i].readAt.has_value();
+        ASSERT_EQ(card->text(QAccessible::Description).startsWith(QStringLiteral("Unread. ")), unread)
+            << "card " << i;
+        ASSERT_EQ(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                  unread)
+            << "card " << i;
+        ASSERT_TRUE(card->state().focused) << "card " << i;
+    }
+    test::keyPress(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex(), int(sent.size()) - 1) << "the last card stays current";
+    EXPECT_TRUE(sent.front().title.startsWith(QStringLiteral("Service notice 5000:")));
+}
+
+// The records are made while the reply is read, but the inbox is the one the whole reply
+// describes: a key that appears twice keeps its last value, only the list under "data" counts,
+// elements that are not objects are skipped, and a message that cannot be read fails the load
+// unless a later list replaces the one it is in.
+TEST_F(Inbox, TheListShownIsTheOneTheWholeReplyHolds) {
+    const struct {
+        const char *what;
+        const char *data; // the reply's "data", or the whole reply when it starts with "{\"success\""
+        std::optional<QStringList> titles; // none: the load fails
+    } cases[] = {
+        {"the data given twice",
+         R"({"success":true,"data":{"notifications":[{"id":1,"title":"Earlier"}]},)"
+         R"("data":{"notifications":[{"id":2,"title":"Later"}]}})",
+         QStringList{"Later"}},
+        {"the data given twice, the later without a list",
+         R"({"success":true,"data":{"notifications":[{"id":1,"title":"Earlier"}]},"data":null})",
+         QStringList{}},
+        {"a plain list", R"({"notifications":[{"id":1,"title":"A"},{"id":2,"title":"B"}],"unread":2})",
+         QStringList{"A", "B"}},
+        {"the list given twice",
+         R"({"notifications":[{"id":1,"title":"A"}],"notifications":[{"id":2,"title":"B"}]})",
+         QStringList{"B"}},
+        {"a list elsewhere",
+         R"({"meta":{"notifications":[{"id":7,"title":"Meta"}]},"notifications":[{"id":1,"title":"A"}],)"
+         R"("items":[{"notifications":[{"id":8,"title":"Nested"}]}]})",
+         QStringList{"A"}},
+        {"elements that are not objects",
+         R"({"notifications":[1,"x",null,[{"id":9,"title":"Inner"}],{"id":1,"title":"A","extra":{"id":5}},true]})",
+         QStringList{"A"}},
+        {"a key twice in a message", R"({"notifications":[{"id":1,"title":"Old","title":"New"}]})",
+         QStringList{"New"}},
+        {"a message that cannot be read",
+         R"({"notifications":[{"id":1,"title":"A"},{"id":"two","title":"B"}]})", std::nullopt},
+        {"a bad message in a list given again",
+         R"({"notifications":[{"id":"one","title":"Bad"}],"notifications":[{"id":2,"title":"B"}]})",
+         QStringList{"B"}},
+        {"a list replaced by something else",
+         R"({"notifications":[{"id":1,"title":"A"}],"notifications":"none"})", std::nullopt},
+        {"no list", R"({"unread":0})", QStringList{}},
+        {"a wrong count", R"({"notifications":[{"id":1,"title":"A"}],"unread":"one"})", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray given(c.data);
+        const QByteArray body = given.startsWith(R"({"success")")
+                                    ? given
+                                    : QByteArray(R"({"success":true,"message":"ok","data":)") + given + "}";
+        // What reading the whole reply at once gives.
+        std::optional<QStringList> whole;
+        try {
+            QStringList titles;
+            const Json reply = json::parse(body);
+            for (const UserNotification &n :
+                 NotificationInbox::fromJson(recordJson::member(reply, "data")).notifications)
+                titles.append(n.title);
+            whole = titles;
+        } catch (const std::exception &) {
+        }
+        ASSERT_EQ(whole, c.titles) << "the case says what the whole reply holds";
+
+        service.addRoute("GET", QStringLiteral("/api/user/notifications"), [body](const LocalRequest &) {
+            return LocalResponse::raw(200, body, "application/json");
+        });
+        NotificationsScreen *screen = show();
+        if (!c.titles) {
+            EXPECT_EQ(screen->loadState(), NotificationsScreen::LoadState::failed);
+        } else {
+            ASSERT_EQ(screen->loadState(), NotificationsScreen::LoadState::loaded);
+            QStringList titles;
+            for (const NotificationCard &card : screen->cards())
+                titles.append(card.notification().title);
+            EXPECT_EQ(titles, *c.titles);
+            EXPECT_EQ(screen->emptyMessage() != nullptr, c.titles->isEmpty());
+        }
+        root->navigator()->pop();
+    }
+}
+
 TEST(CardText, ALongBodyIsCutAsTheWholeTextWouldBe) {
     // Only the lines a card shows are laid out: a body far longer than they hold must look the
     // same as one that just overflows them, in both scripts, with and without breaks.
     const QStringList starts{
         QStringLiteral("Your plan renews soon; every location stays available meanwhile. ").repeated(25),
-        QString::fromUtf16(u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و "
-                           u"اتصال "
-                           u"شما "
-                           u"برقرار "
-                           u"می‌ماند. ")
+        QString::fromUtf16(
+            u"سرویس‌های جدید به‌زودی در دسترس قرار می‌گیرند و "
+            u"اتصال "
+            u"شما "
+            u"برقرار "
+            u"می‌ماند. ")
             .repeated(25),
         QStringLiteral("x").repeated(1500),
     };

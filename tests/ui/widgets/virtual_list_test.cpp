@@ -18,15 +18,15 @@
 
 namespace {
 
-// Items of 40 pixels named "Item <n>", each with one part (a 24-pixel box at one end), that
-// remember how each was last painted and count how often the list asks about an item.
+// Items of 40 pixels (or as high as itemHeight says) named "Item <n>", each with one part (a 24-pixel box at
+// one end), that remember how each was last painted and count how often the list asks about an item.
 class TestItems : public VirtualListDelegate {
 public:
     TestItems(int count, bool keyed, bool partsOnTheRight = true)
         : _count(count), _keyed(keyed), _partsOnTheRight(partsOnTheRight) {}
 
     int count() const override { return _count; }
-    int height(int, int) const override { return 40; }
+    int height(int, int) const override { return itemHeight; }
     bool paint(QPainter &painter, int index, const QRect &box, const ItemState &state) const override {
         painter.fillRect(box, Qt::white);
         painted[index] = state;
@@ -56,6 +56,7 @@ public:
         return index >= 0 && index < _count ? int(index) : -1;
     }
 
+    int itemHeight = 40;
     mutable std::map<int, ItemState> painted;
     mutable long long asked = 0;
     QList<std::pair<int, int>> pressed;
@@ -207,5 +208,54 @@ TEST(VirtualList, TheArrowsReachThePartsOnTheSideTheyArePainted) {
         test::keyPress(list, away);
         EXPECT_EQ(list->currentPart(), 0);
         EXPECT_EQ(list->currentIndex(), 1);
+    }
+}
+
+// The keys move to items whose neighbours have not been measured yet: once those get their true
+// heights, as they come into view, the item with the focus stays where the key put it, in view,
+// and the others move around it.
+TEST(VirtualList, HeightsFoundAsItemsComeIntoViewKeepTheFocusedItemInPlace) {
+    constexpr int kItems = 5000;
+    const struct {
+        const char *what;
+        int from;
+        int key;
+    } cases[] = {
+        {"End", 0, Qt::Key_End},
+        {"Page Down", 0, Qt::Key_PageDown},
+        {"Page Down from the middle", 2500, Qt::Key_PageDown},
+        {"Up from the middle", 2500, Qt::Key_Up},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownList shown(kItems);
+        VirtualList *list = shown.list.get();
+        QApplication::setActiveWindow(list);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(list->hasFocus());
+        ASSERT_TRUE(test::waitUntil([&] { return list->fullyMeasured(); }, 5000));
+        list->setCurrent(c.from);
+        // The items grow: only those in view are measured again at once, the rest keep the
+        // estimate of 40 pixels, and no event is handled from here on (so none is measured in the
+        // background).
+        shown.items->itemHeight = 97;
+        list->reset();
+        ASSERT_FALSE(list->fullyMeasured());
+
+        test::keyPress(list, c.key);
+        const int current = list->currentIndex();
+        ASSERT_NE(current, c.from);
+        const QRect placed = list->itemRect(current);
+        ASSERT_TRUE(list->viewport()->rect().contains(placed)) << "the key brings it into view";
+        // A paint measures what came into view.
+        list->viewport()->grab();
+        EXPECT_EQ(list->itemRect(current), placed);
+        EXPECT_EQ(list->itemRect(current).height(), 97);
+        const auto [first, last] = list->visibleRange();
+        for (int i = first; i <= last; ++i)
+            EXPECT_EQ(list->itemRect(i).height(), 97) << "item " << i << " in view is measured";
+        for (int i = std::max(0, first - 1); i < last; ++i)
+            EXPECT_EQ(list->itemRect(i + 1).top(), list->itemRect(i).bottom() + 1) << "item " << i;
     }
 }
