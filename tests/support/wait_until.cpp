@@ -12,13 +12,20 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
     QEventLoop loop;
     QDeadlineTimer deadline(timeoutMs);
     bool met = false;
+    bool lastTurn = false;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (condition()) {
             met = true;
             loop.quit();
-        } else if (deadline.hasExpired()) {
+        } else if (lastTurn) {
             loop.quit();
+        } else if (deadline.hasExpired()) {
+            // On a loaded machine one turn of the loop (a first paint, say) can outlast the whole
+            // limit, and this check may then run in the same turn just before the very event it
+            // waits for, which was due in time. The verdict waits for one more turn, after the
+            // loop has caught up with everything due by now.
+            lastTurn = true;
         }
     });
     check.start(10);

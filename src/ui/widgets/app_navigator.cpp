@@ -43,6 +43,9 @@ void passFocus(const QList<QWidget *> &leaving, QWidget *coming) {
 
 AppNavigator::AppNavigator(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("app-navigator"));
+    // Found by its name, so that a view test can step the transition as it steps the fades.
+    _animation.setParent(this);
+    _animation.setObjectName(QStringLiteral("app-navigator-transition"));
     connect(&_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         // The route's own progress runs 0 → 1 while it opens and 1 → 0 while it closes. The page
         // on top follows it eased out going forward and eased in going back; the page it covers

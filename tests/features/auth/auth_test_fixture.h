@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,21 @@ protected:
         }
     }
 
+    // Ends the navigator's transition at once. It runs on the wall clock from its first tick,
+    // which a long first frame of the incoming page on a loaded machine can hold back for seconds,
+    // so it is stepped to its end by hand, as the fades are.
+    void endTransition() const {
+        auto *transition = root->navigator()->findChild<QVariantAnimation *>(
+            QStringLiteral("app-navigator-transition"), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(transition, nullptr);
+        if (transition->state() == QAbstractAnimation::Running)
+            transition->setCurrentTime(transition->duration());
+        EXPECT_FALSE(root->navigator()->animating());
+    }
+
     // The page on top once the navigator's transition has ended.
     template <typename Page> Page *settledTop() const {
-        EXPECT_TRUE(test::waitUntil([&] { return !root->navigator()->animating(); }, 3000));
+        endTransition();
         return qobject_cast<Page *>(root->navigator()->top());
     }
 

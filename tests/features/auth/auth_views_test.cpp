@@ -271,7 +271,7 @@ TEST_F(AuthViews, TheLinksOpenTheirPagesWithTheSignInTransition) {
         QWidget *opened = root->navigator()->top();
         ASSERT_NE(opened, page);
         EXPECT_TRUE(root->navigator()->animating()) << "both pages move";
-        ASSERT_TRUE(test::waitUntil([&] { return !root->navigator()->animating(); }, 3000));
+        endTransition();
         EXPECT_EQ(opened->pos(), QPoint(0, 0));
         QAbstractButton *back = nullptr;
         if (c.registration) {
@@ -285,7 +285,7 @@ TEST_F(AuthViews, TheLinksOpenTheirPagesWithTheSignInTransition) {
             back = reset->backLink();
         }
         QTest::mouseClick(back, Qt::LeftButton);
-        ASSERT_TRUE(test::waitUntil([&] { return !root->navigator()->animating(); }, 3000));
+        endTransition();
         EXPECT_EQ(root->navigator()->top(), page);
         EXPECT_EQ(page->pos(), QPoint(0, 0));
         EXPECT_EQ(page->identifierField()->text(), c.identifier) << "the page kept its entries";

@@ -78,6 +78,14 @@ protected:
     int requests(const char *path) const {
         return static_cast<int>(service.requestsTo(QString::fromLatin1(path)).size());
     }
+    // A load asks for the messages and then for the Telegram card's status; one the screen starts
+    // by itself (after a mark-read) must be seen to its end, or its second request, sent with the
+    // backend address and session of the moment, would reach the next test's service.
+    bool reloaded(NotificationsScreen *screen, int loadsBefore, int linksBefore) const {
+        return requests("/api/user/notifications") == loadsBefore + 1 &&
+               requests("/api/user/telegram-link") == linksBefore + 1 &&
+               screen->loadState() == NotificationsScreen::LoadState::loaded;
+    }
     void tap(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     int indexOf(NotificationsScreen *screen, const QString &title) {
         const QList<NotificationCard> cards = screen->cards();
@@ -151,10 +159,11 @@ TEST_F(Inbox, AnEmptyInboxStillOffersTelegramAndMarkAllRead) {
     EXPECT_EQ(screen->emptyMessage()->message(), "You have no notifications yet");
     ASSERT_NE(screen->telegramCard(), nullptr);
     const int loadsBefore = requests("/api/user/notifications");
+    const int linksBefore = requests("/api/user/telegram-link");
     tap(screen->markAllButton());
     ASSERT_TRUE(test::waitUntil([&] { return requests("/api/user/notifications/read-all") == 1; }, 5000));
-    EXPECT_TRUE(
-        test::waitUntil([&] { return requests("/api/user/notifications") == loadsBefore + 1; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return reloaded(screen, loadsBefore, linksBefore); }, 10000));
+    EXPECT_NE(screen->emptyMessage(), nullptr);
 }
 
 TEST_F(Inbox, AFailedLoadOffersRetryAndNeverAsksForTelegram) {
@@ -170,7 +179,17 @@ TEST_F(Inbox, AFailedLoadOffersRetryAndNeverAsksForTelegram) {
     EXPECT_EQ(requests("/api/user/telegram-link"), 0);
     ASSERT_NE(screen->emptyMessage()->action(), nullptr);
     tap(screen->emptyMessage()->action());
-    EXPECT_TRUE(test::waitUntil([&] { return requests("/api/user/notifications") == 2; }, 5000));
+    // Retry clears the area at once; the failure shows again once the second load has ended.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return requests("/api/user/notifications") == 2 &&
+                   screen->loadState() == NotificationsScreen::LoadState::failed;
+        },
+        10000));
+    ASSERT_NE(screen->emptyMessage(), nullptr);
+    EXPECT_NE(screen->emptyMessage()->action(), nullptr);
+    EXPECT_EQ(screen->telegramCard(), nullptr);
+    EXPECT_EQ(requests("/api/user/telegram-link"), 0);
 }
 
 TEST_F(Inbox, TelegramCodeIsShownAndCopiedAndTheCardStaysUnlinked) {

@@ -307,8 +307,17 @@ TEST_F(HomeLayoutTest, ThePulseHoldsStillUnderAnOpenPanelAndMovesAgainOnceItClos
     }
     for (const NavDestination panel : {NavDestination::locations, NavDestination::settings}) {
         home->_onNavigate(panel);
-        // Until the panel has slid in and what it covers has been painted beneath it.
-        test::runFor(SlideOverLayer::kSlideMs + 300);
+        // Until the panel has slid in and what it covers has been painted beneath it: its last
+        // step may come late on a loaded machine, and would then be counted as a pulse frame.
+        const auto inPlace = [&] {
+            for (const SlideOverLayer *layer : root->findChildren<SlideOverLayer *>())
+                if (layer->isOpen() && layer->offset() == 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return inPlace() && !map->cameraMoving(); }, 10000)) << int(panel);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
         PaintCounter covered(map);
         const double pulse = home->pulse();
         test::runFor(1000);

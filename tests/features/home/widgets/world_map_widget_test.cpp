@@ -34,9 +34,8 @@ protected:
         map->setAttribute(Qt::WA_DontShowOnScreen);
         map->resize(900, 360);
         map->show();
-        ASSERT_TRUE(test::waitUntil([&] { return map->loaded() && !map->cameraMoving(); }, 10000));
-        map->setInputs(inputs(0.5));
-        paintNow();
+        ASSERT_TRUE(test::waitUntil([&] { return map->loaded(); }, 10000));
+        settle(inputs(0.5));
         map->installEventFilter(&log);
     }
 
@@ -49,6 +48,16 @@ protected:
                 .userLatitude = 35.7,
                 .userLongitude = 51.4,
                 .markers = {{QStringLiteral("de"), ServerHealth::healthy, 50.1, 8.7}}};
+    }
+
+    // Inputs whose camera target differs start a 900 ms glide, and each of its ticks repaints the
+    // whole map; a frame is judged only once the camera stands still at these inputs' target, or
+    // a tick that comes late (on a loaded machine) would land among the frames under test.
+    void settle(const WorldMapInputs &given) {
+        map->setInputs(given);
+        ASSERT_TRUE(test::waitUntil([&] { return !map->cameraMoving(); }, 10000));
+        paintNow();
+        log.regions.clear();
     }
 
     // The repaints asked for so far, done now.
@@ -85,9 +94,7 @@ TEST_F(WorldMapWidgetTest, APulseFrameRepaintsOnlyTheDotsOnceTheStepShows) {
 }
 
 TEST_F(WorldMapWidgetTest, WhileTheArcIsDrawnEveryPulseStepRepaintsItsArea) {
-    map->setInputs(inputs(0.5, VpnStatus::connected));
-    paintNow();
-    log.regions.clear();
+    settle(inputs(0.5, VpnStatus::connected));
     const QRect area = map->painter().pulseArea(QSizeF(map->size())).toAlignedRect();
     for (int frame = 1; frame <= 3; ++frame) {
         map->setInputs(inputs(0.5 + frame / 180.0, VpnStatus::connected));
