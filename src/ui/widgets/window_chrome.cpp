@@ -47,11 +47,18 @@ WindowChrome::WindowChrome(QWidget *content, QWidget *parent)
         _content->setParent(this);
     if (_active) {
         _controls = new WindowCaptionControls(this);
-        connect(&CaptionSuppression::instance(), &CaptionSuppression::depthChanged, this,
-                [this](int depth) { _applyDepth(depth); });
+        _depthWatch = connect(&CaptionSuppression::instance(), &CaptionSuppression::depthChanged, this,
+                              [this](int depth) { _applyDepth(depth); });
         _applyDepth(suppressCaptionDepth());
     }
     _layoutChildren();
+}
+
+// The pages are children and go only after this destructor, when the base class deletes them; a
+// panel still open among them then pops its suppression, which must no longer reach this half of
+// the object.
+WindowChrome::~WindowChrome() {
+    disconnect(_depthWatch);
 }
 
 void WindowChrome::_applyDepth(int depth) {

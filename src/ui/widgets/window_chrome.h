@@ -35,6 +35,7 @@ class WindowChrome : public QWidget {
     Q_OBJECT
 public:
     explicit WindowChrome(QWidget *content, QWidget *parent = nullptr);
+    ~WindowChrome() override;
 
     QWidget *content() const { return _content; }
     // The caption row, or null while the chrome is inactive (for tests and screenshots).
@@ -57,5 +58,6 @@ private:
 
     QPointer<QWidget> _content;
     WindowCaptionControls *_controls = nullptr;
+    QMetaObject::Connection _depthWatch;
     bool _active;
 };

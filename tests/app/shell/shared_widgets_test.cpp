@@ -11,8 +11,10 @@
 #include "ui/widgets/app_snack_bar.h"
 #include "ui/widgets/caption_button.h"
 #include "ui/widgets/overlay_host.h"
+#include "ui/widgets/slide_over_layer.h"
 #include "ui/widgets/text_block.h"
 #include "ui/widgets/window_caption_controls.h"
+#include "ui/widgets/window_chrome.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -96,6 +98,21 @@ TEST_F(SharedWidgets, CaptionButtonsHideWhilePanelsAreOpen) {
     EXPECT_EQ(WindowChrome::suppressCaptionDepth(), 0);
     EXPECT_TRUE(controls->isVisible());
     EXPECT_EQ(controls->geometry().topRight(), QPoint(root->width() - 1, 0));
+}
+
+// A panel still open when its window goes ends its suppression while the window's children are
+// deleted, after the window's own part is gone: nothing of that part may be called then (the
+// sanitizer build catches a call).
+TEST_F(SharedWidgets, APanelStillOpenWhenItsWindowGoesEndsItsSuppression) {
+    const int before = WindowChrome::suppressCaptionDepth();
+    auto *content = new QWidget;
+    auto window = std::make_unique<WindowChrome>(content);
+    ASSERT_NE(window->captionControls(), nullptr);
+    const auto closed = [] {};
+    new SlideOverLayer(300, 0.5, closed, content);
+    EXPECT_EQ(WindowChrome::suppressCaptionDepth(), before + 1);
+    window.reset();
+    EXPECT_EQ(WindowChrome::suppressCaptionDepth(), before);
 }
 
 TEST_F(SharedWidgets, CloseHidesThroughTheWindowChannelFromAnyPointOfItsBox) {

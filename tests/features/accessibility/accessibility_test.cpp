@@ -491,8 +491,11 @@ TEST_F(AccessibleApp, AfterSigningInTheKeyboardIsOnTheHomePage) {
     password->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(password->hasFocus());
     QStringList reached;
+    // The watch ends with this scope, also when an assertion leaves it early: a focus change
+    // while the page is torn down would otherwise write to a list that is gone.
+    QObject watching;
     const QMetaObject::Connection watch =
-        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+        QObject::connect(qApp, &QApplication::focusChanged, &watching, [&](QWidget *, QWidget *now) {
             reached.append(now ? QString::fromLatin1(now->metaObject()->className())
                                : QStringLiteral("none"));
         });

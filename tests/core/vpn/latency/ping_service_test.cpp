@@ -157,13 +157,14 @@ TEST(PingServicePorts, FindingPortsAsksNoProxy) {
     EXPECT_EQ(queries, 0);
 }
 
-// An event loop that only counts the sockets it is asked to watch.
+// An event loop that only counts the sockets it is asked to watch. The thread it is given to
+// deletes it when the thread ends, so the count is kept by whoever reads it afterwards.
 class CountingDispatcher : public QAbstractEventDispatcher {
 public:
-    std::atomic<int> watched = 0;
+    explicit CountingDispatcher(std::atomic<int> &watched) : _watched(watched) {}
 
     bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
-    void registerSocketNotifier(QSocketNotifier *) override { ++watched; }
+    void registerSocketNotifier(QSocketNotifier *) override { ++_watched; }
     void unregisterSocketNotifier(QSocketNotifier *) override {}
     void registerTimer(int, qint64, Qt::TimerType, QObject *) override {}
     bool unregisterTimer(int) override { return true; }
@@ -172,19 +173,23 @@ public:
     int remainingTime(int) override { return -1; }
     void wakeUp() override {}
     void interrupt() override {}
+
+private:
+    std::atomic<int> &_watched;
 };
 
 TEST(PingServicePorts, FindingPortsGivesTheEventLoopNothingToWatch) {
     // The records of watched sockets grow with every socket, each one costlier than the last: a
     // search that left its sockets to be watched grew with the square of the ports.
-    auto *dispatcher = new CountingDispatcher;
+    std::atomic<int> watched = 0;
+    auto *dispatcher = new CountingDispatcher(watched);
     QList<int> ports;
     std::unique_ptr<QThread> search(QThread::create([&ports] { ports = PingService::_findFreePorts(50); }));
     search->setEventDispatcher(dispatcher);
     search->start();
     ASSERT_TRUE(search->wait(60000));
     EXPECT_EQ(QSet<int>(ports.cbegin(), ports.cend()).size(), 50);
-    EXPECT_EQ(dispatcher->watched, 0);
+    EXPECT_EQ(watched, 0);
 }
 
 TEST_F(PingServiceTest, ServesEveryKeyOnItsOwnPortAndMeasuresThroughIt) {

@@ -1,5 +1,6 @@
 // The quick actions against a screen of their own: what they ask of it and what they show.
 #include "core/common/app_error.h"
+#include "core/common/await_timer.h"
 #include "core/common/detached_task.h"
 #include "features/home/home_quick_actions.h"
 #include "support/qstring_printer.h"
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ protected:
         host.publicIp = [] { return QStringLiteral("192.0.2.7"); };
         host.reconnect = [this]() -> QCoro::Task<> {
             ++reconnects;
-            co_await qCoro(&reconnectDone, &QTimer::timeout);
+            co_await Await::timeout(reconnectDone);
             if (reconnectFails)
                 throw AppError(QStringLiteral("reconnect failed"));
         };
