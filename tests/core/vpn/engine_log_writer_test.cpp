@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 TEST(EngineLogWriter, ALineOnItsWayToTheFileIsStillPending) {
-    // Whoever waits for nothing pending reads the log next: every line must be in it by then.
+    // Whoever waits for nothing pending reads the log next: at every moment each line is either
+    // in the file or still pending, and when nothing is pending all of them are in the file.
     daily_log::clear();
     EngineLogWriter writer;
-    for (int i = 1; i <= 3; ++i)
+    constexpr int kLines = 3;
+    for (int i = 1; i <= kLines; ++i)
         writer.write(QStringLiteral("INFO"), QStringLiteral("line %1").arg(i));
-    EXPECT_EQ(writer.pending(), 3u);
-    ASSERT_TRUE(test::waitUntil([&] { return writer.pending() < 3; }));
-    EXPECT_GE(daily_log::lines().size(), 1);
-    ASSERT_TRUE(test::waitUntil([&] { return writer.pending() == 0; }));
+    bool accounted = true;
+    ASSERT_TRUE(test::waitUntil([&] {
+        accounted = accounted && daily_log::lines().size() + qsizetype(writer.pending()) >= kLines;
+        return writer.pending() == 0;
+    }));
+    EXPECT_TRUE(accounted) << "a line was neither pending nor in the file";
     const QStringList lines = daily_log::lines();
-    ASSERT_EQ(lines.size(), 3);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(lines.size(), kLines);
+    for (int i = 0; i < kLines; ++i)
         EXPECT_TRUE(lines[i].endsWith(QStringLiteral("INFO  line %1").arg(i + 1))) << lines[i].toStdString();
 }
