@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringDecoder>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +104,9 @@ TEST_P(EngineFaults, NeverOpensItsPortsWhenAsked) {
     QTest::qWait(1500);
     EXPECT_FALSE(listeningNow(port));
     EXPECT_TRUE(engine->isRunning());
+    // Its port is held all the same: no other program takes it meanwhile and answers in its place.
+    QTcpServer other;
+    EXPECT_FALSE(other.listen(QHostAddress::LocalHost, port)) << "the port was left free";
 }
 
 TEST_P(EngineFaults, FloodsItsOutput) {

@@ -3,6 +3,7 @@
 #include "engine_output.h"
 
 #include <QCoreApplication>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <cstdlib>
@@ -61,7 +62,8 @@ void prepareProcess() {
 #endif
 }
 
-void start(const FaultPlan &plan, EngineLog &log, std::function<void()> openInbounds) {
+void start(const FaultPlan &plan, EngineLog &log, const InboundAddresses &inbounds,
+           std::function<void()> openInbounds) {
     plan.printStartupOutput();
     // An engine on its way out opens nothing: both timers may come due in one pass of the loop,
     // and a port open for the moment before the exit would look like a ready engine.
@@ -76,6 +78,17 @@ void start(const FaultPlan &plan, EngineLog &log, std::function<void()> openInbo
     }
     if (plan.neverListen) {
         log.warning(QStringLiteral("stand-in engine: the inbounds stay closed as asked"));
+        for (const auto &[address, port] : inbounds) {
+            if (port == 0)
+                continue;
+            // Without a shared address no other socket can bind the port while this one holds it.
+            auto *held = new QTcpSocket(QCoreApplication::instance());
+            if (!held->bind(address, port, QAbstractSocket::DontShareAddress))
+                log.warning(QStringLiteral("stand-in engine: cannot hold %1:%2: %3")
+                                .arg(address.toString())
+                                .arg(port)
+                                .arg(held->errorString()));
+        }
         return;
     }
     // Always from the event loop, so that a listen failure can end it with its exit code.

@@ -72,7 +72,7 @@ int configCommand(const QString &command, const QStringList &arguments) {
     log.info(QStringLiteral("stand-in engine: sing-box 1.13.16 starting with %1").arg(path));
 
     SingboxEngine engine(document, log);
-    engine_runtime::start(plan, log, [&engine, &log] {
+    engine_runtime::start(plan, log, engine_runtime::addressesOf(document), [&engine, &log] {
         QString listenFailure;
         if (!engine.open(&listenFailure)) {
             fatal(QStringLiteral("start service: ") + listenFailure);

@@ -84,7 +84,7 @@ int runCommand(const QStringList &arguments) {
     errorLog.warning(QStringLiteral("stand-in engine: Xray 26.3.27 starting with %1").arg(path));
 
     XrayEngine engine(document, errorLog, accessOff ? nullptr : &accessLog);
-    engine_runtime::start(plan, errorLog, [&engine, &errorLog] {
+    engine_runtime::start(plan, errorLog, engine_runtime::addressesOf(document), [&engine, &errorLog] {
         QString listenFailure;
         if (!engine.open(&listenFailure)) {
             failToStart(kStartErrorCode,
