@@ -13,7 +13,7 @@ AppLog::Clock &clockOverride() {
     return clock;
 }
 
-// Unbuffered, so the whole line reaches the file in a single write: with the file in append
+// Unbuffered, so the whole text reaches the file in a single write: with the file in append
 // mode, lines of calls that overlap never mix.
 void appendLine(const QString &path, const QByteArray &line) {
     QFile file(path);
@@ -55,15 +55,24 @@ QCoro::Task<> AppLog::error(QString message, std::optional<QString> error, std::
 }
 
 QCoro::Task<> AppLog::_write(QString level, QString message) {
+    QList<std::pair<QString, QString>> lines;
+    lines.append({std::move(level), std::move(message)});
+    co_await _writeLines(std::move(lines));
+}
+
+QCoro::Task<> AppLog::_writeLines(QList<std::pair<QString, QString>> lines) {
     try {
         const QDir logs = co_await AppPaths::logsDir();
         // Two readings: a line written across midnight may carry the next day's time in the
         // previous day's file.
         const QString date = _now().toIso8601String().left(10);
         const QString path = logs.filePath(QStringLiteral("app-") + date + QStringLiteral(".log"));
-        const QString line = QLatin1Char('[') + _now().toIso8601String() + QStringLiteral("] ") + level +
-                             QStringLiteral("  ") + message + QLatin1Char('\n');
-        const auto append = [path, bytes = line.toUtf8()] { appendLine(path, bytes); };
+        QByteArray text;
+        for (const auto &[level, message] : lines)
+            text += (QLatin1Char('[') + _now().toIso8601String() + QStringLiteral("] ") + level +
+                     QStringLiteral("  ") + message + QLatin1Char('\n'))
+                        .toUtf8();
+        const auto append = [path, bytes = std::move(text)] { appendLine(path, bytes); };
         co_await runInBackground(append);
     } catch (...) {
         // A log line must never become the caller's failure.

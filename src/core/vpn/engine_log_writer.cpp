@@ -3,6 +3,14 @@
 #include "core/common/detached_task.h"
 #include "core/logging/app_log.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kLinesPerWrite = 1024;
+
+} // namespace
+
 EngineLogWriter::EngineLogWriter() : _queue(std::make_shared<Queue>()) {}
 
 void EngineLogWriter::write(QString level, QString message) {
@@ -19,12 +27,15 @@ std::size_t EngineLogWriter::pending() const {
 
 QCoro::Task<> EngineLogWriter::_drain(std::shared_ptr<Queue> queue) {
     while (!queue->lines.empty()) {
-        // The line stays queued until it is written: one on its way to the file is still pending.
-        auto [level, message] = queue->lines.front();
-        // AppLog::_write never fails.
-        auto writing = AppLog::_write(std::move(level), std::move(message));
+        // What has been queued meanwhile goes to the file in one write, a bounded piece at a time.
+        // The lines stay queued until they are written: one on its way to the file is still pending.
+        const auto end = queue->lines.begin() + qsizetype(std::min(queue->lines.size(), kLinesPerWrite));
+        QList<std::pair<QString, QString>> piece(queue->lines.begin(), end);
+        const qsizetype count = piece.size();
+        // AppLog::_writeLines never fails.
+        auto writing = AppLog::_writeLines(std::move(piece));
         co_await std::move(writing);
-        queue->lines.pop_front();
+        queue->lines.erase(queue->lines.begin(), queue->lines.begin() + count);
     }
     queue->draining = false;
 }
