@@ -10,7 +10,8 @@
 
 // Puts engine output into the daily log without making anyone wait: lines are queued and written
 // in turn, those queued meanwhile together in one write, so they reach the file in the order the
-// engines printed them, however fast an engine prints, at the cost of a few writes for a flood. Copies share one queue; the queue outlives its owner until it is written out.
+// engines printed them, however fast an engine prints, at the cost of a few writes for a flood.
+// Copies share one queue; the queue outlives its owner until it is written out.
 class EngineLogWriter {
 public:
     EngineLogWriter();
