@@ -30,7 +30,10 @@ bool writeFile(const char *path, const std::string &text) {
     if (file < 0)
         return false;
     const bool written = ::write(file, text.data(), text.size()) == ssize_t(text.size());
+    // The reason of a failed write is what the caller reports, not whatever the close says.
+    const int error = errno;
     ::close(file);
+    errno = error;
     return written;
 }
 
