@@ -6,8 +6,8 @@
 # keyboard (each field read back before Enter) and the home page loads; with the Windows stand-in
 # engines built, the card's button connects (the card says Protected, both engines run, the
 # readiness probe crossed sing-box and the VLESS server) and disconnects (the card says so again,
-# no engine is left); and nothing of the run is left: no Wine process of its prefix, no local
-# service.
+# no engine is left); the tray menu's Quit ends the program with 0; and nothing of the run is
+# left: no Wine process of its prefix, no local service.
 set -euo pipefail
 BUILD_DIR="$1"
 SOURCE_DIR="$2"
@@ -78,6 +78,7 @@ if [ -e "${ZELMO_WINDOWS_DEV_BUILD_DIR:-$SOURCE_DIR/build-windows-dev}/app/bin/x
 else
   echo "The Windows stand-in engines are not built: connecting was not tried"
 fi
+grep -q "^quit=yes\$" "$out/demo.out" || fail "the program did not end through the tray's Quit"
 if [ -n "${ZELMO_WINDOWS_TEST_KEEP:-}" ]; then
   mkdir -p "$ZELMO_WINDOWS_TEST_KEEP" && cp "$out"/*.png "$ZELMO_WINDOWS_TEST_KEEP/"
 fi
