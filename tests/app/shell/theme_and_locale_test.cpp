@@ -1,4 +1,5 @@
 #include "app_shell_fixture.h"
+#include "support/held_thread_pool.h"
 #include "support/task_failure.h"
 #include "support/undeletable_entries.h"
 #include "ui/app_colors.h"
@@ -155,6 +156,10 @@ TEST_F(ThemeAndLocale, AControllerGoneWhileItReadsChangesNothingAfterwards) {
     AppColors::setDark(true);
     AppColors::setAccent(AppAccent::ruby);
     AppFonts::setActive(AppFonts::inter);
+    // The file is read on the thread pool: held, the reads are surely still on their way when
+    // the controllers go.
+    HeldThreadPool pool;
+    ASSERT_TRUE(pool.isHeld());
     auto *theme = new ThemeController;
     QCoro::Task<void> loadingTheme = theme->load();
     auto *locale = new LocaleController;
@@ -163,6 +168,7 @@ TEST_F(ThemeAndLocale, AControllerGoneWhileItReadsChangesNothingAfterwards) {
     ASSERT_FALSE(loadingLocale.isReady());
     delete theme;
     delete locale;
+    pool.letGo();
     test::waitFor(std::move(loadingTheme));
     test::waitFor(std::move(loadingLocale));
     EXPECT_TRUE(AppColors::isDark());
