@@ -44,7 +44,9 @@ public:
         _spin.setEndValue(1.0);
         _spin.setDuration(900);
         _spin.setLoopCount(-1);
-        connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        // A turn of the spinner repaints its own box, not the pill's label and the card beneath.
+        connect(&_spin, &QVariantAnimation::valueChanged, this,
+                [this] { update(_iconBox().toAlignedRect().adjusted(-1, -1, 1, 1)); });
     }
     void sync() {
         const bool spinning = _card->buttonSpins();
@@ -68,11 +70,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double hover = _hover->value();
-        const QRectF pill = QRectF(rect()).adjusted(2, 2, -2, -4);
+        const QRectF pill = _pill();
         QColor shadow = accentRed();
         shadow.setAlphaF(0.18 + 0.22 * hover);
         painter.setPen(Qt::NoPen);
@@ -81,13 +83,7 @@ protected:
         painter.setBrush(blend(accentRed(), accentRedDark(), hover));
         painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
 
-        const QFont font = AppFonts::font(14, QFont::DemiBold);
-        const QString label = _card->buttonLabel();
-        const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
-        const double iconSize = 18;
-        const double total = iconSize + 8 + textWidth;
-        double x = pill.center().x() - total / 2;
-        const QRectF iconBox(x, pill.center().y() - iconSize / 2, iconSize, iconSize);
+        const QRectF iconBox = _iconBox();
         const VpnStatus status = _card->input().status;
         if (isBusy(status))
             paintSpinnerArc(painter, iconBox.adjusted(1, 1, -1, -1), Qt::white, 2,
@@ -97,11 +93,14 @@ protected:
                            status == VpnStatus::connected ? QStringLiteral("power")
                                                           : QStringLiteral("lightning-bolt"),
                            Qt::white);
+        const QString label = _card->buttonLabel();
+        const QRectF textBox(iconBox.right() + 8, pill.top(), _labelWidth(label) + 2, pill.height());
+        if (!event->rect().intersects(textBox.toAlignedRect()))
+            return;
         painter.setPen(Qt::white);
-        painter.setFont(font);
+        painter.setFont(_labelFont());
         painter.setLayoutDirection(hasArabicScript(label) ? Qt::RightToLeft : Qt::LeftToRight);
-        painter.drawText(QRectF(x + iconSize + 8, pill.top(), textWidth + 2, pill.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, label);
+        painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, label);
     }
     void mouseReleaseEvent(QMouseEvent *event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)
@@ -109,10 +108,33 @@ protected:
     }
 
 private:
+    static QFont _labelFont() { return AppFonts::font(14, QFont::DemiBold); }
+    QRectF _pill() const { return QRectF(rect()).adjusted(2, 2, -2, -4); }
+    // Measured once per label and font: the spinner asks for its box on every turn.
+    double _labelWidth(const QString &label) const {
+        const QFont font = _labelFont();
+        if (label != _measuredLabel || font != _measuredFont) {
+            _measuredLabel = label;
+            _measuredFont = font;
+            _measuredWidth = QFontMetricsF(font).horizontalAdvance(label);
+        }
+        return _measuredWidth;
+    }
+    QRectF _iconBox() const {
+        const QRectF pill = _pill();
+        const double total = kIconSize + 8 + _labelWidth(_card->buttonLabel());
+        const double x = pill.center().x() - total / 2;
+        return {x, pill.center().y() - kIconSize / 2, kIconSize, kIconSize};
+    }
+
+    static constexpr double kIconSize = 18;
     ConnectionCard *_card;
     std::function<void()> _onTap;
     HoverAnimation *_hover;
     QVariantAnimation _spin;
+    mutable QString _measuredLabel;
+    mutable QFont _measuredFont;
+    mutable double _measuredWidth = 0;
 };
 
 // Its name is its tooltip; it opens a menu.
@@ -191,7 +213,7 @@ void ConnectionCard::_apply() {
     _flag->setCountryCode(_input.server ? _input.server->countryCode : QStringLiteral("xx"));
     _menuButton->setToolTip(_t(home_texts::kConnectionOptions.en, home_texts::kConnectionOptions.fa));
     static_cast<ConnectPill *>(_button)->sync();
-    // Set only on a change: the card gets a new input on every frame of the home screen's pulse.
+    // Set only on a change: the card gets a new input on every rebuild of the home screen.
     const auto describe = [](QWidget *widget, const QString &name, const QString &description) {
         if (widget->accessibleName() != name)
             widget->setAccessibleName(name);
@@ -308,7 +330,7 @@ void ConnectionCard::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
-void ConnectionCard::paintEvent(QPaintEvent *) {
+void ConnectionCard::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
@@ -318,7 +340,12 @@ void ConnectionCard::paintEvent(QPaintEvent *) {
     painter.setBrush(palette.surface);
     painter.drawRoundedRect(frame, 14, 14);
 
+    // The button's spinner repaints a corner of the card many times a second; the texts it does
+    // not reach are not laid out again.
+    const QRect dirty = event->rect();
     const auto line = [&](const QRectF &box, const QString &text, const QFont &font, const QColor &colour) {
+        if (!dirty.intersects(box.toAlignedRect()))
+            return;
         painter.setFont(font);
         painter.setPen(colour);
         const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ void paintNow() {
 
 } // namespace
 
-// The home screen hands the card its input on every frame of its pulse: the same input again
+// The home screen hands the card its input on every rebuild (each traffic sample): the same input again
 // repaints nothing, a changed one repaints the card and tells its accessible texts.
 TEST(ConnectionCard, TheSameInputAgainRepaintsNothing) {
     ConnectionCard card({}, {}, {});
@@ -190,4 +191,52 @@ TEST(ConnectionCard, TheSameInputAgainRepaintsNothing) {
     paintNow();
     EXPECT_GE(count.paints, 1);
     EXPECT_EQ(card.ipText(), "10.0.0.10");
+}
+
+namespace {
+
+class PaintAreas : public QObject {
+public:
+    QList<QRect> areas;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            areas.append(static_cast<QPaintEvent *>(event)->region().boundingRect());
+        return false;
+    }
+};
+
+} // namespace
+
+// While connecting the button's spinner turns sixty times a second: each turn repaints the
+// spinner's own box, not the whole button or card.
+TEST(ConnectionCard, ASpinnerTurnRepaintsOnlyTheSpinner) {
+    ConnectionCard card({}, {}, {});
+    card.resize(960, 84);
+    card.show();
+    card.setInput({VpnStatus::connecting, server(QStringLiteral("Berlin")), {}, {}, {}});
+    test::runFor(300);
+    paintNow();
+
+    PaintAreas button;
+    PaintAreas behind;
+    card.connectButton()->installEventFilter(&button);
+    card.installEventFilter(&behind);
+    test::runFor(300);
+    ASSERT_GE(button.areas.size(), 3) << "the spinner turns";
+    for (const QRect &area : button.areas) {
+        EXPECT_LE(area.width(), 24);
+        EXPECT_LE(area.height(), 24);
+    }
+    const QRect buttonBox = card.connectButton()->geometry();
+    for (const QRect &area : behind.areas)
+        EXPECT_TRUE(buttonBox.contains(area)) << "the card behind repaints only under the spinner";
+
+    // Connected, the spinner stops and nothing repaints by itself.
+    card.setInput({VpnStatus::connected, server(QStringLiteral("Berlin")), {}, {}, {}});
+    paintNow();
+    button.areas.clear();
+    test::runFor(200);
+    EXPECT_TRUE(button.areas.isEmpty());
 }
