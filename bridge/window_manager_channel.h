@@ -67,7 +67,15 @@ inline constexpr char kWindowInvalidArgumentErrorCode[] = "invalid_argument";
 // "systemFontsChanged"  no argument, success none. Fonts were installed or removed on the
 //                       system (WM_FONTCHANGE on Windows): the app reloads the system's font
 //                       list and lays its text out again.
+//
+// "visibilityChanged"   argument: boolean, success none. The main window can no longer be seen
+//                       (false: hidden to the notification area, or minimised) or can be again
+//                       (true), told once per change. A host whose app draws into a native window
+//                       of its own tells it, since nothing reaches that window when its parent is
+//                       hidden or minimised: the app then hides its root window, and with it stops
+//                       everything that only draws, until it is shown again before it is seen.
 inline constexpr char kWindowManagerEventsChannel[] = "zelmo/window_manager_events";
 inline constexpr char kWindowSystemFontsChangedMethod[] = "systemFontsChanged";
+inline constexpr char kWindowVisibilityChangedMethod[] = "visibilityChanged";
 
 } // namespace bridge

@@ -17,7 +17,10 @@ extern "C" ZELMO_APP_EXPORT int zelmo_app_main(const ZelmoAppStart *start) {
         return 3;
     MethodChannelClient::setProcessMessenger(start->messenger);
     AppStartup::installErrorHooks(start->messenger);
-    AppStartup::installHostEvents(start->messenger);
+    // Inside a native view the root window is the app's own, and nothing tells it that the host's
+    // window was hidden or minimised but the host.
+    QWidget *ownRoot = start->viewKind == ZELMO_APP_VIEW_NATIVE_WINDOW ? view : nullptr;
+    AppStartup::installHostEvents(start->messenger, ownRoot);
     AppFonts::registerBundledFonts();
     installPlatformBrowserOpener();
     detached::start(AppStartup::run(view));

@@ -116,6 +116,16 @@ LRESULT HostWindow::calculateClientArea(HWND window, LPARAM lparam) {
     return 0;
 }
 
+void HostWindow::TellVisibility(bool seen) {
+    if (!_view || _seen == seen)
+        return;
+    _seen = seen;
+    _messenger.invokeMethod(
+        bridge::kWindowManagerEventsChannel,
+        bridge::MethodCall{bridge::kWindowVisibilityChangedMethod, bridge::ChannelValue(seen)},
+        [](bridge::MethodOutcome) {});
+}
+
 LRESULT HostWindow::HandleWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCALCSIZE && wparam)
         return calculateClientArea(window, lparam);
@@ -130,6 +140,16 @@ LRESULT HostWindow::HandleWindowMessage(HWND window, UINT message, WPARAM wparam
         ShowWindow(window, SW_HIDE);
         ShowTrayBalloonOnce();
         return 0;
+    case WM_SHOWWINDOW:
+        // Sent before the window is shown or hidden: the app's window is shown first.
+        TellVisibility(wparam != 0 && !IsIconic(window));
+        break;
+    case WM_SIZE:
+        if (wparam == SIZE_MINIMIZED)
+            TellVisibility(false);
+        else if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED)
+            TellVisibility(IsWindowVisible(window) != 0);
+        break;
     case WM_FONTCHANGE:
         // The app draws its own text: it reloads the system's fonts itself.
         if (_view)

@@ -9,6 +9,7 @@
 #include "bridge/local_messenger.h"
 
 #include <memory>
+#include <optional>
 
 // The one main window: the app's view inside a captionless frame, closing to the notification
 // area, woken by a second start, and the clean-up of leftover engines before the app starts and
@@ -27,6 +28,9 @@ protected:
 private:
     LRESULT calculateClientArea(HWND window, LPARAM lparam);
     void releaseApp();
+    // Tells the app whether the window can be seen, once per change: nothing reaches the app's
+    // own window inside the view when this one is hidden or minimised.
+    void TellVisibility(bool seen);
 
     HostProject _project;
     // Outlives every channel and the app: it is destroyed only with the window object, after the
@@ -37,5 +41,6 @@ private:
     std::unique_ptr<ChannelRegistration> _windowsChannel;
     std::unique_ptr<ChannelRegistration> _viewChannel;
     bool _firstFrameShown = false;
+    std::optional<bool> _seen;
     UINT _taskbarCreatedMessage;
 };

@@ -18,8 +18,10 @@
 #include "ui/widgets/window_chrome.h"
 #include "ui/window_manager.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 
@@ -95,16 +97,27 @@ void AppStartup::installErrorHooks(bridge::Messenger *messenger) {
     detached::setUncaughtErrorHook(&AppStartup::uncaughtErrorHook);
 }
 
-void AppStartup::installHostEvents(bridge::Messenger *messenger) {
-    messenger->setMethodCallHandler(bridge::kWindowManagerEventsChannel,
-                                    [](const bridge::MethodCall &call, bridge::PendingResult result) {
-                                        if (call.method != bridge::kWindowSystemFontsChangedMethod) {
-                                            result.notImplemented();
-                                            return;
-                                        }
-                                        AppFonts::reloadSystemFonts();
-                                        result.success();
-                                    });
+void AppStartup::installHostEvents(bridge::Messenger *messenger, QWidget *ownRoot) {
+    messenger->setMethodCallHandler(bridge::kWindowManagerEventsChannel, [root = QPointer<QWidget>(ownRoot)](
+                                                                             const bridge::MethodCall &call,
+                                                                             bridge::PendingResult result) {
+        if (call.method == bridge::kWindowSystemFontsChangedMethod) {
+            AppFonts::reloadSystemFonts();
+            result.success();
+        } else if (call.method == bridge::kWindowVisibilityChangedMethod) {
+            if (!call.argument.isBoolean()) {
+                result.error(bridge::kWindowInvalidArgumentErrorCode, "visibilityChanged takes a boolean");
+                return;
+            }
+            // Hidden, the root tells every widget inside it: what only draws stops, and the
+            // show brings it back, brought up to date, before the window is seen.
+            if (root)
+                root->setVisible(call.argument.asBoolean());
+            result.success();
+        } else {
+            result.notImplemented();
+        }
+    });
     messenger->setMethodCallHandler(bridge::kHostLifecycleChannel,
                                     [](const bridge::MethodCall &call, bridge::PendingResult result) {
                                         if (call.method != bridge::kHostEndingMethod) {

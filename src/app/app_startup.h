@@ -25,8 +25,10 @@ public:
 
     static void installErrorHooks(bridge::Messenger *messenger);
     // Listens on the host's window events (bridge/window_manager_channel.h) and on the news of
-    // its end (bridge/host_lifecycle_channel.h).
-    static void installHostEvents(bridge::Messenger *messenger);
+    // its end (bridge/host_lifecycle_channel.h). ownRoot: the app's own root window inside a
+    // native view, which it hides while the host's window cannot be seen; null when the app draws
+    // into a widget of the host's, which follows its window by itself.
+    static void installHostEvents(bridge::Messenger *messenger, QWidget *ownRoot = nullptr);
     static void frameworkErrorHook(const QString &exception, const QString &library,
                                    const std::optional<QString> &stack);
     static void uncaughtErrorHook(const QString &message, const QString &stack);

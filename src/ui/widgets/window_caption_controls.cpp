@@ -14,10 +14,12 @@ WindowCaptionControls::WindowCaptionControls(QWidget *parent) : QWidget(parent) 
     row->setSpacing(0);
     _minimize = new CaptionButton(
         QStringLiteral("minus"), [] { detached::start(WindowManager::minimize()); }, false, nullptr, this);
+    _minimize->setObjectName(QStringLiteral("window-minimize"));
     // The host turns a close into hiding the window to the notification area.
     _close = new CaptionButton(
         QStringLiteral("close"), [] { detached::start(WindowManager::close()); }, true,
         [] { return AppPalette::current().secondaryText; }, this);
+    _close->setObjectName(QStringLiteral("window-close"));
     row->addWidget(_minimize);
     row->addWidget(_close);
 }

@@ -142,6 +142,9 @@ bool FailIconLoads() {
     return realLoadImage != nullptr;
 }
 
-void RecordHostEvent(const std::string &channel, const std::string &method) {
-    append(nlohmann::ordered_json{{"function", "hostEvent"}, {"channel", channel}, {"method", method}});
+void RecordHostEvent(const std::string &channel, const std::string &method, std::optional<bool> argument) {
+    nlohmann::ordered_json event{{"function", "hostEvent"}, {"channel", channel}, {"method", method}};
+    if (argument)
+        event["argument"] = *argument;
+    append(event);
 }

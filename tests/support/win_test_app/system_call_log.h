@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Records what the host asks of the notification area, of the Desktop Window Manager and which
@@ -14,5 +15,6 @@ bool RecordSystemCalls(const std::string &logPath);
 bool FailIconLoads();
 
 // Appends {"function": "hostEvent", "channel", "method"} to the log of RecordSystemCalls: a call
-// the host made on a channel the app offers.
-void RecordHostEvent(const std::string &channel, const std::string &method);
+// the host made on a channel the app offers; with "argument" when the call had a boolean one.
+void RecordHostEvent(const std::string &channel, const std::string &method,
+                     std::optional<bool> argument = std::nullopt);

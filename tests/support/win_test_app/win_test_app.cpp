@@ -270,7 +270,9 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
         bridge::kWindowManagerEventsChannel,
         [callLog](const bridge::MethodCall &call, bridge::PendingResult result) {
             if (!callLog.empty())
-                RecordHostEvent(bridge::kWindowManagerEventsChannel, call.method);
+                RecordHostEvent(bridge::kWindowManagerEventsChannel, call.method,
+                                call.argument.isBoolean() ? std::optional<bool>(call.argument.asBoolean())
+                                                          : std::nullopt);
             result.success();
         });
 
