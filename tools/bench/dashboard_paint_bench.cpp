@@ -1,7 +1,9 @@
 // The dashboard's paint time per frame at 1200×720 while connected, offscreen, with the pulse
 // running (goal: at most 4 ms a frame):
-// - PulseFrame: what one frame of the home screen's pulse costs: a new model with the next
-//   pulse phase, then the repaint of what it made dirty (the map and what lies over it);
+// - PulseFrame: what one frame of the home screen's pulse costs while connected: the next phase
+//   handed to the map, then the repaint of what it made dirty (the spark's and the dots' small
+//   areas of the map and what lies over them); ConnectingPulseFrame the same while connecting (the
+//   band of the marching dashes);
 // - WholePane: the whole pane painted into a picture (as after a theme change);
 // - CameraFrame: the map alone while its camera glides, as it paints itself: the land is drawn
 //   anew every frame, the card's rounded shape and border come from what the first frame made;
@@ -41,7 +43,7 @@ std::vector<double> wave(int count, double base, double swing) {
     return values;
 }
 
-DashboardViewModel connectedModel(double pulse) {
+DashboardViewModel connectedModel(VpnStatus status = VpnStatus::connected) {
     Server server;
     server.country = QStringLiteral("Germany");
     server.countryCode = QStringLiteral("DE");
@@ -56,10 +58,9 @@ DashboardViewModel connectedModel(double pulse) {
     for (const char *label :
          {"Speed Test", "IP Check", "DNS Leak Test", "Refresh IP", "Reconnect", "Export Logs"})
         actions.push_back({QStringLiteral("speedometer"), QString::fromLatin1(label), {}, false});
-    return {.status = VpnStatus::connected,
+    return {.status = status,
             .server = server,
             .profile = profile,
-            .pulse = pulse,
             .stats = {.upload = 312'000, .download = 4'620'000},
             .connectionTime = QStringLiteral("01:24:37"),
             .downloadHistory = wave(30, 3.6e6, 1.2e6),
@@ -83,9 +84,9 @@ DashboardViewModel connectedModel(double pulse) {
 // A dashboard on screen (offscreen), loaded and with its camera at rest.
 struct Pane {
     DashboardView view;
-    Pane() {
+    explicit Pane(VpnStatus status = VpnStatus::connected) {
         view.resize(1200, 720);
-        view.setModel(connectedModel(0));
+        view.setModel(connectedModel(status));
         view.show();
         WorldMapWidget *map = view.mapCard()->map();
         QElapsedTimer timer;
@@ -111,24 +112,34 @@ protected:
     }
 };
 
-// Pulse frames come from a 3 s animation at about 60 frames a second.
-constexpr double kPulseStep = 1.0 / 180;
+// While the arc is drawn the pulse steps every 16 ms, a 188th of its 3 s cycle.
+constexpr double kPulseStep = 16.0 / 3000;
 
-void BM_DashboardPulseFrame(benchmark::State &state) {
-    Pane pane;
+void pulseFrames(benchmark::State &state, VpnStatus status) {
+    Pane pane(status);
+    WorldMapWidget *map = pane.view.mapCard()->map();
     PaintCounter counter;
-    pane.view.mapCard()->map()->installEventFilter(&counter);
+    map->installEventFilter(&counter);
     double pulse = 0;
     for (auto _ : state) {
         pulse = std::fmod(pulse + kPulseStep, 1.0);
-        pane.view.setModel(connectedModel(pulse));
+        map->setPulse(pulse);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     }
     state.counters["map_paints_per_frame"] =
         benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
 }
+
+void BM_DashboardPulseFrame(benchmark::State &state) {
+    pulseFrames(state, VpnStatus::connected);
+}
 BENCHMARK(BM_DashboardPulseFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_DashboardConnectingPulseFrame(benchmark::State &state) {
+    pulseFrames(state, VpnStatus::connecting);
+}
+BENCHMARK(BM_DashboardConnectingPulseFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_DashboardWholePane(benchmark::State &state) {
     Pane pane;
@@ -136,7 +147,8 @@ void BM_DashboardWholePane(benchmark::State &state) {
     double pulse = 0;
     for (auto _ : state) {
         pulse = std::fmod(pulse + kPulseStep, 1.0);
-        pane.view.setModel(connectedModel(pulse));
+        pane.view.setModel(connectedModel());
+        pane.view.mapCard()->map()->setPulse(pulse);
         pane.view.render(&picture);
     }
 }

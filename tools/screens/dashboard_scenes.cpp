@@ -2,8 +2,10 @@
 // the Tools page while one action runs. The home screen around the pane is another screen.
 #include "app/zelmo_vpn_app.h"
 #include "features/home/widgets/connection_card.h"
+#include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/tools_view.h"
+#include "features/home/widgets/world_map_widget.h"
 #include "screen_catalogue.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
@@ -116,7 +118,6 @@ DashboardViewModel model(ZelmoVpnApp &root, VpnStatus status) {
     DashboardViewModel m{.status = status,
                          .server = server,
                          .profile = profile,
-                         .pulse = 0.3,
                          .publicIp = QStringLiteral("185.220.101.34"),
                          .stats = connected ? VpnStats{.upload = 312'000, .download = 4'620'000} : VpnStats{},
                          .connectionTime = QStringLiteral("01:24:37"),
@@ -143,7 +144,7 @@ DashboardViewModel model(ZelmoVpnApp &root, VpnStatus status) {
 void showDashboard(ZelmoVpnApp &root, VpnStatus status, double pulse, int left = 0) {
     auto *dashboard = new DashboardView;
     DashboardViewModel m = model(root, status);
-    m.pulse = pulse;
+    dashboard->mapCard()->map()->setPulse(pulse);
     dashboard->setConnectionCard(new ConnectionCard(
         ConnectionCardInput{.status = status,
                             .server = m.server,

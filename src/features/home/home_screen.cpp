@@ -17,6 +17,7 @@
 #include "core/updates/update_checker.h"
 #include "features/account/account_screen.h"
 #include "features/app_pages.h"
+#include "features/home/connection_clock.h"
 #include "features/home/connection_quality_monitor.h"
 #include "features/home/home_quick_actions.h"
 #include "features/home/location_ping.h"
@@ -24,6 +25,7 @@
 #include "features/home/server_ping_controller.h"
 #include "features/home/vpn_notifier.h"
 #include "features/home/widgets/connection_card.h"
+#include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/desktop_status_bar.h"
 #include "features/home/widgets/locations_view.h"
@@ -44,6 +46,7 @@
 #include "ui/widgets/app_navigator.h"
 #include "ui/widgets/app_snack_bar.h"
 #include "ui/widgets/overlay_host.h"
+#include "ui/widgets/seen_watch.h"
 #include "ui/widgets/text_block.h"
 #include "ui/widgets/window_chrome.h"
 #include "ui/window_manager.h"
@@ -103,10 +106,11 @@ HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
     actions.reconnect = [this] { return _reconnectForSplitTunnel(); };
     _actions = new HomeQuickActions(std::move(actions), this);
     connect(_actions, &HomeQuickActions::changed, this, &HomeScreen::_rebuildMainView);
-    _pulse.setStartValue(0.0);
-    _pulse.setEndValue(1.0);
-    _pulse.setDuration(3000);
-    _pulse.setLoopCount(-1);
+    _clock = new ConnectionClock([this] { return _now(); }, this);
+    connect(_clock, &ConnectionClock::changed, this, &HomeScreen::_rebuild);
+    _seen = new SeenWatch(this);
+    connect(_seen, &SeenWatch::seenChanged, this, &HomeScreen::_onSeenChanged);
+    _clock->setSeen(_seen->seen());
 
     _sidebar = new LeftSidebar(
         {}, [this](NavDestination destination) { _onNavigate(destination); },
@@ -115,8 +119,6 @@ HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
     _statusBar = new DesktopStatusBar(this);
     _contentArea = new QWidget(this);
     _showContent();
-    connect(&_pulse, &QVariantAnimation::valueChanged, this, [this] { _rebuildMainView(); });
-    _pulse.start();
     // The status line is given its colour, not a role: a new mode or accent gives it a new one.
     if (ThemeController *theme = ThemeScope::of(this))
         connect(theme, &ThemeController::changed, this, &HomeScreen::_rebuild);
@@ -133,7 +135,7 @@ HomeScreen::~HomeScreen() {
     _enginesAhead.abandon();
     // Disposal order: lifecycle, timers, then each controller after it stops being listened to.
     disconnect(qGuiApp, nullptr, this, nullptr);
-    for (QTimer *timer : {_clockTimer, _ipRetryTimer, _reloadTimer})
+    for (QTimer *timer : {_ipRetryTimer, _reloadTimer})
         if (timer)
             timer->stop();
     disconnect(_vpn, nullptr, this, nullptr);
@@ -142,7 +144,7 @@ HomeScreen::~HomeScreen() {
     _pingCtrl->dispose();
     disconnect(_quality, nullptr, this, nullptr);
     _quality->dispose();
-    _pulse.stop();
+    _pulse.setMap(nullptr);
     if (_locations) {
         // The drawer reads the latency controller's results in place; whatever outlives this
         // screen keeps a copy of its own.
@@ -392,21 +394,9 @@ void HomeScreen::_onVpnChanged() {
         while (_uploadHistory.size() > kHistoryLength)
             _uploadHistory.removeFirst();
     }
-    if (current == VpnStatus::connected && !_connectedSince) {
+    if (current == VpnStatus::connected && !_clock->running()) {
         _quality->start();
-        _connectedSince = _now();
-        if (_clockTimer)
-            _clockTimer->stop();
-        delete _clockTimer;
-        _clockTimer = new QTimer(this);
-        connect(_clockTimer, &QTimer::timeout, this, [this] {
-            if (!_connectedSince)
-                return;
-            const qint64 micros = _now().microsecondsSinceEpoch() - _connectedSince->microsecondsSinceEpoch();
-            _clock = _formatDuration(std::chrono::seconds(micros / 1'000'000));
-            _rebuild();
-        });
-        _clockTimer->start(1s);
+        _clock->start();
         ++_tunnelRound;
         _vpnIpChainBusy = false;
         detached::start(_chainVpnIp());
@@ -416,14 +406,11 @@ void HomeScreen::_onVpnChanged() {
         _connectedServer.reset();
         delete _ipRetryTimer;
         _ipRetryTimer = nullptr;
-        if (_connectedSince) {
+        if (_clock->running()) {
             ++_tunnelRound;
             _vpnIpChainBusy = false;
         }
-        delete _clockTimer;
-        _clockTimer = nullptr;
-        _connectedSince.reset();
-        _clock = QStringLiteral("00:00:00");
+        _clock->stop();
         _tunnelIp = kDash;
         _downloadHistory.clear();
         _uploadHistory.clear();
@@ -472,10 +459,11 @@ void HomeScreen::_maybeNotify(VpnStatus status) {
     detached::start(NotificationService::_show(title, body));
 }
 
-QString HomeScreen::_formatDuration(std::chrono::seconds elapsed) {
-    const qint64 total = std::max<qint64>(0, elapsed.count());
-    const auto two = [](qint64 n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
-    return two(total / 3600) + QLatin1Char(':') + two(total / 60 % 60) + QLatin1Char(':') + two(total % 60);
+void HomeScreen::_onSeenChanged(bool seen) {
+    // The clock tells of a second it moved on by asking for a rebuild, which is owed until now.
+    _clock->setSeen(seen);
+    if (seen && _rebuildOwed)
+        _rebuild();
 }
 
 QCoro::Task<bool> HomeScreen::_fetchVpnIp() {
@@ -899,6 +887,11 @@ ToolsView *HomeScreen::toolsView() const {
 }
 
 void HomeScreen::_rebuild() {
+    if (!_seen->seen()) {
+        _rebuildOwed = true;
+        return;
+    }
+    _rebuildOwed = false;
     SidebarInput sidebar;
     sidebar.profile = _user;
     sidebar.selected = _settingsOpen    ? NavDestination::settings
@@ -918,14 +911,16 @@ void HomeScreen::_syncPulse() {
     // Only the dashboard's map shows the pulse. Under an open panel's dimmed layer each of its
     // frames would repaint the map and the layer over it, sixty times a second, for nothing a
     // person watches there: it holds still until the panel closes.
-    const bool shown = dashboard() != nullptr && !_settingsOpen && !_locationsOpen;
-    if (shown && _pulse.state() == QAbstractAnimation::Paused)
-        _pulse.resume();
-    else if (!shown && _pulse.state() == QAbstractAnimation::Running)
-        _pulse.pause();
+    DashboardView *view = dashboard();
+    _pulse.setMap(view ? view->mapCard()->map() : nullptr);
+    _pulse.setCovered(_settingsOpen || _locationsOpen);
 }
 
 void HomeScreen::_rebuildMainView() {
+    if (!_seen->seen()) {
+        _rebuildOwed = true;
+        return;
+    }
     const AppLocalizations &texts = AppLocalizations::of(this);
     if (auto *splitTunnel = qobject_cast<SplitTunnelScreen *>(_content)) {
         splitTunnel->setConnected(isUp(_vpn->status()));
@@ -958,10 +953,9 @@ void HomeScreen::_rebuildMainView() {
         model.status = _vpn->status();
         model.server = server;
         model.profile = _user;
-        model.pulse = pulse();
         model.publicIp = _publicIp();
         model.stats = _vpn->stats();
-        model.connectionTime = _clock;
+        model.connectionTime = _clock->text();
         model.downloadHistory.assign(_downloadHistory.begin(), _downloadHistory.end());
         model.uploadHistory.assign(_uploadHistory.begin(), _uploadHistory.end());
         const QList<double> quality = _quality->history();

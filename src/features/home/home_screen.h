@@ -6,13 +6,14 @@
 #include "core/models/user_profile.h"
 #include "core/models/vpn_status.h"
 #include "core/vpn/engines_ahead.h"
+#include "features/home/connection_clock.h"
+#include "features/home/map_pulse.h"
 #include "features/home/widgets/left_sidebar.h"
 #include "features/home/widgets/server_marker.h"
 
 #include <QList>
 #include <QPointer>
 #include <QSet>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +30,7 @@ class HomeQuickActions;
 class LocaleController;
 class LocationsView;
 class QTimer;
+class SeenWatch;
 class ServerPingController;
 class ToolsView;
 class VpnNotifier;
@@ -63,12 +65,13 @@ public:
     NavDestination destination() const { return _destination; }
     bool settingsOpen() const { return _settingsOpen; }
     bool locationsOpen() const { return _locationsOpen; }
-    const QString &connectionClock() const { return _clock; }
+    const QString &connectionClock() const { return _clock->text(); }
     const QList<double> &downloadHistory() const { return _downloadHistory; }
     const QList<double> &uploadHistory() const { return _uploadHistory; }
     const QSet<qint64> &favourites() const { return _favourites; }
     const SplitTunnelConfig &splitTunnel() const { return _splitTunnel; }
-    double pulse() const { return _pulse.currentValue().toDouble(); }
+    double pulse() const { return _pulse.value(); }
+    const MapPulse &mapPulse() const { return _pulse; }
     // How often the "Connection Error" dialog has been shown.
     int errorDialogsShown() const { return _errorDialogs; }
     // The key of the quick action that runs, if one does.
@@ -83,7 +86,7 @@ public:
     ToolsView *toolsView() const;
     LocationsView *locationsView() const;
 
-    static QString _formatDuration(std::chrono::seconds elapsed);
+    static QString _formatDuration(std::chrono::seconds elapsed) { return ConnectionClock::format(elapsed); }
     static std::optional<QString> _usableCityName(const QString &text);
     // The status line's label and colour.
     QString _statusBarLabel() const;
@@ -118,7 +121,9 @@ public:
 
 #ifndef ZELMO_PRODUCTION
     // The moment the resume rule measures from (the clock, unless a test sets another).
-    void setClockForTesting(std::function<DateTime()> clock) { _now = std::move(clock); }
+    void setClockForTesting(std::function<DateTime()> clock) {
+        _now = std::move(clock);
+    }
 #endif
 
 protected:
@@ -144,10 +149,14 @@ private:
     void _onVpnChanged();
     void _onPingsChanged();
     void _maybeNotify(VpnStatus status);
+    // Hands the state to the views. While the screen cannot be seen (the window hidden to the
+    // notification area or minimised) it only notes that the views are behind; they catch up once,
+    // the moment the screen is seen again, before its first frame.
     void _rebuild();
-    // The main view's part of a rebuild; the pulse runs it on every frame.
+    // The main view's part of a rebuild.
     void _rebuildMainView();
-    // Runs the pulse only while the map it moves is in view.
+    void _onSeenChanged(bool seen);
+    // Points the pulse at the dashboard's map and tells it whether a panel covers it.
     void _syncPulse();
     void _showContent();
     void _syncLocations();
@@ -175,21 +184,21 @@ private:
     std::optional<DateTime> _lastDeviceRegistration;
     NavDestination _destination = NavDestination::dashboard;
     SplitTunnelConfig _splitTunnel;
-    QTimer *_clockTimer = nullptr;
     QTimer *_ipRetryTimer = nullptr;
     // Moves on whenever the tunnel comes up or goes down: a tunnel-IP lookup begun in an earlier
     // round is dropped, whenever it ends.
     quint64 _tunnelRound = 0;
     bool _vpnIpChainBusy = false;
     QTimer *_reloadTimer;
-    std::optional<DateTime> _connectedSince;
-    QString _clock = QStringLiteral("00:00:00");
+    ConnectionClock *_clock;
     QList<double> _downloadHistory;
     QList<double> _uploadHistory;
     QSet<qint64> _favourites;
     std::optional<VpnStatus> _lastNotifiedStatus;
     std::optional<VpnStatus> _lastSeenStatus;
-    QVariantAnimation _pulse;
+    MapPulse _pulse;
+    SeenWatch *_seen;
+    bool _rebuildOwed = false;
     // The error dialog is shown once per failed attempt: an attempt's failure arrives as several
     // changes while the status stays "error".
     bool _errorShownForAttempt = false;

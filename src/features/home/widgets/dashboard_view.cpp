@@ -37,6 +37,9 @@ DashboardView::DashboardView(QWidget *parent)
 }
 
 void DashboardView::setModel(DashboardViewModel model) {
+#ifndef ZELMO_PRODUCTION
+    ++_modelsSet;
+#endif
     _model = std::move(model);
     _rebuild();
 }
@@ -98,7 +101,6 @@ void DashboardView::_rebuild() {
         code = m.server->countryCode.toLower();
 
     _mapCard->map()->setInputs({.status = m.status,
-                                .pulse = m.pulse,
                                 .countryCode = code,
                                 .serverLatitude = m.serverLatitude,
                                 .serverLongitude = m.serverLongitude,

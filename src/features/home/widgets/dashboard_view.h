@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/models/server.h"
+#include "core/models/split_tunnel_mode.h"
 #include "core/models/user_profile.h"
 #include "core/models/vpn_stats.h"
 #include "core/models/vpn_status.h"
 #include "core/vpn/singbox_progress.h"
-#include "core/models/split_tunnel_mode.h"
 #include "features/home/widgets/map_focus.h"
 #include "features/home/widgets/metrics_strip.h"
 #include "features/home/widgets/quick_action.h"
@@ -25,12 +25,12 @@ class QuickActionsCard;
 class SecurityCard;
 class SessionCard;
 
-// Everything the dashboard shows, handed in by the home screen on every rebuild.
+// Everything the dashboard shows, handed in by the home screen on every rebuild. The map's pulse
+// is not part of it: the home screen's pulse hands it to the map directly.
 struct DashboardViewModel {
     VpnStatus status = VpnStatus::disconnected;
     std::optional<Server> server;
     std::optional<UserProfile> profile;
-    double pulse = 0;
     QString publicIp = QStringLiteral("—");
     VpnStats stats;
     QString connectionTime;
@@ -61,8 +61,8 @@ struct DashboardViewModel {
 // The home screen's default pane: the connection card on top, the map card taking the height
 // the others leave, the metrics strip, and the security, quick-actions and session cards.
 // It owns the map's view state (zoom multiplier, focus, whether a location refresh runs) for
-// as long as it lives; a new dashboard starts at zoom 1.0, focus auto, not locating. New models
-// on every pulse frame change only what they change: the state and the map's camera stay.
+// as long as it lives; a new dashboard starts at zoom 1.0, focus auto, not locating. A new model
+// changes only what it changes: the state and the map's camera stay.
 class DashboardView : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +85,13 @@ public:
     SessionCard *sessionCard() const { return _session; }
 
     static constexpr double zoomStep = 1.4;
+
+#ifndef ZELMO_PRODUCTION
+    // How many models the dashboard has been handed.
+    int modelsSetForTesting() const {
+        return _modelsSet;
+    }
+#endif
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -110,4 +117,7 @@ private:
     SecurityCard *_security;
     QuickActionsCard *_quickActions;
     SessionCard *_session;
+#ifndef ZELMO_PRODUCTION
+    int _modelsSet = 0;
+#endif
 };

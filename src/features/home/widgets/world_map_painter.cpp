@@ -1,6 +1,8 @@
 #include "features/home/widgets/world_map_painter.h"
 
 #include "features/home/widgets/blur_sprite.h"
+#include "features/home/widgets/painted_pixel_ratio.h"
+#include "features/home/widgets/pulse_rings.h"
 #include "features/home/widgets/world_map_geometry.h"
 #include "ui/app_colors.h"
 
@@ -65,6 +67,19 @@ struct Polyline {
 
 bool sameOptional(const std::optional<double> &a, const std::optional<double> &b) {
     return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+// How far beyond its point each moving part reaches: a dot's largest ring has a radius of 26 and
+// its glow sprite half a side of 31; the spark's sprite half a side of 15; the dashes half their
+// 1.6-pixel pen; a marker its ring's radius and half its pen. One more for the antialiased edge,
+// and the dashes one more for the rounding of their flattened curve.
+constexpr double kDotReach = 32;
+constexpr double kSparkReach = 16;
+constexpr double kDashReach = 3;
+constexpr double kMarkerReach = 6;
+
+QRect around(const QPointF &at, double reach) {
+    return QRectF(at.x() - reach, at.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
 }
 
 } // namespace
@@ -137,7 +152,17 @@ void WorldMapPainter::paintBase(QPainter &painter, const QSizeF &size) const {
     painter.restore();
 }
 
-void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size) const {
+void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const QRegion &within) const {
+    WorldMapLayers layers;
+    paintOverlay(painter, size, within, layers);
+}
+
+void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const QRegion &within,
+                                   WorldMapLayers &layers) const {
+    const auto reaches = [&within](const QRect &extent) {
+        return within.isEmpty() || within.intersects(extent);
+    };
+    const qreal ratio = paintedPixelRatio(painter);
     painter.save();
     painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -152,6 +177,8 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size) const 
             point = WorldMapGeometry::_mercatorOffset(centreOfCountry->first, centreOfCountry->second);
         }
         const QPointF at = toCanvas(point, size);
+        if (!reaches(around(at, kMarkerReach)))
+            continue;
         const QColor colour = _healthColor(marker.health);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(colour, 0.9));
@@ -161,37 +188,96 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size) const 
         painter.drawEllipse(at, 3.4, 3.4);
     }
     const QPointF user = toCanvas(_onWorld(userPoint), size);
-    if (userKnown)
-        _drawDot(painter, user, accentRed(), 3, pulse);
-    if (status == VpnStatus::connected || status == VpnStatus::connecting) {
-        const QPointF server = toCanvas(serverPoint(), size);
+    const bool tunnel = status == VpnStatus::connected || status == VpnStatus::connecting;
+    const QPointF server = toCanvas(serverPoint(), size);
+    const double phase = ringPhase();
+    if (!userKnown)
+        layers.userRings.reset();
+    if (!tunnel)
+        layers.serverRings.reset();
+    if (status != VpnStatus::connected || !userKnown)
+        layers.solidArc.reset();
+    if (userKnown && reaches(around(user, kDotReach))) {
+        const MapSprite &rings =
+            _kept(layers.userRings, {ratio, user.x(), user.y(), 0, 0, phase, accentRed().rgba()},
+                  [&] { return _rings(user, accentRed(), 3, phase, ratio); });
+        _drawDot(painter, user, accentRed(), rings);
+    }
+    if (tunnel) {
+        const QColor success = AppPalette::current().success;
         if (userKnown) {
             const QPainterPath arc = _buildArcPath(user, server);
-            if (status == VpnStatus::connected)
-                _drawSolidArc(painter, arc, AppPalette::current().success, pulse);
-            else
-                _drawDashedArc(painter, arc, accentRed(), pulse);
+            if (status == VpnStatus::connected) {
+                const MapSprite &line = _kept(
+                    layers.solidArc, {ratio, user.x(), user.y(), server.x(), server.y(), 0, success.rgba()},
+                    [&] { return solidArcSprite(size, ratio); });
+                if (reaches(line.area().toAlignedRect()))
+                    line.paint(painter);
+                const QPointF spark = _sparkPoint(arc, pulse);
+                if (reaches(around(spark, kSparkReach)))
+                    BlurSprite::paint(painter, spark, 3, 4, success);
+            } else {
+                _drawDashedArc(painter, arc, accentRed(), dashOffset(), within);
+            }
         }
-        _drawDot(painter, server, AppPalette::current().success, 2, pulse);
+        if (reaches(around(server, kDotReach))) {
+            const MapSprite &rings =
+                _kept(layers.serverRings, {ratio, server.x(), server.y(), 0, 0, phase, success.rgba()},
+                      [&] { return _rings(server, success, 2, phase, ratio); });
+            _drawDot(painter, server, success, rings);
+        }
     }
     painter.restore();
 }
 
-void WorldMapPainter::_drawDot(QPainter &painter, const QPointF &at, const QColor &colour, int rings,
-                               double pulse) {
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < rings; ++i) {
-        const double m = std::fmod(static_cast<double>(i) / rings + pulse, 1.0);
-        painter.setBrush(withAlpha(colour, (1 - m) * 0.25));
-        const double r = 6 + 20 * m;
-        painter.drawEllipse(at, r, r);
+const MapSprite &WorldMapPainter::_kept(std::optional<WorldMapLayers::Kept> &kept,
+                                        const WorldMapLayers::Key &key,
+                                        const std::function<MapSprite()> &make) {
+    if (!kept || !(kept->key == key))
+        kept = WorldMapLayers::Kept{key, make()};
+    return kept->sprite;
+}
+
+MapSprite WorldMapPainter::_rings(const QPointF &at, const QColor &colour, int count, double phase,
+                                  qreal ratio) {
+    std::vector<PulseRings::Ring> rings;
+    for (int i = 0; i < count; ++i) {
+        const double m = std::fmod(static_cast<double>(i) / count + phase, 1.0);
+        rings.push_back({6 + 20 * m, withAlpha(colour, (1 - m) * 0.25)});
     }
+    return PulseRings::render(at, rings, ratio);
+}
+
+void WorldMapPainter::_drawDot(QPainter &painter, const QPointF &at, const QColor &colour,
+                               const MapSprite &rings) {
+    rings.paint(painter);
     BlurSprite::paint(painter, at, 7, 8, withAlpha(colour, 0.2));
+    painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     painter.drawEllipse(at, 5, 5);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, 1.5));
     painter.drawEllipse(at, 5, 5);
+}
+
+MapSprite WorldMapPainter::solidArcSprite(const QSizeF &size, qreal ratio) const {
+    const QPainterPath arc =
+        _buildArcPath(toCanvas(_onWorld(userPoint), size), toCanvas(serverPoint(), size));
+    // The pen's half and the antialiased edge; only what lies on the canvas is kept, however far
+    // the camera has zoomed in.
+    const QRectF area = arc.boundingRect()
+                            .adjusted(-kDashReach, -kDashReach, kDashReach, kDashReach)
+                            .intersected(QRectF(QPointF(), size));
+    if (area.isEmpty())
+        return {};
+    MapSprite sprite = MapSprite::covering(area, ratio);
+    QPainter painter(&sprite.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-sprite.at);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withAlpha(AppPalette::current().success, 0.4), 1.6));
+    painter.drawPath(arc);
+    return sprite;
 }
 
 QPainterPath WorldMapPainter::_buildArcPath(const QPointF &start, const QPointF &end) {
@@ -209,22 +295,17 @@ QPainterPath WorldMapPainter::_buildArcPath(const QPointF &start, const QPointF 
     return path;
 }
 
-void WorldMapPainter::_drawSolidArc(QPainter &painter, const QPainterPath &path, const QColor &colour,
-                                    double pulse) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(colour, 0.4), 1.6));
-    painter.drawPath(path);
+QPointF WorldMapPainter::_sparkPoint(const QPainterPath &path, double pulse) {
     const Polyline line(path);
-    const QPointF spark = line.at(std::fmod(2 * pulse, 1.0) * line.length());
-    BlurSprite::paint(painter, spark, 3, 4, colour);
+    return line.at(std::fmod(2 * pulse, 1.0) * line.length());
 }
 
-std::vector<std::pair<double, double>> WorldMapPainter::_dashes(double length, double pulse) {
+std::vector<std::pair<double, double>> WorldMapPainter::_dashes(double length, double offset) {
     constexpr double dash = 8;
-    constexpr double period = 14;
     std::vector<std::pair<double, double>> pieces;
-    const double phase = std::isfinite(pulse) ? std::fmod(pulse * period * 2, period) : 0.0;
-    for (double start = phase - period; start < length && pieces.size() < kMaxDashes; start += period) {
+    const double phase = std::isfinite(offset) ? std::fmod(offset, kDashPeriod) : 0.0;
+    for (double start = phase - kDashPeriod; start < length && pieces.size() < kMaxDashes;
+         start += kDashPeriod) {
         const double from = std::clamp(start, 0.0, length);
         const double to = std::clamp(start + dash, 0.0, length);
         if (to > from)
@@ -234,11 +315,21 @@ std::vector<std::pair<double, double>> WorldMapPainter::_dashes(double length, d
 }
 
 void WorldMapPainter::_drawDashedArc(QPainter &painter, const QPainterPath &path, const QColor &colour,
-                                     double pulse) {
+                                     double offset, const QRegion &within) {
     const Polyline line(path);
     QPainterPath dashes;
-    for (const auto &[from, to] : _dashes(line.length(), pulse))
-        line.addPiece(dashes, from, to);
+    for (const auto &[from, to] : _dashes(line.length(), offset)) {
+        QPainterPath piece;
+        line.addPiece(piece, from, to);
+        // Each dash is its own stroke: those that reach nowhere near the region change nothing there.
+        if (within.isEmpty() ||
+            within.intersects(piece.boundingRect()
+                                  .adjusted(-kDashReach, -kDashReach, kDashReach, kDashReach)
+                                  .toAlignedRect()))
+            dashes.addPath(piece);
+    }
+    if (dashes.isEmpty())
+        return;
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(withAlpha(colour, 0.55), 1.6));
     painter.drawPath(dashes);
@@ -262,43 +353,71 @@ bool WorldMapPainter::shouldRepaint(const WorldMapPainter &previous) const {
            !_sameMarkers(markers, previous.markers);
 }
 
-bool WorldMapPainter::onlyPulseMoved(const WorldMapPainter &previous) const {
-    WorldMapPainter unmoved = *this;
-    unmoved.pulse = previous.pulse;
-    return pulse != previous.pulse && !unmoved.shouldRepaint(previous);
-}
-
 bool WorldMapPainter::drawsArc() const {
     return userKnown && (status == VpnStatus::connected || status == VpnStatus::connecting);
 }
 
-bool WorldMapPainter::pulseStepShows(const WorldMapPainter &previous) const {
-    if (drawsArc())
-        return true;
-    // The pulse runs from 0 to 1 and starts again: the way forward from the previous value (with
-    // room for the rounding of the subtraction).
-    const double moved = std::fmod(pulse - previous.pulse + 1.0, 1.0);
-    return moved >= kDotPulseStep - 1e-9;
+bool WorldMapPainter::pulses() const {
+    return loaded && (userKnown || status == VpnStatus::connected || status == VpnStatus::connecting);
 }
 
-QRectF WorldMapPainter::pulseArea(const QSizeF &size) const {
-    // A dot's largest ring has a radius of 26 and its glow sprite half a side of 31; the arc's
-    // spark reaches 15 beyond the path. One more for the antialiased edge.
-    constexpr double dotReach = 32;
-    constexpr double arcReach = 16;
-    QRectF area;
-    const auto addDot = [&area](const QPointF &at) {
-        area |= QRectF(at.x() - dotReach, at.y() - dotReach, 2 * dotReach, 2 * dotReach);
-    };
+double WorldMapPainter::ringPhase() const {
+    // Rounded, not floored: a pulse stepped every 50 ms lands on a new step each time, whatever
+    // the timer's jitter. A whole cycle is the phase 0 again.
+    if (!std::isfinite(pulse))
+        return 0;
+    return std::fmod(std::round(pulse * kRingSteps), double(kRingSteps)) / kRingSteps;
+}
+
+double WorldMapPainter::dashOffset() const {
+    if (!std::isfinite(pulse))
+        return 0;
+    const double offset = std::fmod(pulse * kDashPeriod * 2, kDashPeriod);
+    const double steps = kDashPeriod * kDashStepsPerPixel;
+    return std::fmod(std::round(offset * kDashStepsPerPixel), steps) / kDashStepsPerPixel;
+}
+
+QRegion WorldMapPainter::stepRegion(const WorldMapPainter &previous, const QSizeF &size) const {
+    if (!pulses())
+        return {};
+    QRegion region;
+    const bool ringsMoved = ringPhase() != previous.ringPhase();
     const QPointF user = toCanvas(_onWorld(userPoint), size);
-    if (userKnown)
-        addDot(user);
+    if (userKnown && ringsMoved)
+        region |= around(user, kDotReach);
     if (status == VpnStatus::connected || status == VpnStatus::connecting) {
         const QPointF server = toCanvas(serverPoint(), size);
-        if (drawsArc())
-            area |=
-                _buildArcPath(user, server).boundingRect().adjusted(-arcReach, -arcReach, arcReach, arcReach);
-        addDot(server);
+        if (userKnown) {
+            const QPainterPath arc = _buildArcPath(user, server);
+            if (status == VpnStatus::connected) {
+                if (pulse != previous.pulse) {
+                    // Two squares, not the box around both: the spark starts the arc again
+                    // twice a cycle.
+                    region |= around(_sparkPoint(arc, previous.pulse), kSparkReach);
+                    region |= around(_sparkPoint(arc, pulse), kSparkReach);
+                }
+            } else if (dashOffset() != previous.dashOffset()) {
+                // The dashes lie on the flattened curve: the band of its segments holds them all,
+                // taken a few segments at a time so the band stays a handful of rectangles.
+                const Polyline line(arc);
+                constexpr size_t kSegmentsABox = 6;
+                for (size_t i = 0; i + 1 < line.points.size(); i += kSegmentsABox) {
+                    QPointF low = line.points[i];
+                    QPointF high = low;
+                    for (size_t j = i + 1; j < std::min(line.points.size(), i + kSegmentsABox + 1); ++j) {
+                        low = QPointF(std::min(low.x(), line.points[j].x()),
+                                      std::min(low.y(), line.points[j].y()));
+                        high = QPointF(std::max(high.x(), line.points[j].x()),
+                                       std::max(high.y(), line.points[j].y()));
+                    }
+                    region |= QRectF(low, high)
+                                  .adjusted(-kDashReach, -kDashReach, kDashReach, kDashReach)
+                                  .toAlignedRect();
+                }
+            }
+        }
+        if (ringsMoved)
+            region |= around(server, kDotReach);
     }
-    return area;
+    return region;
 }

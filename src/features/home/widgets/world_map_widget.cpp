@@ -6,8 +6,10 @@
 #include "core/common/lifetime_guard.h"
 #include "features/home/widgets/painted_pixel_ratio.h"
 #include "ui/app_colors.h"
+#include "ui/widgets/seen_watch.h"
 
 #include <QFile>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPromise>
 #include <QThreadPool>
@@ -33,15 +35,45 @@ QFuture<std::vector<WorldMapGeometry::Ring>> buildRingsInBackground(QByteArray t
 
 } // namespace
 
-WorldMapWidget::WorldMapWidget(QWidget *parent, QString asset) : QWidget(parent) {
+WorldMapWidget::WorldMapWidget(QWidget *parent, QString asset) : QWidget(parent), _seen(new SeenWatch(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Every pixel is painted, the cut corners too: nothing beneath is painted for a frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     _camCtrl.setDuration(900);
     _camCtrl.setStartValue(0.0);
     _camCtrl.setEndValue(1.0);
     // The curve is applied by the camera, so the animation's value stays linear time.
     _camCtrl.setEasingCurve(QEasingCurve::Linear);
-    connect(&_camCtrl, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&_camCtrl, &QVariantAnimation::valueChanged, this, &WorldMapWidget::_repaintAll);
+    connect(_seen, &SeenWatch::seenChanged, this, &WorldMapWidget::_onSeenChanged);
     detached::start(_load(std::move(asset)));
+}
+
+WorldMapWidget::~WorldMapWidget() {
+    // The watch is a child, deleted only once this part of the map is gone.
+    disconnect(_seen, nullptr, this, nullptr);
+}
+
+bool WorldMapWidget::seen() const {
+    return _seen->seen();
+}
+
+void WorldMapWidget::_onSeenChanged(bool seen) {
+    if (!seen) {
+        // Nobody watches the rest of a glide: the camera is at its target when the map is seen
+        // again, and so is any target that comes meanwhile.
+        _cameraJumps = true;
+        if (_camCtrl.state() == QAbstractAnimation::Running) {
+            _camCtrl.stop();
+            _camCtrl.setCurrentTime(_camCtrl.duration());
+        }
+    }
+    emit seenChanged(seen);
+}
+
+void WorldMapWidget::_repaintAll() {
+    _pulseShown = _pulse;
+    update();
 }
 
 QCoro::Task<void> WorldMapWidget::_load(QString asset) {
@@ -57,7 +89,8 @@ QCoro::Task<void> WorldMapWidget::_load(QString asset) {
     _rings = std::move(rings);
     _land = LandShapes::of(_rings);
     _loaded = true;
-    update();
+    _repaintAll();
+    _noteMotion();
     emit loadFinished();
 }
 
@@ -73,28 +106,65 @@ MapCameraInputs WorldMapWidget::_cameraInputs() const {
 }
 
 void WorldMapWidget::_refreshCamera() {
-    if (_camera._refreshCamera(_cameraInputs(), QSizeF(size()), _camCtrl.currentValue().toDouble())) {
-        _camCtrl.stop();
+    if (!_camera._refreshCamera(_cameraInputs(), QSizeF(size()), _camCtrl.currentValue().toDouble()))
+        return;
+    _camCtrl.stop();
+    if (_cameraJumps) {
+        _camCtrl.setCurrentTime(_camCtrl.duration());
+    } else {
         _camCtrl.setCurrentTime(0);
         _camCtrl.start();
         ++_cameraStarts;
-        update();
     }
+    _repaintAll();
 }
 
 void WorldMapWidget::setInputs(WorldMapInputs inputs) {
+    const WorldMapPainter before = painter();
     _inputs = std::move(inputs);
     _refreshCamera();
-    const WorldMapPainter next = painter();
-    // A frame of the pulse alone (the home screen sends one about 60 times a second) repaints only
-    // what the pulse moves, and with it only that part of the cards and buttons over the map, and
-    // only once the step shows: the idle home page would otherwise spend a tenth of a core on it.
-    if (next.onlyPulseMoved(_previous)) {
-        if (next.pulseStepShows(_previous))
-            update(next.pulseArea(QSizeF(size())).toAlignedRect());
-    } else if (next.shouldRepaint(_previous)) {
-        update();
-    }
+    if (painter().shouldRepaint(before))
+        _repaintAll();
+    _noteMotion();
+}
+
+WorldMapPainter WorldMapWidget::_moving() const {
+    return _frame(false);
+}
+
+void WorldMapWidget::setPulse(double pulse) {
+    if (pulse == _pulse)
+        return;
+    WorldMapPainter shown = _moving();
+    shown.pulse = _pulseShown;
+    _pulse = pulse;
+    WorldMapPainter next = shown;
+    next.pulse = pulse;
+    // A step repaints only the parts it moves, where they were and where they are now, with only
+    // the parts of the cards and buttons over the map that lie there: the whole arc's box, most of
+    // the map, cost a tenth of a core while connected. A step too small to show repaints nothing.
+    const QRegion moved = next.stepRegion(shown, QSizeF(size()));
+    if (moved.isEmpty())
+        return;
+    update(moved);
+    _pulseShown = pulse;
+}
+
+std::optional<int> WorldMapWidget::pulseIntervalMs() const {
+    const WorldMapPainter frame = _moving();
+    if (!frame.pulses())
+        return std::nullopt;
+    if (frame.drawsArc())
+        return frame.status == VpnStatus::connected ? kSparkFrameMs : kDashFrameMs;
+    return kDotFrameMs;
+}
+
+void WorldMapWidget::_noteMotion() {
+    const std::optional<int> interval = pulseIntervalMs();
+    if (interval == _interval)
+        return;
+    _interval = interval;
+    emit motionChanged();
 }
 
 void WorldMapWidget::resizeEvent(QResizeEvent *event) {
@@ -103,20 +173,26 @@ void WorldMapWidget::resizeEvent(QResizeEvent *event) {
 }
 
 WorldMapPainter WorldMapWidget::painter() const {
+    return _frame(true);
+}
+
+WorldMapPainter WorldMapWidget::_frame(bool withMarkers) const {
     const MapCameraView camera = displayedCamera();
     const MapCameraInputs in = _cameraInputs();
-    return {.land = &_land,
-            .loaded = _loaded,
-            .status = _inputs.status,
-            .pulse = _inputs.pulse,
-            .countryCode = _inputs.countryCode,
-            .serverLatitude = _inputs.serverLatitude,
-            .serverLongitude = _inputs.serverLongitude,
-            .userKnown = WorldMapCamera::_userKnown(in),
-            .userPoint = WorldMapCamera::_userNorm(in),
-            .centre = camera.centre,
-            .zoom = camera.zoom,
-            .markers = _inputs.markers};
+    WorldMapPainter frame{.land = &_land,
+                          .loaded = _loaded,
+                          .status = _inputs.status,
+                          .pulse = _pulse,
+                          .countryCode = _inputs.countryCode,
+                          .serverLatitude = _inputs.serverLatitude,
+                          .serverLongitude = _inputs.serverLongitude,
+                          .userKnown = WorldMapCamera::_userKnown(in),
+                          .userPoint = WorldMapCamera::_userNorm(in),
+                          .centre = camera.centre,
+                          .zoom = camera.zoom};
+    if (withMarkers)
+        frame.markers = _inputs.markers;
+    return frame;
 }
 
 void WorldMapWidget::_paintBase(QPixmap &target, const WorldMapPainter &frame, const QSize &size,
@@ -142,15 +218,34 @@ QPixmap WorldMapWidget::renderBase(const WorldMapPainter &frame, const QSize &si
 }
 
 void WorldMapWidget::paintFrame(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
-                                const QSize &size, double cornerRadius) {
-    painter.drawPixmap(0, 0, base);
-    if (!frame.loaded)
-        return;
-    painter.save();
+                                const QSize &size, double cornerRadius, const QRegion &within) {
+    WorldMapLayers layers;
+    paintFrame(painter, base, frame, size, cornerRadius, within, layers);
+}
+
+void WorldMapWidget::paintFrame(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
+                                const QSize &size, double cornerRadius, const QRegion &within,
+                                WorldMapLayers &layers) {
+    const QRegion area = within.isEmpty() ? QRegion(QRect(QPoint(), size)) : within;
+    // What lies behind the card (the dashboard's background) shows in the cut corners: the map
+    // paints every pixel it covers, so a frame paints nothing beneath it again.
+    const QColor behind = AppPalette::current().windowBackground;
     const double inset = cornerRadius > 0 ? 1 : 0;
-    painter.setClipRect(QRectF(QPointF(), QSizeF(size)).adjusted(inset, inset, -inset, -inset));
-    frame.paintOverlay(painter, QSizeF(size));
-    painter.restore();
+    const QRectF inside = QRectF(QPointF(), QSizeF(size)).adjusted(inset, inset, -inset, -inset);
+    // Rectangle by rectangle: under a clip of one rectangle Qt copies pictures in one go; under a
+    // clip of several it hands every fill of many lines to its worker threads, whose wake-ups cost
+    // a pulse frame more than all its painting. The layers are made once for all of them.
+    for (const QRect &rect : area) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.fillRect(rect, behind);
+        painter.drawPixmap(0, 0, base);
+        if (frame.loaded) {
+            painter.setClipRect(inside, Qt::IntersectClip);
+            frame.paintOverlay(painter, QSizeF(size), QRegion(rect), layers);
+        }
+        painter.restore();
+    }
 }
 
 const QPixmap &WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal ratio) {
@@ -162,24 +257,22 @@ const QPixmap &WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal 
                                       .outline = AppPalette::current().outline.rgba()};
     if (!(_chrome.shape() == shape)) {
         _chrome = WorldMapChrome(shape);
-        _baseKey.clear();
+        _baseKey.reset();
 #ifndef ZELMO_PRODUCTION
         ++_chromeBuilds;
 #endif
     }
     // The map paints no text and nothing that a direction mirrors, so language plays no part.
-    const QString key = QStringLiteral("%1x%2@%3:%4,%5,%6:%7:%8,%9,%10")
-                            .arg(width())
-                            .arg(height())
-                            .arg(ratio)
-                            .arg(frame.centre.x(), 0, 'g', 17)
-                            .arg(frame.centre.y(), 0, 'g', 17)
-                            .arg(frame.zoom, 0, 'g', 17)
-                            .arg(frame.loaded)
-                            .arg(WorldMapPainter::oceanColour().rgba())
-                            .arg(mapLand().rgba())
-                            .arg(mapLandBorder().rgba());
-    if (key != _baseKey) {
+    const BaseKey key{.size = size(),
+                      .ratio = ratio,
+                      .centreX = frame.centre.x(),
+                      .centreY = frame.centre.y(),
+                      .zoom = frame.zoom,
+                      .loaded = frame.loaded,
+                      .ocean = WorldMapPainter::oceanColour().rgba(),
+                      .land = mapLand().rgba(),
+                      .border = mapLandBorder().rgba()};
+    if (_baseKey != key) {
         // While the camera glides every frame needs a new base: the picture is painted over in
         // place rather than allocated afresh.
         const QSize pixels = size() * ratio;
@@ -196,10 +289,10 @@ const QPixmap &WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal 
     return _base;
 }
 
-void WorldMapWidget::paintEvent(QPaintEvent *) {
+void WorldMapWidget::paintEvent(QPaintEvent *event) {
     const WorldMapPainter frame = painter();
     QPainter painter(this);
     const qreal ratio = paintedPixelRatio(painter);
-    paintFrame(painter, _basePicture(frame, ratio), frame, size(), _cornerRadius);
-    _previous = frame;
+    paintFrame(painter, _basePicture(frame, ratio), frame, size(), _cornerRadius, event->region(), _layers);
+    _cameraJumps = false;
 }

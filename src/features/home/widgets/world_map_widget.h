@@ -17,10 +17,12 @@
 #include <optional>
 #include <vector>
 
-// What the map shows; the dashboard hands in a new set on every frame of the home screen's pulse.
+class SeenWatch;
+
+// What the map shows; the dashboard hands in a new set whenever the home screen's state changes.
+// The pulse is not among them: it reaches the map on its own (setPulse), many times a second.
 struct WorldMapInputs {
     VpnStatus status = VpnStatus::disconnected;
-    double pulse = 0;
     std::optional<QString> countryCode; // lower case
     std::optional<double> serverLatitude;
     std::optional<double> serverLongitude;
@@ -33,8 +35,11 @@ struct WorldMapInputs {
 
 // The dashboard's world map: country outlines parsed once off the UI thread, markers, pulse dots,
 // the connection's arc, and a camera that glides to every new target over 900 ms. Display only.
-// New inputs keep the camera's glide unless its target really moves, and a frame in which only
-// the pulse changed repaints the dots over a cached picture of the land.
+// New inputs keep the camera's glide unless its target really moves, and a step of the pulse
+// repaints only the small areas of the parts it moves, over a cached picture of the land. While
+// the map cannot be seen nothing of it moves: a glide under way ends at its target, and a new
+// target is taken at once until the map has shown a frame again, so the first frame after the
+// window comes back is the map as it is now.
 class WorldMapWidget : public QWidget {
     Q_OBJECT
 public:
@@ -43,15 +48,30 @@ public:
     // Starts loading the outline at once. A failed load leaves the ocean alone on the map and
     // reaches the uncaught-error hook.
     explicit WorldMapWidget(QWidget *parent = nullptr, QString asset = defaultAsset);
+    ~WorldMapWidget() override;
 
     void setInputs(WorldMapInputs inputs);
     const WorldMapInputs &inputs() const { return _inputs; }
+
+    // The pulse's phase, 0 to 1: the rings, the spark and the dashes move with it.
+    void setPulse(double pulse);
+    double pulse() const { return _pulse; }
+    // How often the pulse must step for what moves on the map to move as it should: every 16 ms
+    // while the spark runs along the arc, every 33 ms while the dashes march (a step of theirs
+    // every 36 ms), every 50 ms while only the dots pulse (a step of their rings each time), none
+    // while nothing pulses. motionChanged() follows it.
+    std::optional<int> pulseIntervalMs() const;
+    static constexpr int kSparkFrameMs = 16;
+    static constexpr int kDashFrameMs = 33;
+    static constexpr int kDotFrameMs = 50;
+    // Whether the map can be seen: shown, in a window neither hidden nor minimised.
+    bool seen() const;
 
     // The card's rounded shape: the map clips to it and draws its border in this colour's role.
     void setFrame(double cornerRadius, bool border) {
         _cornerRadius = cornerRadius;
         _border = border;
-        update();
+        _repaintAll();
     }
 
     bool loaded() const { return _loaded; }
@@ -67,10 +87,15 @@ public:
     // from nothing, as a frame must look whatever the map has kept.
     static QPixmap renderBase(const WorldMapPainter &frame, const QSize &size, qreal ratio,
                               double cornerRadius, bool border);
-    // A frame over its base picture: the base, then the markers, dots and arc inside the card's
-    // shape (a plain rectangle clip stays cheap).
+    // A frame over its base picture, on the dashboard's background: the background (which shows in
+    // the cut corners), the base, then the markers, dots and arc inside the card's shape (a plain
+    // rectangle clip stays cheap). Drawn only in the region, when one is given, with the layers
+    // kept from earlier frames, if given, or all made from nothing.
     static void paintFrame(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
-                           const QSize &size, double cornerRadius);
+                           const QSize &size, double cornerRadius, const QRegion &within = QRegion());
+    static void paintFrame(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
+                           const QSize &size, double cornerRadius, const QRegion &within,
+                           WorldMapLayers &layers);
 
 #ifndef ZELMO_PRODUCTION
     // How often the base picture and the card's shape over it were made: a glide makes the base
@@ -90,6 +115,8 @@ public:
 
 signals:
     void loadFinished();
+    void seenChanged(bool seen);
+    void motionChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -97,6 +124,13 @@ protected:
 
 private:
     QCoro::Task<void> _load(QString asset);
+    // The whole map anew: the moving parts then show the pulse as it is.
+    void _repaintAll();
+    void _onSeenChanged(bool seen);
+    void _noteMotion();
+    // The painter of the next frame without the markers, which the pulse never moves.
+    WorldMapPainter _moving() const;
+    WorldMapPainter _frame(bool withMarkers) const;
     void _refreshCamera();
     MapCameraInputs _cameraInputs() const;
     const QPixmap &_basePicture(const WorldMapPainter &frame, qreal ratio);
@@ -109,9 +143,26 @@ private:
     bool _loaded = false;
     QVariantAnimation _camCtrl;
     WorldMapCamera _camera;
-    WorldMapPainter _previous;
+    double _pulse = 0;
+    // The pulse that the moving parts on screen show (or will, once the repaint asked for is done).
+    double _pulseShown = 0;
+    std::optional<int> _interval;
+    SeenWatch *_seen;
+    // Set when the map stops being seen, until it has painted again: new targets are taken at once.
+    bool _cameraJumps = false;
+    // What the base picture shows.
+    struct BaseKey {
+        QSize size;
+        qreal ratio = 0;
+        double centreX = 0, centreY = 0, zoom = 0;
+        bool loaded = false;
+        QRgb ocean = 0, land = 0, border = 0;
+        friend bool operator==(const BaseKey &, const BaseKey &) = default;
+    };
     QPixmap _base;
-    QString _baseKey;
+    std::optional<BaseKey> _baseKey;
+    // The arc and rings of the frames on screen: a tunnel up all day draws its arc once.
+    WorldMapLayers _layers;
     WorldMapChrome _chrome;
     double _cornerRadius = 0;
     bool _border = false;

@@ -235,10 +235,28 @@ TEST_F(HomeLayoutTest, TheDashboardGetsTheHomeScreensStateAndMarkers) {
     EXPECT_EQ(model.quickActions.size(), 6u);
     EXPECT_EQ(model.markers, home->_markers());
     EXPECT_FALSE(model.markers.empty());
-    // The pulse rebuilds the dashboard on its frames.
-    const double before = model.pulse;
-    ASSERT_TRUE(test::waitUntil([&] { return view->model().pulse != before; }, 1000));
-    EXPECT_EQ(view->model().pulse, home->pulse());
+}
+
+// The pulse moves the map on its own: its steps hand the dashboard no model.
+TEST_F(HomeLayoutTest, ThePulseMovesTheMapWithoutRebuildingTheDashboard) {
+    startApp();
+    DashboardView *view = home->dashboard();
+    ASSERT_NE(view, nullptr);
+    WorldMapWidget *map = view->mapCard()->map();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return map->loaded() && map->inputs().userLatitude.has_value(); }, 10000));
+    ASSERT_TRUE(home->mapPulse().running());
+    EXPECT_EQ(home->mapPulse().frameMs(), WorldMapWidget::kDotFrameMs) << "only the user's dot pulses";
+    // The start's loads settle (geolocations, flags, the sweep).
+    ASSERT_TRUE(test::waitUntil([&] { return !home->pingController().checking(); }, 30000));
+    test::runFor(1000);
+    const int models = view->modelsSetForTesting();
+    for (int i = 0; i < 10; ++i) {
+        const double before = map->pulse();
+        ASSERT_TRUE(test::waitUntil([&] { return map->pulse() != before; }, 1000));
+    }
+    // Something else may change meanwhile (a reload, a geolocation), not each step.
+    EXPECT_LE(view->modelsSetForTesting() - models, 2) << "ten steps of the pulse";
 }
 
 // The card falls back to the geolocation's city whenever the server's own is unusable, as the

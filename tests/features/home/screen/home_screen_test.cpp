@@ -205,18 +205,8 @@ TEST_F(HomeScreenTest, AtTheHostsEndTheEnginesGoWithoutADropAndTheKillSwitchStay
     EXPECT_FALSE(pidFiles().singbox.has_value());
 }
 
-TEST(HomeScreenClock, DurationsArePaddedAndHoursNeverWrap) {
-    using std::chrono::seconds;
-    const struct {
-        qint64 s;
-        const char *text;
-    } cases[] = {{0, "00:00:00"},
-                 {61, "00:01:01"},
-                 {25 * 3600, "25:00:00"},
-                 {100 * 3600, "100:00:00"},
-                 {100 * 3600 + 3599, "100:59:59"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(HomeScreen::_formatDuration(seconds(c.s)), c.text);
+TEST(HomeScreenClock, TheDurationIsTheClocksFormat) {
+    EXPECT_EQ(HomeScreen::_formatDuration(std::chrono::seconds(100 * 3600 + 61)), "100:01:01");
 }
 
 TEST_F(HomeScreenTest, AResumeRegistersTheDeviceAgainOnlyAfterFiveMinutes) {

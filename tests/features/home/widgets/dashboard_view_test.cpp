@@ -32,19 +32,18 @@ protected:
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(988, 680);
         view->show();
-        view->setModel(model(0));
+        view->setModel(model());
     }
     void TearDown() override {
         view.reset();
         detached::setUncaughtErrorHook({});
     }
 
-    DashboardViewModel model(double pulse) {
+    DashboardViewModel model() {
         Server server;
         server.countryCode = QStringLiteral("DE");
         return {.status = VpnStatus::connected,
                 .server = server,
-                .pulse = pulse,
                 .userLatitude = 35.7,
                 .userLongitude = 51.4,
                 .serverLatitude = 50.1,
@@ -165,7 +164,7 @@ TEST_F(DashboardViewTest, ADashboardClosedDuringALocateIsNotTouchedAfterwards) {
     EXPECT_TRUE(uncaught.isEmpty());
 }
 
-TEST_F(DashboardViewTest, ZoomFocusAndCameraSurviveAHundredPulseFrames) {
+TEST_F(DashboardViewTest, ZoomFocusAndCameraSurviveAHundredModelsAndPulseSteps) {
     WorldMapWidget *map = view->mapCard()->map();
     ASSERT_TRUE(test::waitUntil([&] { return map->loaded(); }, 5000));
     click(zoomIn());
@@ -174,8 +173,9 @@ TEST_F(DashboardViewTest, ZoomFocusAndCameraSurviveAHundredPulseFrames) {
     const MapCameraView target = map->cameraTarget();
     const int starts = map->cameraStarts();
     for (int frame = 1; frame <= 100; ++frame) {
-        view->setModel(model(frame / 100.0));
-        ASSERT_EQ(map->inputs().pulse, frame / 100.0);
+        view->setModel(model());
+        map->setPulse(frame / 100.0);
+        ASSERT_EQ(map->pulse(), frame / 100.0);
     }
     EXPECT_NEAR(view->zoomMultiplier(), 1.4, 1e-12);
     EXPECT_EQ(view->focus(), MapFocus::user);
@@ -205,7 +205,7 @@ TEST_F(DashboardViewTest, AMapWithABrokenOutlineShowsTheOceanAndReportsTheFailur
 
 TEST_F(DashboardViewTest, ABusyQuickActionIgnoresItsButton) {
     int taps[2] = {0, 0};
-    DashboardViewModel m = model(0);
+    DashboardViewModel m = model();
     for (int i = 0; i < 2; ++i)
         m.quickActions.push_back({QStringLiteral("speedometer"), QStringLiteral("Action"),
                                   [&taps, i]() -> QCoro::Task<void> {
@@ -225,12 +225,12 @@ TEST_F(DashboardViewTest, ABusyQuickActionIgnoresItsButton) {
 }
 
 TEST_F(DashboardViewTest, WithoutAServerOrProfileTheChildrenGetNothing) {
-    DashboardViewModel m = model(0);
+    DashboardViewModel m = model();
     m.server.reset();
     view->setModel(std::move(m));
     EXPECT_FALSE(view->mapCard()->map()->inputs().countryCode);
     EXPECT_FALSE(view->metricsStrip()->model().countryCode);
-    m = model(0);
+    m = model();
     EXPECT_EQ(view->mapCard()->map()->inputs().status, VpnStatus::connected);
     view->setModel(std::move(m));
     EXPECT_EQ(view->mapCard()->map()->inputs().countryCode, QStringLiteral("de"));

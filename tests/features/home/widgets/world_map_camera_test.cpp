@@ -102,7 +102,7 @@ TEST(WorldMapCamera, RestartsOnlyForANewTargetAndStartsFromWhatIsShown) {
     ASSERT_TRUE(camera._refreshCamera(home, wide, 0));
     EXPECT_EQ(camera.start(), (MapCameraView{{0.5, 0.42}, 1.0}));
     EXPECT_NEAR(camera.end().zoom, 2.15, 1e-12);
-    // The same target again (a pulse frame) leaves the glide alone.
+    // The same target again (a rebuild that changed something else) leaves the glide alone.
     EXPECT_FALSE(camera._refreshCamera(home, wide, 0.3));
     EXPECT_FALSE(camera._refreshCamera(home, QSizeF(1000, 500.00001), 0.3));
     // A new target in mid-flight starts from the camera as displayed then.

@@ -22,7 +22,6 @@ constexpr double kRadius = 14;
 
 WorldMapInputs inputs(VpnStatus status) {
     return {.status = status,
-            .pulse = 0.3,
             .countryCode = QStringLiteral("de"),
             .serverLatitude = 50.1,
             .serverLongitude = 8.7,
@@ -90,6 +89,7 @@ protected:
         map->setFrame(kRadius, true);
         map->resize(900, 360);
         map->show();
+        map->setPulse(0.3);
         map->setInputs(inputs(VpnStatus::disconnected));
         ASSERT_TRUE(test::waitUntil([&] { return map->loaded() && !map->cameraMoving(); }, 10000));
         // Connecting frames the server with the user: the camera glides to a new centre and zoom.
@@ -118,10 +118,10 @@ TEST_F(WorldMapGlideTest, AGlideFrameIsTheFrameMadeFromNothing) {
                 ASSERT_EQ(frame.size(), expected.size());
                 EXPECT_TRUE(frame == expected) << difference(frame, expected) << ": ratio " << ratio
                                                << (dark ? " dark" : " light") << " t " << t;
-                // The corners are cut away; the middle is map.
+                // The corners are cut away to the dashboard behind; the middle is map.
                 const QPoint middle(frame.width() / 2, frame.height() / 2);
-                EXPECT_EQ(qAlpha(frame.pixel(0, 0)), 0);
-                EXPECT_EQ(qAlpha(frame.pixel(middle)), 255);
+                EXPECT_EQ(frame.pixel(0, 0), AppPalette::current().windowBackground.rgba());
+                EXPECT_NE(frame.pixel(middle), AppPalette::current().windowBackground.rgba());
             }
         }
     }

@@ -58,10 +58,23 @@ TEST_F(WorldMapPainterTest, ArcsBowUpwardByTheirShareOfTheLength) {
 TEST_F(WorldMapPainterTest, DashesMarchTwoPeriodsPerPulse) {
     using Pieces = std::vector<std::pair<double, double>>;
     EXPECT_EQ(WorldMapPainter::_dashes(30, 0), (Pieces{{0, 8}, {14, 22}, {28, 30}}));
-    EXPECT_EQ(WorldMapPainter::_dashes(30, 0.25), (Pieces{{0, 1}, {7, 15}, {21, 29}}));
-    EXPECT_EQ(WorldMapPainter::_dashes(30, 0.5), WorldMapPainter::_dashes(30, 0));
+    EXPECT_EQ(WorldMapPainter::_dashes(30, 7), (Pieces{{0, 1}, {7, 15}, {21, 29}}));
+    EXPECT_EQ(WorldMapPainter::_dashes(30, 14), WorldMapPainter::_dashes(30, 0));
     EXPECT_EQ(WorldMapPainter::_dashes(5, 0), (Pieces{{0, 5}}));
-    EXPECT_TRUE(WorldMapPainter::_dashes(0, 0.3).empty());
+    EXPECT_TRUE(WorldMapPainter::_dashes(0, 4).empty());
+
+    // The pulse marches them two periods a cycle, in thirds of a pixel.
+    const struct {
+        double pulse;
+        double offset;
+    } cases[] = {{0, 0},         {0.25, 7},           {0.5, 0},
+                 {0.1, 8.0 / 3}, {0.5 + 0.1 / 84, 0}, {0.5 + 1.0 / 84, 1.0 / 3},
+                 {0.9999, 0},    {std::nan(""), 0}};
+    for (const auto &c : cases) {
+        WorldMapPainter frame;
+        frame.pulse = c.pulse;
+        EXPECT_NEAR(frame.dashOffset(), c.offset, 1e-9) << c.pulse;
+    }
 }
 
 // However long the path, a frame's dashes are bounded.
@@ -108,7 +121,10 @@ TEST_F(WorldMapPainterTest, PositionsOffTheWorldAreHeldOnIt) {
                           .serverLongitude = 1e8,
                           .userKnown = true,
                           .userPoint = {-5e5, 0.5}};
-    EXPECT_LE(frame.pulseArea(size).width(), 600 * 1.0 + 2 * 32);
+    WorldMapPainter later = frame;
+    later.pulse = 0.5;
+    EXPECT_LE(later.stepRegion(frame, size).boundingRect().width(), 600 * 1.0 + 2 * 32);
+    EXPECT_LE(frame.solidArcSprite(size, 2).image.width(), 600 * 2);
 }
 
 TEST_F(WorldMapPainterTest, MarkersSitAtTheirPlaceOrTheirCountryCentre) {
@@ -256,111 +272,164 @@ TEST_F(WorldMapPainterTest, HealthColoursAreThePalettes) {
 
 namespace {
 
-// The overlay of one frame over a plain background.
-QImage overlayOf(const WorldMapPainter &frame, const QSize &size) {
+// The overlay of one frame over a plain background; with a region, drawn as a repaint of that
+// region draws it (clipped to it, and told of it).
+QImage overlayOf(const WorldMapPainter &frame, const QSize &size, const QRegion &within = QRegion()) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter painter(&image);
-    frame.paintOverlay(painter, QSizeF(size));
+    if (!within.isEmpty())
+        painter.setClipRegion(within);
+    frame.paintOverlay(painter, QSizeF(size), within);
     return image;
 }
 
-// The smallest rectangle around the pixels that differ; empty when none do.
-QRect changedPixels(const QImage &a, const QImage &b) {
-    QRect changed;
+// The pixels that differ, and how many of them lie outside the region.
+struct Changes {
+    int count = 0;
+    int outside = 0;
+    QPoint firstOutside;
+};
+Changes changedPixels(const QImage &a, const QImage &b, const QRegion &region = QRegion()) {
+    Changes changes;
     for (int y = 0; y < a.height(); ++y) {
         const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
         const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x)
-            if (lineA[x] != lineB[x])
-                changed |= QRect(x, y, 1, 1);
+            if (lineA[x] != lineB[x]) {
+                ++changes.count;
+                if (!region.contains(QPoint(x, y)) && changes.outside++ == 0)
+                    changes.firstOutside = QPoint(x, y);
+            }
     }
-    return changed;
+    return changes;
 }
 
 } // namespace
 
-TEST_F(WorldMapPainterTest, ThePulseChangesNothingOutsideItsArea) {
+WorldMapPainter pulsingFrame(const LandShapes &land, VpnStatus status, bool userKnown) {
+    return {.land = &land,
+            .loaded = true,
+            .status = status,
+            .countryCode = QStringLiteral("de"),
+            .serverLatitude = 50.1,
+            .serverLongitude = 8.7,
+            .userKnown = userKnown,
+            .userPoint = WorldMapGeometry::_mercatorOffset(35.7, 51.4),
+            .markers = {{QStringLiteral("de"), ServerHealth::healthy, 50.1, 8.7},
+                        {QStringLiteral("jp"), ServerHealth::busy, std::nullopt, std::nullopt},
+                        {QStringLiteral("ir"), ServerHealth::full, std::nullopt, std::nullopt},
+                        {QStringLiteral("tr"), ServerHealth::busy, std::nullopt, std::nullopt}}};
+}
+
+TEST_F(WorldMapPainterTest, APulseStepChangesNothingOutsideWhatItMoves) {
     const LandShapes land;
     const QSize size(900, 360);
     const struct {
         VpnStatus status;
         bool userKnown;
-        bool anyChange;
-    } cases[] = {{VpnStatus::disconnected, true, true}, {VpnStatus::connecting, true, true},
-                 {VpnStatus::connected, true, true},    {VpnStatus::connected, false, true},
-                 {VpnStatus::error, true, true},        {VpnStatus::disconnected, false, false}};
-    const std::pair<double, double> steps[] = {{0.0, 0.3}, {0.7, 0.95}, {0.98, 0.02}, {0.5, 0.51}};
+    } cases[] = {{VpnStatus::disconnected, true}, {VpnStatus::connecting, true},
+                 {VpnStatus::connected, true},    {VpnStatus::connected, false},
+                 {VpnStatus::error, true},        {VpnStatus::disconnected, false}};
+    const std::pair<double, double> steps[] = {{0.0, 0.3},  {0.7, 0.95},   {0.98, 0.02},
+                                               {0.5, 0.51}, {0.2, 0.2053}, {0.2, 0.2 + 16.0 / 3000}};
     for (const auto &c : cases) {
-        WorldMapPainter frame{
-            .land = &land,
-            .loaded = true,
-            .status = c.status,
-            .countryCode = QStringLiteral("de"),
-            .serverLatitude = 50.1,
-            .serverLongitude = 8.7,
-            .userKnown = c.userKnown,
-            .userPoint = WorldMapGeometry::_mercatorOffset(35.7, 51.4),
-            .markers = {{QStringLiteral("de"), ServerHealth::healthy, 50.1, 8.7},
-                        {QStringLiteral("jp"), ServerHealth::busy, std::nullopt, std::nullopt}}};
-        const QRect area = frame.pulseArea(QSizeF(size)).toAlignedRect();
+        const WorldMapPainter frame = pulsingFrame(land, c.status, c.userKnown);
+        int changes = 0;
         for (const auto &[from, to] : steps) {
+            SCOPED_TRACE(testing::Message() << int(c.status) << " " << c.userKnown << " " << from);
             WorldMapPainter before = frame;
             before.pulse = from;
             WorldMapPainter after = frame;
             after.pulse = to;
-            ASSERT_TRUE(after.onlyPulseMoved(before));
-            const QRect changed = changedPixels(overlayOf(before, size), overlayOf(after, size));
-            EXPECT_EQ(!changed.isEmpty(), c.anyChange) << int(c.status) << " " << from;
-            EXPECT_TRUE(changed.isEmpty() || area.contains(changed))
-                << int(c.status) << " " << from << ": changed " << changed.x() << "," << changed.y() << " "
-                << changed.width() << "x" << changed.height() << " outside " << area.x() << "," << area.y()
-                << " " << area.width() << "x" << area.height();
+            const QRegion moved = after.stepRegion(before, QSizeF(size));
+            const Changes changed = changedPixels(overlayOf(before, size), overlayOf(after, size), moved);
+            EXPECT_EQ(changed.count > 0, !moved.isEmpty()) << "a step repaints only what it changes";
+            EXPECT_EQ(changed.outside, 0)
+                << "first at " << changed.firstOutside.x() << "," << changed.firstOutside.y();
+            changes += changed.count > 0 ? 1 : 0;
+            // What moves is the dots' squares and the spark's or the dashes', not the whole map.
+            qint64 area = 0;
+            for (const QRect &rect : moved)
+                area += qint64(rect.width()) * rect.height();
+            EXPECT_LT(area, qint64(size.width()) * size.height() / 8);
         }
-        // The area is the dots' and the arc's, not the whole map.
-        EXPECT_LT(qint64(area.width()) * area.height(), qint64(size.width()) * size.height() / 4)
-            << int(c.status);
+        EXPECT_EQ(changes > 0, frame.pulses()) << int(c.status) << " " << c.userKnown;
     }
 }
 
-TEST_F(WorldMapPainterTest, OnlyAPulseStepThatShowsIsPaintedWhileOnlyTheDotsPulse) {
+// A repaint of part of the map draws there what the whole frame draws, though it leaves out the
+// markers, dots, dashes and arc that do not reach into it.
+TEST_F(WorldMapPainterTest, AnOverlayDrawnForARegionIsTheWholeOverlayThere) {
     const LandShapes land;
-    const WorldMapPainter base{.land = &land, .loaded = true, .pulse = 0.5, .userKnown = true};
-    const auto at = [&base](double pulse, VpnStatus status = VpnStatus::disconnected) {
-        WorldMapPainter frame = base;
+    const QSize size(900, 360);
+    for (const VpnStatus status : {VpnStatus::connected, VpnStatus::connecting, VpnStatus::disconnected}) {
+        WorldMapPainter frame = pulsingFrame(land, status, true);
+        frame.pulse = 0.37;
+        WorldMapPainter earlier = frame;
+        earlier.pulse = 0.2;
+        const QImage whole = overlayOf(frame, size);
+        // Where a marker sits: at the country centre of Japan, beyond the dots and the arc.
+        const QPoint japan =
+            frame.toCanvas(WorldMapGeometry::countryPointOrUs(QStringLiteral("jp")), QSizeF(size)).toPoint();
+        const QPointF user = frame.toCanvas(frame.userPoint, QSizeF(size));
+        const QPointF server = frame.toCanvas(frame.serverPoint(), QSizeF(size));
+        const QPoint middle = ((user + server) / 2).toPoint();
+        const QRegion regions[] = {
+            frame.stepRegion(earlier, QSizeF(size)),
+            QRegion(0, 0, 40, 40),
+            QRegion(QRect(200, 100, 300, 8)) | QRect(600, 200, 3, 90),
+            QRegion(japan.x() - 2, japan.y() - 2, 4, 4),
+            // Across the arc, where a few of its dashes cross.
+            QRegion(middle.x() - 30, 0, 7, size.height()) | QRect(middle.x() + 11, 0, 5, size.height()),
+        };
+        for (const QRegion &region : regions) {
+            QImage clipped = whole;
+            {
+                QPainter painter(&clipped);
+                painter.setClipRegion(region);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(0, 0, overlayOf(frame, size, region));
+            }
+            EXPECT_TRUE(clipped == whole)
+                << int(status) << " " << region.boundingRect().x() << "," << region.boundingRect().y();
+        }
+    }
+}
+
+// Each moving part steps on its own: the rings a sixtieth of a cycle at a time (a third of a
+// pixel), the dashes a third of a pixel at a time, the spark with every step of the pulse.
+TEST_F(WorldMapPainterTest, EachMovingPartStepsOnlyWhenItMovesAStep) {
+    const LandShapes land;
+    const QSizeF size(900, 360);
+    const auto at = [&land](double pulse, VpnStatus status, bool userKnown = true) {
+        WorldMapPainter frame = pulsingFrame(land, status, userKnown);
         frame.pulse = pulse;
-        frame.status = status;
         return frame;
     };
-    EXPECT_FALSE(at(0.5).onlyPulseMoved(base));
-    EXPECT_FALSE(at(0.6, VpnStatus::connected).onlyPulseMoved(base));
     const struct {
-        double pulse;
         VpnStatus status;
+        bool userKnown;
+        double from, to;
         bool shows;
     } cases[] = {
-        {0.5 + WorldMapPainter::kDotPulseStep / 2, VpnStatus::disconnected, false},
-        {0.5 + WorldMapPainter::kDotPulseStep, VpnStatus::disconnected, true},
-        {0.5 + 3.0 / 180, VpnStatus::disconnected, true}, // three ticks of the 3 s animation
-        {0.5 + 2.0 / 180, VpnStatus::disconnected, false},
-        {0.49, VpnStatus::disconnected, true}, // backwards: a new cycle, far from the last frame
+        {VpnStatus::disconnected, true, 0.5, 0.5 + 0.4 / 60, false},
+        {VpnStatus::disconnected, true, 0.5, 0.5 + 0.6 / 60, true},
+        {VpnStatus::disconnected, true, 0.5, 0.5 + 50.0 / 3000, true},
+        // Steps of 50 ms land on a new step each, early or late by a few milliseconds.
+        {VpnStatus::disconnected, true, 0.5 + 47.0 / 3000, 0.5 + 103.0 / 3000, true},
+        {VpnStatus::disconnected, true, 0.995, 0.998, false},
+        {VpnStatus::disconnected, true, 0.998, 0.003, false}, // the cycle's end is its start
+        {VpnStatus::disconnected, true, 0.995, 0.02, true},
+        {VpnStatus::connecting, true, 0.5, 0.5 + 0.1 / 84, false},
+        {VpnStatus::connecting, true, 0.5, 0.5 + 33.0 / 3000, true},
+        {VpnStatus::connected, true, 0.5, 0.5001, true},
+        {VpnStatus::connected, false, 0.5, 0.5001, false}, // without the user's place there is no arc
+        {VpnStatus::disconnected, false, 0.1, 0.6, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(at(c.pulse, c.status).pulseStepShows(base), c.shows) << c.pulse;
-
-    // Across the cycle's end the step counts forward.
-    WorldMapPainter late = base;
-    late.pulse = 0.995;
-    EXPECT_FALSE(at(0.998).pulseStepShows(late));
-    EXPECT_TRUE(at(0.02).pulseStepShows(late));
-
-    // While the arc is drawn every step shows; without the user's place there is no arc.
-    WorldMapPainter connected = at(0.5, VpnStatus::connected);
-    EXPECT_TRUE(at(0.5001, VpnStatus::connected).pulseStepShows(connected));
-    EXPECT_TRUE(at(0.5001, VpnStatus::connecting).pulseStepShows(at(0.5, VpnStatus::connecting)));
-    WorldMapPainter placeless = connected;
-    placeless.userKnown = false;
-    WorldMapPainter placelessNext = placeless;
-    placelessNext.pulse = 0.5001;
-    EXPECT_FALSE(placelessNext.pulseStepShows(placeless));
+        EXPECT_EQ(
+            !at(c.to, c.status, c.userKnown).stepRegion(at(c.from, c.status, c.userKnown), size).isEmpty(),
+            c.shows)
+            << int(c.status) << " " << c.userKnown << " " << c.from << " to " << c.to;
 }
