@@ -23,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr microseconds kConnectLimit = 3s;
-constexpr milliseconds kDirectIdleTimeout = 20s;
 constexpr microseconds kGap = 100ms;
 
 std::optional<microseconds> &budgetOverride() {
@@ -90,13 +89,14 @@ QStringList RealDelayTest::targetUrls() {
     return {targetUrl()};
 }
 
-QCoro::Task<std::optional<int>> RealDelayTest::measureWithFallback(std::optional<int> proxyPort) {
+QCoro::Task<std::optional<int>> RealDelayTest::measureWithFallback(std::optional<int> proxyPort,
+                                                                   std::shared_ptr<HttpSession> kept) {
     for (const QString &candidate : targetUrls()) {
         const QUrl url(candidate);
         if (!url.isValid() || url.host().isEmpty())
             continue;
         QCoro::Task<std::optional<int>> measurement =
-            proxyPort ? _measureThroughProxy(*proxyPort, url) : _measureDirect(url);
+            proxyPort ? _measureThroughProxy(*proxyPort, url) : _measureDirect(url, kept);
         const std::optional<int> result = co_await std::move(measurement);
         if (result)
             co_return result;
@@ -181,11 +181,13 @@ QCoro::Task<std::optional<int>> RealDelayTest::_measureThroughProxy(int proxyPor
     co_return _best(samples);
 }
 
-QCoro::Task<std::optional<int>> RealDelayTest::_measureDirect(QUrl url) {
+QCoro::Task<std::optional<int>> RealDelayTest::_measureDirect(QUrl url, std::shared_ptr<HttpSession> kept) {
     // The clock starts first: even making the client (which reads the trust settings) counts.
     const Budget total;
-    HttpSession client(kDirectIdleTimeout);
+    const std::shared_ptr<HttpSession> client =
+        kept ? kept : std::make_shared<HttpSession>(directIdleTimeout);
     QList<int> samples;
+    bool failed = false;
     for (int i = 0; i < 2; ++i) {
         const microseconds remaining = total.remaining();
         if (remaining <= microseconds(0))
@@ -198,16 +200,20 @@ QCoro::Task<std::optional<int>> RealDelayTest::_measureDirect(QUrl url) {
         request.totalTimeout = std::chrono::ceil<milliseconds>(remaining);
         try {
             QCoro::Task<HttpHead> exchange =
-                client.stream(std::move(request), [](const QByteArray &) { return true; });
+                client->stream(std::move(request), [](const QByteArray &) { return true; });
             co_await std::move(exchange);
         } catch (const std::exception &) {
+            failed = true;
             break;
         }
         samples.append(wholeMillisecondsSince(sampleStart));
         if (i == 0 && !co_await _waitGap(total))
             break;
     }
-    client.close();
+    // A kept client's connection stays for the next measurement, unless it failed: whatever broke
+    // it (a tunnel gone, a server that closed) the next one connects afresh.
+    if (!kept || failed)
+        client->close();
     co_return _best(samples);
 }
 

@@ -8,7 +8,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+
+class HttpSession;
 
 // The real delay of a path: how long a real HTTPS request to an endpoint that answers 204 takes to
 // be answered through it. Through a local proxy port of the latency engine the exchange is spoken
@@ -21,6 +24,8 @@ public:
     RealDelayTest() = delete;
 
     static constexpr const char *userAgent = "ZelmoVPN";
+    // How long a direct measurement's client keeps an unused connection.
+    static constexpr std::chrono::milliseconds directIdleTimeout{20'000};
     // Everything one measurement may take.
     static constexpr std::chrono::microseconds budget{9'000'000};
 
@@ -29,11 +34,20 @@ public:
     // The candidates tried in order until one gives a result (there is one, targetUrl()).
     static QStringList targetUrls();
 
-    // Milliseconds, or none: through 127.0.0.1:proxyPort when given, else directly.
-    static QCoro::Task<std::optional<int>> measureWithFallback(std::optional<int> proxyPort = std::nullopt);
+    // Milliseconds, or none: through 127.0.0.1:proxyPort when given, else directly. A caller that
+    // measures directly again and again (each second while a tunnel is up) may keep the client
+    // between measurements: see _measureDirect.
+    static QCoro::Task<std::optional<int>> measureWithFallback(std::optional<int> proxyPort = std::nullopt,
+                                                               std::shared_ptr<HttpSession> kept = nullptr);
 
     static QCoro::Task<std::optional<int>> _measureThroughProxy(int proxyPort, QUrl url);
-    static QCoro::Task<std::optional<int>> _measureDirect(QUrl url);
+    // With a client of its own, closed at the end: the first sample pays for connecting and the
+    // TLS handshake, and the smaller one, which is reported, is the second. With a kept client the
+    // connection stays open for the next measurement (unless this one failed), so both samples go
+    // over an open connection: the same figure, without a new thread, connection and handshake
+    // every second.
+    static QCoro::Task<std::optional<int>> _measureDirect(QUrl url,
+                                                          std::shared_ptr<HttpSession> kept = nullptr);
 
     // The span of one measurement, started when it begins.
     class Budget {

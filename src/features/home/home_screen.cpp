@@ -428,6 +428,8 @@ void HomeScreen::_onVpnChanged() {
         if (server)
             detached::start(_pingCtrl->refreshLiveTunnelPing(server->id));
     }
+    if (current != VpnStatus::connected)
+        _pingCtrl->closeLiveTunnelConnection();
     if (previous && isUp(*previous) && !isUp(current) && !_servers.isEmpty())
         detached::start(_pingCtrl->refreshNow());
     _rebuild();

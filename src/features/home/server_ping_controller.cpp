@@ -3,6 +3,7 @@
 #include "core/api/user_api.h"
 #include "core/common/await_future.h"
 #include "core/common/detached_task.h"
+#include "core/common/http_session.h"
 #include "core/common/lifetime_guard.h"
 #include "core/storage/preferences.h"
 #include "core/vpn/ping_service.h"
@@ -296,12 +297,20 @@ QCoro::Task<> ServerPingController::refreshLiveTunnelPing(qint64 id) {
         co_return;
     const LifetimeGuard self(this);
     _liveMeasuring = true;
-    const std::optional<int> ms = co_await RealDelayTest::measureWithFallback();
+    if (!_liveClient)
+        _liveClient = std::make_shared<HttpSession>(RealDelayTest::directIdleTimeout);
+    const std::shared_ptr<HttpSession> client = _liveClient;
+    const std::optional<int> ms = co_await RealDelayTest::measureWithFallback(std::nullopt, client);
     if (!self)
         co_return;
     _liveMeasuring = false;
     _pings[id] = ms;
     _notify();
+}
+
+void ServerPingController::closeLiveTunnelConnection() {
+    // A measurement under way holds the client until it ends, and closes it then.
+    _liveClient.reset();
 }
 
 void ServerPingController::cancelCheck() {
@@ -433,6 +442,7 @@ void ServerPingController::dispose() {
     if (_disposed)
         return;
     _disposed = true;
+    _liveClient.reset();
     delete _timer;
     _timer = nullptr;
     _ping->dispose();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class HttpSession;
 class PingService;
 class QTimer;
 
@@ -65,8 +66,11 @@ public:
     // Without an id a sweep; with one a single measurement of that server through the tunnel.
     QCoro::Task<> checkNow(std::optional<qint64> id = std::nullopt);
     QCoro::Task<> refreshNow();
-    // One measurement through the tunnel, beside whatever runs; skipped while one still runs.
+    // One measurement through the tunnel, beside whatever runs; skipped while one still runs. The
+    // measurements keep one open connection from each to the next.
     QCoro::Task<> refreshLiveTunnelPing(qint64 id);
+    // Closes that connection: the tunnel it went through is down.
+    void closeLiveTunnelConnection();
     void cancelCheck();
     // Fetches the subscription's endpoints anew; true when some were received.
     QCoro::Task<bool> updateServices();
@@ -126,6 +130,8 @@ private:
     // The running sweep or single measurement; its future is what the others wait for.
     std::shared_ptr<QPromise<void>> _running;
     bool _liveMeasuring = false;
+    // The live measurements' client, kept between them; made on the first.
+    std::shared_ptr<HttpSession> _liveClient;
     bool _disposed = false;
     // Shared with the steps still running, which may resume after the controller is gone.
     std::shared_ptr<PingService> _ping;

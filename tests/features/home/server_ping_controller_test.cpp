@@ -220,6 +220,33 @@ TEST_F(PingControllerTest, TheLiveTunnelPingIsSkippedWhileOneRuns) {
     controller.dispose();
 }
 
+// The live pings keep one connection from each to the next while the tunnel is up; once it is
+// down, the next one connects afresh.
+TEST_F(PingControllerTest, TheLivePingsShareAConnectionUntilTheTunnelCloses) {
+    ServerPingController controller;
+    test::waitFor(controller._restoreActivityTimes());
+    const int before = service.connectionCount();
+    for (int i = 0; i < 3; ++i)
+        test::waitFor(controller.refreshLiveTunnelPing(7));
+    EXPECT_TRUE(controller.pings().at(7).has_value());
+    EXPECT_EQ(service.connectionCount(), before + 1);
+
+    controller.closeLiveTunnelConnection();
+    test::waitFor(controller.refreshLiveTunnelPing(7));
+    EXPECT_TRUE(controller.pings().at(7).has_value());
+    EXPECT_EQ(service.connectionCount(), before + 2);
+
+    // Closed while one runs: that one ends with its measurement, and the next connects afresh.
+    service.injectFault(QStringLiteral("/generate_204"), Fault::delay(200), 1);
+    auto running = controller.refreshLiveTunnelPing(7);
+    controller.closeLiveTunnelConnection();
+    test::waitFor(std::move(running));
+    EXPECT_TRUE(controller.pings().at(7).has_value());
+    test::waitFor(controller.refreshLiveTunnelPing(7));
+    EXPECT_EQ(service.connectionCount(), before + 3);
+    controller.dispose();
+}
+
 TEST_F(PingControllerTest, StoredTimesFillOnlyUnsetFields) {
     const DateTime check = DateTime::parse(QStringLiteral("2026-03-07T09:05:41.123Z")).value();
     const DateTime update = DateTime::parse(QStringLiteral("2026-03-06T08:00:00Z")).value();

@@ -1,6 +1,7 @@
 #include "core/vpn/real_delay_test.h"
 
 #include "connect_proxy.h"
+#include "core/common/http_session.h"
 #include "latency_fixture.h"
 #include "support/scheduler_delay.h"
 #include "support/wait_for.h"
@@ -367,4 +368,24 @@ TEST_F(LatencyTest, DirectlyAFailedSecondRequestKeepsTheFirstSample) {
 TEST_F(LatencyTest, DirectlyNothingListeningGivesNone) {
     qputenv("ZELMO_HTTP_204_URL", QStringLiteral("https://127.0.0.1:%1").arg(closedPort()).toUtf8());
     EXPECT_EQ(measure(std::nullopt), std::nullopt);
+}
+
+// A caller measuring every second keeps the client: the next measurement goes over the same
+// connection, until one fails, after which the next connects afresh.
+TEST_F(LatencyTest, DirectlyAKeptClientCarriesItsConnectionToTheNextMeasurement) {
+    const auto kept = std::make_shared<HttpSession>(RealDelayTest::directIdleTimeout);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(test::waitFor(RealDelayTest::measureWithFallback(std::nullopt, kept)).has_value()) << i;
+    EXPECT_EQ(generate204Count(), 6);
+    EXPECT_EQ(service.connectionCount(), 1);
+
+    service.injectFault(QStringLiteral("/generate_204"), Fault::drop());
+    EXPECT_EQ(test::waitFor(RealDelayTest::measureWithFallback(std::nullopt, kept)), std::nullopt);
+    EXPECT_TRUE(test::waitFor(RealDelayTest::measureWithFallback(std::nullopt, kept)).has_value());
+    EXPECT_EQ(service.connectionCount(), 2) << "after the failure, one new connection";
+
+    // Without a kept client, each measurement connects on its own.
+    EXPECT_TRUE(measure(std::nullopt).has_value());
+    EXPECT_TRUE(measure(std::nullopt).has_value());
+    EXPECT_EQ(service.connectionCount(), 4);
 }
