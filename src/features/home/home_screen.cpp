@@ -576,7 +576,9 @@ QCoro::Task<> HomeScreen::_toggleConnect() {
     // The administrator check starts PowerShell, which takes its time on Windows. The account
     // reload and the subscription fetch do not depend on it and change nothing by themselves, so
     // they run meanwhile. What they bring is used only once the check has passed, in the order it
-    // always was; a missing right or a missing server leaves them unheeded.
+    // always was; a missing right or a missing server leaves the subscription unheeded. The
+    // account reload is a reload like any other, whichever way the connect ends: a session it
+    // finds expired (the client has deleted the tokens by then) signs the user out.
     auto checking = _vpn->checkAdmin();
     auto fetchingUser = UserApi::fetchMe();
     auto fetchingEndpoints = VpnNotifier::fetchEndpoints();
@@ -584,6 +586,7 @@ QCoro::Task<> HomeScreen::_toggleConnect() {
     if (!self)
         co_return;
     if (!admin) {
+        detached::start(_takeUser(std::move(fetchingUser)));
         auto asking = _showAdminDialog();
         const bool restart = co_await std::move(asking);
         if (restart && self) {
@@ -593,6 +596,7 @@ QCoro::Task<> HomeScreen::_toggleConnect() {
         co_return;
     }
     if (!_selected) {
+        detached::start(_takeUser(std::move(fetchingUser)));
         co_await _showError(AppLocalizations::of(this).pick(home_texts::kSelectServerFirst));
         co_return;
     }

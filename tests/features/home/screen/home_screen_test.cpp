@@ -285,8 +285,6 @@ protected:
 TEST_F(HomeConnectSteps, WithoutAdministratorRightsWhatWasFetchedMeanwhileIsLeftUnheeded) {
     startApp(false, kSlowAdminCheckMs);
     watch();
-    // Taken, this answer would sign the user out.
-    expiredLogin();
     tapConnect();
     AlertCard *card = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (card = dialog()) != nullptr; }, 10000));
@@ -302,24 +300,44 @@ TEST_F(HomeConnectSteps, WithoutAdministratorRightsWhatWasFetchedMeanwhileIsLeft
     expectNoTunnel();
 }
 
-TEST_F(HomeConnectSteps, AnExpiredLoginFoundBesideTheAdministratorCheckSignsOutWithoutConnecting) {
-    startApp(true, kSlowAdminCheckMs);
-    watch();
-    int logouts = 0;
-    local.addRoute("POST", QStringLiteral("/api/auth/logout"), [&logouts](const LocalRequest &) {
-        ++logouts;
-        return LocalResponse::json(200, Json::object());
-    });
-    expiredLogin();
-    tapConnect();
-    // Checked as the requests arrive: the page goes with the sign-out.
-    ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000));
-    test::runFor(500);
-    EXPECT_EQ(logouts, 1);
-    EXPECT_NE(root->navigator()->findChild<QWidget *>(QStringLiteral("login-screen")), nullptr);
-    EXPECT_FALSE(statuses.contains(VpnStatus::connecting));
-    expectFetchedBesideTheCheck();
-    expectNoTunnel();
+// The account reload that runs beside the administrator check signs an expired session out, once,
+// and nothing connects: when the check passes, and as any reload does when the connect ends early
+// (no administrator rights, no server chosen).
+class HomeSignOutBesideTheCheck : public HomeConnectSteps {
+protected:
+    void expectSignedOutByTheConnect(bool admin) {
+        startApp(admin, kSlowAdminCheckMs);
+        watch();
+        int logouts = 0;
+        local.addRoute("POST", QStringLiteral("/api/auth/logout"), [&logouts](const LocalRequest &) {
+            ++logouts;
+            return LocalResponse::json(200, Json::object());
+        });
+        expiredLogin();
+        tapConnect();
+        // Checked as the requests arrive: the page goes with the sign-out.
+        ASSERT_TRUE(test::waitUntil([&] { return home.isNull(); }, 10000)) << "signed out";
+        test::runFor(500);
+        EXPECT_EQ(logouts, 1);
+        EXPECT_NE(root->navigator()->findChild<QWidget *>(QStringLiteral("login-screen")), nullptr);
+        EXPECT_FALSE(test::waitFor(TokenStorage::getAccessToken()).has_value());
+        EXPECT_FALSE(statuses.contains(VpnStatus::connecting));
+        expectFetchedBesideTheCheck();
+        expectNoTunnel();
+    }
+};
+
+TEST_F(HomeSignOutBesideTheCheck, WithoutAdministratorRightsAnExpiredLoginFoundMeanwhileSignsOut) {
+    expectSignedOutByTheConnect(false);
+}
+
+TEST_F(HomeSignOutBesideTheCheck, WithoutAServerChosenAnExpiredLoginFoundMeanwhileSignsOut) {
+    local.backend().servers() = Json::array();
+    expectSignedOutByTheConnect(true);
+}
+
+TEST_F(HomeSignOutBesideTheCheck, AnExpiredLoginFoundBesideTheAdministratorCheckSignsOutWithoutConnecting) {
+    expectSignedOutByTheConnect(true);
 }
 
 // A connect that goes on while the user signs out begins no preparation of the engines.
