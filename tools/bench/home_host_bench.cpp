@@ -6,9 +6,13 @@
 // outside through /proc:
 // - ConnectedMemory: the program's resident memory, connected on the home page for 10 s
 //   (goal: at most 80 MB);
-// - IdleCpu: the CPU the program uses over 30 s, signed in, disconnected, on the dashboard, once
-//   the start's loads and latency sweep have ended, with the 3-second pulse running (goal: at
-//   most 5 % of one core). The engines it started and the X server are reported beside it.
+// - IdleCpu: the CPU the program uses over 15 s in each state a person leaves it in, once the
+//   start's loads and latency sweep have ended: signed in and disconnected on the dashboard, its
+//   user's dot pulsing (goal: at most 1 % of one core); connecting, the dashes marching along the
+//   arc (the stand-in sing-box opens its port 25 s late; goal: at most 1.5 %); connected on the
+//   dashboard, the spark running (goal: at most 1.5 %); and connected with the window closed to
+//   the notification area through the app's own close button (goal: at most 0.5 %). The engines
+//   it started and the X server are reported beside each.
 // The program's clean-up ends every engine of this user whose command line names "zelmovpn", and
 // a connect holds the tunnel's fixed ports: run alone.
 #include "bridge/local_messenger.h"
@@ -42,6 +46,10 @@ constexpr int kLimitMs = 60000;
 constexpr double kMemoryGoalMb = 80;
 constexpr double kCpuGoalPercent = 5;
 constexpr int kIdleWindowMs = 30000;
+constexpr int kStateWindowMs = 15000;
+// How late the stand-in sing-box opens its proxy port, so that the connect stays in "connecting"
+// for the measurement: well within the readiness poll's minute.
+constexpr int kSlowTunnelMs = 25000;
 constexpr int kScaleServers = 10000;
 constexpr int kScaleEndpoints = 50;
 constexpr int kScaleNotifications = 5000;
@@ -105,8 +113,9 @@ double childrenResidentKb(qint64 pid) {
 // The program on the virtual display with everything it talks to, signed in.
 class HostRig {
 public:
-    // At scale: the account of a large provider (Home/Scale*).
-    explicit HostRig(bool atScale = false) {
+    // At scale: the account of a large provider (Home/Scale*). The environment's additions reach the
+    // program and the engines it starts.
+    explicit HostRig(bool atScale = false, const QList<std::pair<QString, QString>> &additions = {}) {
         if (atScale)
             _world.installScaleFixtures(kScaleServers, kScaleEndpoints, kScaleNotifications);
         _ready = _world.enginesInstalled;
@@ -120,6 +129,8 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), _display.name());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        for (const auto &[name, value] : additions)
+            environment.insert(name, value);
         _host = std::make_unique<HostProcess>(QStringLiteral(ZELMO_BIN_DIR "/ZelmoVPN"), environment);
         _ready =
             _host->started() && _host->waitUntilVisible(true, kLimitMs) &&
@@ -171,6 +182,8 @@ public:
     // A click on one of the sidebar's destinations (from the top: 0 the dashboard, 1 the
     // locations, 5 the notifications), where the sidebar lays them out.
     bool clickSidebarRow(int row) const { return clickAt("home", 100, 86 + 42 * row + 20); }
+
+    bool waitUntilHidden() const { return _host->waitUntilVisible(false, kLimitMs); }
 
     // Until the card's button says what the status is.
     bool waitForStatus(const QString &label, int timeoutMs = kLimitMs) const {
@@ -242,34 +255,111 @@ void BM_HomeConnectedMemory(benchmark::State &state) {
 }
 BENCHMARK(BM_HomeConnectedMemory)->Name("Home/ConnectedMemory")->Unit(benchmark::kSecond)->Iterations(1);
 
-void BM_HomeIdleCpu(benchmark::State &state) {
-    for (auto _ : state) {
-        HostRig rig;
-        if (!rig.ready()) {
-            state.SkipWithError("the program did not reach its home page");
-            return;
-        }
-        const bool quiet = rig.waitForQuiet();
+// The CPU of the program, its engines and the X server over one window of time, in % of one core.
+struct CpuShare {
+    double program = 0;
+    double engines = 0;
+    double display = 0;
+
+    static CpuShare over(const HostRig &rig, int windowMs) {
         const double program = cpuSeconds(rig.pid());
         const double engines = childrenCpuSeconds(rig.pid());
         const double display = cpuSeconds(rig.displayPid());
         QElapsedTimer wall;
         wall.start();
-        test::runFor(kIdleWindowMs);
+        test::runFor(windowMs);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        const double programPercent = (cpuSeconds(rig.pid()) - program) / seconds * 100;
-        const double enginesPercent = (childrenCpuSeconds(rig.pid()) - engines) / seconds * 100;
-        const double displayPercent = (cpuSeconds(rig.displayPid()) - display) / seconds * 100;
-        state.counters["program_pct"] = programPercent;
-        state.counters["engines_pct"] = enginesPercent;
-        state.counters["x_server_pct"] = displayPercent;
-        state.counters["goal_met"] = programPercent <= kCpuGoalPercent ? 1 : 0;
+        return {(cpuSeconds(rig.pid()) - program) / seconds * 100,
+                (childrenCpuSeconds(rig.pid()) - engines) / seconds * 100,
+                (cpuSeconds(rig.displayPid()) - display) / seconds * 100};
+    }
+};
+
+void BM_HomeIdleCpu(benchmark::State &state) {
+    for (auto _ : state) {
+        HostRig rig(false, {{QStringLiteral("ZELMO_STANDIN_SINGBOX_LISTEN_DELAY_MS"),
+                             QString::number(kSlowTunnelMs)}});
+        if (!rig.ready()) {
+            state.SkipWithError("the program did not reach its home page");
+            return;
+        }
+        const bool quiet = rig.waitForQuiet();
+        struct Figure {
+            const char *name;
+            const char *state;
+            double goal;
+            CpuShare share;
+        };
+        std::vector<Figure> figures;
+        figures.push_back({"disconnected", "signed in, disconnected, on the dashboard", 1,
+                           CpuShare::over(rig, kStateWindowMs)});
+
+        const QString protectedLabel = QStringLiteral("Protected");
+        const QString notSecure = QStringLiteral("Not secure");
+        const auto description = [&rig] {
+            return rig.widget("connect-button").value("description").toString();
+        };
+        if (!rig.click("connect-button") ||
+            !test::waitUntil([&] { return description() != notSecure; }, kLimitMs)) {
+            state.SkipWithError("the program did not begin to connect");
+            return;
+        }
+        // The engines' start and the first probes settle; the dashes march.
+        test::runFor(2000);
+        figures.push_back(
+            {"connecting", "connecting, on the dashboard", 1.5, CpuShare::over(rig, kStateWindowMs - 5000)});
+        if (description() == protectedLabel || description() == notSecure) {
+            state.SkipWithError("the connect did not stay in connecting for its measurement");
+            return;
+        }
+        if (!rig.waitForStatus(protectedLabel)) {
+            state.SkipWithError("the program did not connect");
+            return;
+        }
+        // The tunnel-side lookups, the first traffic samples and live pings settle.
+        test::runFor(5000);
+        figures.push_back(
+            {"connected", "connected, on the dashboard", 1.5, CpuShare::over(rig, kStateWindowMs)});
+
+        if (!rig.click("window-close") || !rig.waitUntilHidden()) {
+            state.SkipWithError("the window did not close to the notification area");
+            return;
+        }
+        test::runFor(2000);
+        figures.push_back({"hidden", "connected, the window closed to the notification area", 0.5,
+                           CpuShare::over(rig, kStateWindowMs)});
+
+        bool allMet = true;
+        std::printf("\n  CPU of ZelmoVPN idle, over %d s a state (the start's loads and sweep ended%s):\n",
+                    kStateWindowMs / 1000, quiet ? "" : "; the local service never went quiet");
+        for (const Figure &figure : figures) {
+            const bool met = figure.share.program <= figure.goal;
+            allMet = allMet && met;
+            std::printf("  %-55s %5.2f %% of one core (goal <= %.1f %%: %s); its engines %.2f %%, the X "
+                        "server %.2f %%\n",
+                        figure.state, figure.share.program, figure.goal, met ? "met" : "MISSED",
+                        figure.share.engines, figure.share.display);
+            state.counters[std::string(figure.name) + "_pct"] = figure.share.program;
+        }
+        // What a bare window costs to animate a small square on this display at the pulse's
+        // rates: the dots step 20 times a second, the spark 60.
+        const auto floorAt = [&rig](int fps) {
+            return rig.display()
+                .run(QStringLiteral(ZELMO_BIN_DIR "/zelmo_paint_floor"),
+                     {QStringLiteral("-platform"), QStringLiteral("xcb"), QString::number(fps),
+                      QStringLiteral("8")})
+                .trimmed()
+                .toDouble();
+        };
+        const double floor20 = floorAt(20);
+        const double floor60 = floorAt(60);
         std::printf(
-            "\n  CPU of ZelmoVPN idle on the home page over %.0f s: %.2f %% of one core (goal <= %.0f %%: "
-            "%s); its engines %.2f %%, the X server %.2f %%%s\n\n",
-            seconds, programPercent, kCpuGoalPercent, programPercent <= kCpuGoalPercent ? "met" : "MISSED",
-            enginesPercent, displayPercent,
-            quiet ? "" : " (the local service never went quiet before the window)");
+            "  beneath them, a bare Qt window repainting one 64-pixel square on this display: %.2f %% at 20 "
+            "frames a second, %.2f %% at 60\n\n",
+            floor20, floor60);
+        state.counters["floor20_pct"] = floor20;
+        state.counters["floor60_pct"] = floor60;
+        state.counters["goal_met"] = allMet ? 1 : 0;
     }
 }
 BENCHMARK(BM_HomeIdleCpu)->Name("Home/IdleCpu")->Unit(benchmark::kSecond)->Iterations(1);
