@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QStringList>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 
 #include <iterator>
+#else
+#include <unistd.h>
 #endif
 
 namespace EngineProcess {
@@ -53,6 +56,66 @@ bool isEngine(qint64 processId) {
         return false;
     static const QStringList kEngines = {QStringLiteral("xray.exe"), QStringLiteral("sing-box.exe")};
     return kEngines.contains(*name, Qt::CaseInsensitive);
+}
+
+std::optional<QDateTime> startTime(qint64 processId) {
+    if (processId <= 0)
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(processId));
+    if (process == nullptr)
+        return std::nullopt;
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    const BOOL known = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!known)
+        return std::nullopt;
+    // 100-ns steps since 1601-01-01 (UTC).
+    const qint64 steps = (qint64(created.dwHighDateTime) << 32) | qint64(created.dwLowDateTime);
+    constexpr qint64 kStepsTo1970 = 116444736000000000LL;
+    return QDateTime::fromMSecsSinceEpoch((steps - kStepsTo1970) / 10000, Qt::UTC);
+#else
+    // The start in clock ticks after boot is field 22 of the stat line, the 20th after the command
+    // name (which may itself hold spaces and parentheses). The boot time is known to the second,
+    // so this may come out up to a second early.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(nameEnd + 1).simplified().split(' ');
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    bool ticksKnown = false;
+    const qint64 ticks = fields.value(19).toLongLong(&ticksKnown);
+    if (!ticksKnown || ticksPerSecond <= 0)
+        return std::nullopt;
+
+    QFile systemStat(QStringLiteral("/proc/stat"));
+    if (!systemStat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &entry : systemStat.readAll().split('\n')) {
+        if (!entry.startsWith("btime "))
+            continue;
+        bool bootKnown = false;
+        const qint64 bootSeconds = entry.mid(6).trimmed().toLongLong(&bootKnown);
+        if (!bootKnown)
+            return std::nullopt;
+        return QDateTime::fromMSecsSinceEpoch(bootSeconds * 1000 + ticks * 1000 / ticksPerSecond, Qt::UTC);
+    }
+    return std::nullopt;
+#endif
+}
+
+bool isEngineStartedBy(qint64 processId, const QDateTime &written) {
+    if (!written.isValid() || !isEngine(processId))
+        return false;
+    const std::optional<QDateTime> started = startTime(processId);
+    return started && *started <= written;
 }
 
 } // namespace EngineProcess

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,5 +17,13 @@ std::optional<QString> imageName(qint64 processId);
 
 // True when the process runs "xray.exe" or "sing-box.exe" (names compare without case).
 bool isEngine(qint64 processId);
+
+// When the process started; none when there is no such process or it cannot be looked at.
+std::optional<QDateTime> startTime(qint64 processId);
+
+// True when the process is an engine that had started by `written`, the moment its process-id file
+// was last written. Process ids are reused: one that started later only carries the number of the
+// engine the file named, which has ended.
+bool isEngineStartedBy(qint64 processId, const QDateTime &written);
 
 } // namespace EngineProcess

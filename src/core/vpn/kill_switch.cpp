@@ -8,11 +8,13 @@
 #include "core/common/app_error.h"
 #include "core/common/async_mutex.h"
 #include "core/common/background.h"
+#include "core/common/timed_waiter.h"
 #include "core/logging/app_log.h"
 #include "core/storage/app_paths.h"
 #include "core/system/powershell.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,10 @@
 namespace {
 
 const QString kMarkerFileName = QStringLiteral("killswitch.active");
+
+// How long and how often a marker that exists but cannot be opened is tried again.
+constexpr std::chrono::milliseconds kMarkerReadPatience{1000};
+constexpr std::chrono::milliseconds kMarkerReadStep{50};
 
 const QString kAppRule = QStringLiteral("Zelmo VPN Kill Switch - App");
 const QString kXrayRule = QStringLiteral("Zelmo VPN Kill Switch - Xray");
@@ -166,13 +172,37 @@ void writeMarkerFile(const QString &path, const QByteArray &content) {
     atomicFile::write(path, content);
 }
 
-// A marker that cannot be read gives empty text, which restores the default snapshot: not being
-// able to read the saved policy must not keep the block in force.
-QString readMarkerText(const QString &path) {
+// What one look at the marker found. A marker that is gone gives empty text, which restores the
+// default snapshot: the block may still be in force, and nothing else would lift it.
+struct MarkerRead {
+    bool unreadable = false;
+    QString text;
+    QString error; // why it could not be read
+};
+
+MarkerRead readMarkerOnce(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray content = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return {false, QString::fromUtf8(content), {}};
+    }
+    if (!QFileInfo::exists(path))
         return {};
-    return QString::fromUtf8(file.readAll());
+    return {true, {}, file.errorString()};
+}
+
+// A scanner or a backup tool may hold the marker for a moment (a sharing violation on Windows):
+// the saved policy is worth a short wait. Waiting for good is not, as the block would stay.
+QCoro::Task<MarkerRead> readMarker(QString path) {
+    const QDeadlineTimer patience(kMarkerReadPatience);
+    MarkerRead read = readMarkerOnce(path);
+    while (read.unreadable && !patience.hasExpired()) {
+        auto pause = TimedWaiter::sleep(kMarkerReadStep);
+        co_await std::move(pause);
+        read = readMarkerOnce(path);
+    }
+    co_return read;
 }
 
 // A marker that cannot be deleted is emptied instead, which counts as no marker; one left whole
@@ -295,7 +325,16 @@ QCoro::Task<bool> KillSwitch::recoverKillSwitchIfNeeded() {
 QCoro::Task<bool> KillSwitch::_restoreFirewall(QString markerPath) {
     std::optional<QString> failure;
     try {
-        const FirewallSnapshot snapshot = FirewallSnapshot::fromMarker(readMarkerText(markerPath));
+        auto reading = readMarker(markerPath);
+        const MarkerRead marker = co_await std::move(reading);
+        // Keeping the marker until it can be read could keep the machine blocked for good.
+        if (marker.unreadable) {
+            auto warned = AppLog::warn(
+                QStringLiteral("Could not read the saved firewall policy; restoring the defaults: ") +
+                marker.error);
+            co_await std::move(warned);
+        }
+        const FirewallSnapshot snapshot = FirewallSnapshot::fromMarker(marker.text);
         auto running = runScript(restoreScript(snapshot));
         const ProcessResult result = co_await std::move(running);
         if (failed(result)) {

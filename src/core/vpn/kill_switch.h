@@ -31,8 +31,9 @@ public:
     static QCoro::Task<bool> recoverKillSwitchIfNeeded();
 
     // The steps. They take no turn in the queue: only the three operations above call them.
-    // Applies the profile states saved in the marker (the default snapshot when the marker cannot
-    // be read or understood), removes the rules, then deletes the marker.
+    // Applies the profile states saved in the marker, removes the rules, then deletes the marker.
+    // A marker that cannot be understood gives the default snapshot; so does one that still
+    // cannot be opened after about a second of retries (logged as a warning).
     static QCoro::Task<bool> _restoreFirewall(QString markerPath);
     // Fails with AppError when the profiles cannot be read or are incomplete.
     static QCoro::Task<FirewallSnapshot> _captureFirewallSnapshot();

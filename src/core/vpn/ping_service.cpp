@@ -14,6 +14,7 @@
 #include "core/vpn/real_delay_test.h"
 #include "core/vpn/xray_binary_manager.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,33 @@ constexpr auto kSettleTime = 800ms;
 constexpr int kExitWaitMs = 3000;
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
+
+// A "ping.pid" as read: its text and when it was last written.
+struct PidFile {
+    QByteArray text;
+    QDateTime written;
+    bool operator==(const PidFile &) const = default;
+};
+
+// What "ping.pid" holds; none when there is no such file.
+std::optional<PidFile> readPidFile(const QString &path) {
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    const QDateTime written = QFileInfo(path).lastModified();
+    if (!file.open(QIODevice::ReadOnly))
+        return PidFile{QByteArray(), written};
+    return PidFile{file.readAll(), written};
+}
+
+// Deletes "ping.pid" only while it still names this engine: another run may have written its own
+// id since, and its engine must stay findable.
+void clearPidFileOf(qint64 processId) {
+    const QString path = PingService::_pidFilePath();
+    const std::optional<PidFile> named = readPidFile(path);
+    if (named && named->text.trimmed() == QByteArray::number(processId))
+        QFile::remove(path);
+}
 
 } // namespace
 
@@ -176,15 +204,19 @@ QCoro::Task<bool> PingService::_start(PingEndpoints endpoints) {
         throw AppError(QStringLiteral("Cannot start the latency engine: ") + process->errorString());
 
     QProcess *const running = process.get();
+    // Kept here: a process that has ended no longer tells its id.
+    const qint64 processId = running->processId();
     _process = std::move(process);
-    _savePid(running->processId());
+    _savePid(processId);
     // The engine ending by itself takes the process and the signature; the ports stay until stop.
-    _exitWatch = QObject::connect(running, &QProcess::finished, running, [this, running] {
+    // Its id file goes too, or a later clean-up would end whatever process gets the number next.
+    _exitWatch = QObject::connect(running, &QProcess::finished, running, [this, running, processId] {
         if (_process.get() != running)
             return;
         QObject::disconnect(_exitWatch);
         _process.release()->deleteLater();
         _signature.reset();
+        clearPidFileOf(processId);
     });
 
     if (!co_await _waitUntilReady())
@@ -219,22 +251,13 @@ QCoro::Task<> PingService::stop() {
 
 namespace {
 
-// What "ping.pid" holds; none when there is no such file.
-std::optional<QByteArray> readPidFile(const QString &path) {
-    QFile file(path);
-    if (!file.exists())
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-// The engine the file's text names, if it names one: the file is outside input, so only an
-// engine is ended by its number.
-std::optional<qint64> engineNamedBy(const QByteArray &text) {
+// The engine the file names, if it names one that may be ended: the file is outside input, so
+// only an engine is ended by its number, and only one that was running when the file was written
+// (a stale file's number may have gone to a later engine, the tunnel's own Xray among them).
+std::optional<qint64> engineNamedBy(const PidFile &file) {
     bool isNumber = false;
-    const qint64 processId = QString::fromUtf8(text).trimmed().toLongLong(&isNumber);
-    if (!isNumber || !EngineProcess::isEngine(processId))
+    const qint64 processId = QString::fromUtf8(file.text).trimmed().toLongLong(&isNumber);
+    if (!isNumber || !EngineProcess::isEngineStartedBy(processId, file.written))
         return std::nullopt;
     return processId;
 }
@@ -247,7 +270,7 @@ QString stopScript(qint64 processId) {
 
 QCoro::Task<> PingService::killOrphaned() {
     const QString path = _pidFilePath();
-    const std::optional<QByteArray> named = readPidFile(path);
+    const std::optional<PidFile> named = readPidFile(path);
     if (named) {
         const std::optional<qint64> processId = engineNamedBy(*named);
         // The current instance's own engine ends through its handle, as forcibly as Stop-Process
@@ -276,7 +299,7 @@ QCoro::Task<> PingService::killOrphaned() {
 
 void PingService::killOrphanedSync() {
     const QString path = _pidFilePath();
-    if (const std::optional<QByteArray> named = readPidFile(path)) {
+    if (const std::optional<PidFile> named = readPidFile(path)) {
         if (const std::optional<qint64> processId = engineNamedBy(*named)) {
             try {
                 ProcessRunner::runSync(PowerShell::program(), PowerShell::arguments(stopScript(*processId)));

@@ -45,7 +45,8 @@ public:
     QCoro::Task<std::optional<int>> measureBest(QString key);
     // Never fails.
     QCoro::Task<> stop();
-    // Ends the process that "ping.pid" names (when it is an engine), deletes the file and marks
+    // Ends the process that "ping.pid" names (when it is an engine that had started by the time
+    // the file was last written, not a later one with the same number), deletes the file and marks
     // the current instance's engine as stopped. Never fails. PowerShell runs without holding up
     // the event loop, so this can go on beside other work; a file that names another process by
     // the time it is done stays.

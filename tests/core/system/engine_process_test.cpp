@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,4 +59,25 @@ TEST(EngineProcess, NoSuchProcessIsNoEngine) {
         EXPECT_FALSE(EngineProcess::isEngine(processId)) << processId;
     }
     EXPECT_FALSE(EngineProcess::isEngine(QCoreApplication::applicationPid()));
+}
+
+TEST(EngineProcess, AnEngineCountsAsStartedOnlyByALaterMoment) {
+    NamedSleeper engine(QStringLiteral("xray.exe"));
+    NamedSleeper other(QStringLiteral("notxray.exe"));
+    ASSERT_GT(engine.processId(), 0);
+    ASSERT_GT(other.processId(), 0);
+    const std::optional<QDateTime> started = EngineProcess::startTime(engine.processId());
+    ASSERT_TRUE(started);
+    EXPECT_LE(*started, QDateTime::currentDateTimeUtc());
+
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QDateTime inAnHour = QDateTime::currentDateTimeUtc().addSecs(3600);
+    EXPECT_TRUE(EngineProcess::isEngineStartedBy(engine.processId(), inAnHour));
+    EXPECT_FALSE(EngineProcess::isEngineStartedBy(engine.processId(), hourAgo));
+    EXPECT_FALSE(EngineProcess::isEngineStartedBy(engine.processId(), QDateTime()));
+    EXPECT_FALSE(EngineProcess::isEngineStartedBy(other.processId(), inAnHour)) << "not an engine";
+    for (const qint64 processId : {qint64(0), qint64(-1), qint64(99999999)}) {
+        EXPECT_EQ(EngineProcess::startTime(processId), std::nullopt) << processId;
+        EXPECT_FALSE(EngineProcess::isEngineStartedBy(processId, inAnHour)) << processId;
+    }
 }

@@ -11,14 +11,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace kill_switch_test;
 
@@ -394,18 +400,93 @@ TEST_F(KillSwitchTest, FailedRecoveryKeepsTheMarkerForTheNextTry) {
                     "unavailable."});
 }
 
-TEST_F(KillSwitchTest, MarkerThatCannotBeReadStillLiftsTheBlock) {
-    // A folder where the marker should be: it cannot be read or deleted.
+// A marker held for a moment (by a scanner or a backup tool) is waited for, and the saved policy
+// restored rather than the defaults. A folder stands where the marker should be, which opens as a
+// file for no user, until a timer puts the marker in its place.
+TEST_F(KillSwitchTest, MarkerUnreadableForAMomentIsRestoredAsSaved) {
+    const QByteArray saved = R"({"version":3,"createdAt":"2026-03-07T09:05:41.123Z","profiles":[)"
+                             R"({"name":"Domain","outboundAction":"Allow","enabled":true},)"
+                             R"({"name":"Private","outboundAction":"Allow","enabled":true},)"
+                             R"({"name":"Public","outboundAction":"Block","enabled":true}]})";
     ASSERT_TRUE(QDir().mkpath(markerPath()));
     StandInCommands commands;
     commands.add(restoreRule());
+    QTimer readable;
+    readable.setSingleShot(true);
+    QObject::connect(&readable, &QTimer::timeout, [this, &saved] {
+        QDir(markerPath()).removeRecursively();
+        writeMarker(saved);
+    });
+    readable.start(300);
 
-    EXPECT_FALSE(test::waitFor(KillSwitch::recoverKillSwitchIfNeeded()));
-    EXPECT_EQ(scriptsOf(commands.calls()), QStringList{defaultRestoreScript()});
-    const QStringList entries = logEntries();
-    ASSERT_EQ(entries.size(), 1);
-    EXPECT_TRUE(entries[0].startsWith("ERROR  Failed to restore Windows Firewall | Could not delete "))
-        << entries[0].toStdString();
+    QStringList finished;
+    std::optional<bool> recovered;
+    std::optional<bool> deactivated;
+    auto recovery = track(KillSwitch::recoverKillSwitchIfNeeded(), "recover", &finished, &recovered);
+    // Arrives while the recovery waits for the marker, and waits its turn.
+    auto deactivation = track(KillSwitch::deactivateKillSwitch(), "deactivate", &finished, &deactivated);
+    ASSERT_TRUE(waitUntil([&] { return recovered.has_value() && deactivated.has_value(); }));
+
+    EXPECT_EQ(recovered, true);
+    EXPECT_EQ(deactivated, true);
+    EXPECT_EQ(finished, (QStringList{"recover", "deactivate"}));
+    EXPECT_EQ(
+        scriptsOf(commands.calls()),
+        QStringList{restoreScript(
+            {"Set-NetFirewallProfile -Profile 'Domain' -DefaultOutboundAction 'Allow' -Enabled True",
+             "Set-NetFirewallProfile -Profile 'Private' -DefaultOutboundAction 'Allow' -Enabled True",
+             "Set-NetFirewallProfile -Profile 'Public' -DefaultOutboundAction 'Block' -Enabled True"})});
+    EXPECT_FALSE(QFileInfo::exists(markerPath()));
+    EXPECT_EQ(logEntries(), QStringList{"WARN  Recovered stuck kill switch from previous session"});
+}
+
+// A marker that stays unreadable is given up after about a second: the defaults are restored, as
+// for a marker that cannot be understood, so the block does not stay for good.
+TEST_F(KillSwitchTest, MarkerThatStaysUnreadableRestoresTheDefaults) {
+    struct Case {
+        const char *name;
+        bool folder;    // a folder in its place, which cannot be deleted either; else a socket
+        bool recovered; // the recovery's answer
+    };
+    const std::vector<Case> cases{{"folder", true, false}, {"socket", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(appDataFolder() + QStringLiteral("/ZelmoVPN")).removeRecursively();
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(markerPath()));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(markerPath()).absolutePath()));
+            ASSERT_EQ(::mknod(QFile::encodeName(markerPath()).constData(), S_IFSOCK | 0600, 0), 0)
+                << std::strerror(errno);
+        }
+        StandInCommands commands;
+        commands.add(restoreRule());
+
+        QStringList finished;
+        std::optional<bool> result;
+        QElapsedTimer clock;
+        clock.start();
+        auto recovery = track(KillSwitch::recoverKillSwitchIfNeeded(), "recover", &finished, &result);
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+
+        EXPECT_GE(clock.elapsed(), 1000) << "given up before its second of retries";
+        EXPECT_EQ(result, c.recovered);
+        EXPECT_EQ(scriptsOf(commands.calls()), QStringList{defaultRestoreScript()});
+        const QStringList entries = logEntries();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_TRUE(
+            entries[0].startsWith("WARN  Could not read the saved firewall policy; restoring the defaults: "))
+            << entries[0].toStdString();
+        if (c.folder) {
+            EXPECT_TRUE(
+                entries[1].startsWith("ERROR  Failed to restore Windows Firewall | Could not delete "))
+                << entries[1].toStdString();
+            EXPECT_TRUE(QFileInfo(markerPath()).isDir());
+        } else {
+            EXPECT_EQ(entries[1], "WARN  Recovered stuck kill switch from previous session");
+            EXPECT_FALSE(QFileInfo::exists(markerPath()));
+        }
+    }
 }
 
 TEST_F(KillSwitchTest, MarkerThatCannotBeWrittenLeavesTheFirewallAlone) {

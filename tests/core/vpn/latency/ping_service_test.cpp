@@ -8,6 +8,7 @@
 #include "support/wait_for.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -273,11 +275,36 @@ TEST_F(PingServiceTest, EngineThatEndsByItselfMakesEveryMeasurementNone) {
     PingService service;
     ensureRunning(service, twoEndpoints());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 10000));
+    EXPECT_FALSE(QFile::exists(pidFile())) << "its number may go to any later process";
     EXPECT_EQ(service.ports().size(), 2) << "the ports stay until the next stop";
     EXPECT_EQ(service.signature(), std::nullopt);
     for (const QString &key : {QStringLiteral("server-1"), QStringLiteral("server-2")})
         EXPECT_EQ(test::waitFor(service.measureBest(key)), std::nullopt);
     EXPECT_EQ(generate204Count(), 0);
+}
+
+// An engine that ends without being stopped (here it is killed from outside) takes its id file
+// along, but not a file that another run has written its own id to since.
+TEST_F(PingServiceTest, EngineThatEndsByItselfDeletesOnlyItsOwnPidFile) {
+    for (const bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten ? "another id written since" : "its own id");
+        PingService service;
+        ensureRunning(service, twoEndpoints());
+        ASSERT_TRUE(service.isRunning());
+        const qint64 processId = *service.processId();
+        ASSERT_EQ(readFile(pidFile()), QByteArray::number(processId));
+        const QByteArray otherId = QByteArray::number(processId + 1);
+        if (rewritten)
+            writeFile(pidFile(), otherId);
+
+        ASSERT_EQ(::kill(pid_t(processId), SIGKILL), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 10000));
+        if (rewritten)
+            EXPECT_EQ(readFile(pidFile()), otherId);
+        else
+            EXPECT_FALSE(QFile::exists(pidFile()));
+        QFile::remove(pidFile());
+    }
 }
 
 TEST_F(PingServiceTest, EmptyMapAndStopEndTheEngineAndDeleteThePidFile) {
@@ -372,6 +399,54 @@ TEST_F(PingServiceOrphans, LeftoverEngineNamedWithBlanksIsStoppedAndTheFileDelet
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].args, StandInCall::standardPowerShellArgs(stopScript(processId)));
     EXPECT_FALSE(QFile::exists(pidFile()));
+}
+
+// Process ids are reused: an engine that started after "ping.pid" was last written only has the
+// number of the one the file named (it may be the tunnel's own Xray) and is left running.
+TEST_F(PingServiceOrphans, OnlyAnEngineThatRanWhenTheFileWasWrittenIsStopped) {
+    struct Case {
+        const char *name;
+        bool sync;
+        bool writtenBeforeTheStart; // the file's time lies an hour before the engine started
+    };
+    const Case cases[] = {
+        {"written after the start", false, false},
+        {"written after the start, synchronously", true, false},
+        {"written before the start", false, true},
+        {"written before the start, synchronously", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        commands.clearCalls();
+        startRelayEngine(); // a stand-in engine that nobody here owns
+        ASSERT_TRUE(engine->isRunning());
+        const qint64 processId = engine->processId();
+        writeFile(pidFile(), QByteArray::number(processId));
+        if (c.writtenBeforeTheStart) {
+            QFile file(pidFile());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                         QFileDevice::FileModificationTime));
+        }
+
+        if (c.sync)
+            PingService::killOrphanedSync();
+        else
+            test::waitFor(PingService::killOrphaned());
+
+        const QList<StandInCall> calls = powerShellCalls();
+        if (c.writtenBeforeTheStart) {
+            EXPECT_TRUE(calls.isEmpty());
+        } else {
+            ASSERT_EQ(calls.size(), 1);
+            EXPECT_EQ(calls[0].args, StandInCall::standardPowerShellArgs(stopScript(processId)));
+        }
+        EXPECT_FALSE(QFile::exists(pidFile()));
+        // The stand-in PowerShell ends nothing: whatever runs now, nothing else ended it.
+        EXPECT_TRUE(engine->isRunning());
+        EXPECT_TRUE(process_table::isRunning(processId));
+        engine.reset();
+    }
 }
 
 TEST_F(PingServiceOrphans, FileNamingAnotherProgramIsOnlyDeleted) {
