@@ -124,6 +124,33 @@ TEST(HttpClient, RedirectIsReturnedNotFollowed) {
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+// What the transport makes of a header name sent twice, which callers that look at headers rely
+// on: one entry, the values joined, except Location, of which only the last is kept.
+TEST(HttpClient, HeaderSentTwiceArrivesAsOneEntry) {
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.status = 302;
+        response.headers = {{"Location", "https://first.example/one.exe"},
+                            {"X-Twice", "a"},
+                            {"location", "https://second.example/two.exe"},
+                            {"X-Twice", "b"}};
+        return response;
+    });
+    const HttpResponse response = test::waitFor(HttpClient::send(get(server.url())));
+    EXPECT_EQ(response.status, 302);
+    QList<QByteArray> locations;
+    int twice = 0;
+    for (const auto &[name, value] : response.headers) {
+        if (name.compare("location", Qt::CaseInsensitive) == 0)
+            locations.append(value);
+        if (name.compare("x-twice", Qt::CaseInsensitive) == 0)
+            ++twice;
+    }
+    EXPECT_EQ(locations, QList<QByteArray>{"https://second.example/two.exe"});
+    EXPECT_EQ(twice, 1);
+    EXPECT_EQ(response.header("x-twice"), "a, b");
+}
+
 TEST(HttpClient, BodyEndedByClosingAndChunkedBodiesArriveWhole) {
     for (const bool chunked : {false, true}) {
         TestHttpServer server([chunked](const TestHttpServer::Request &) {
