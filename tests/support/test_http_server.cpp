@@ -134,6 +134,11 @@ void TestHttpServer::serve(QTcpSocket *socket) {
                 socket->abort();
                 return;
             }
+            if (!response.rawAnswer.isEmpty()) {
+                socket->write(response.rawAnswer);
+                socket->disconnectFromHost();
+                return;
+            }
             const bool pieces = !response.chunks.isEmpty();
             qsizetype length = response.body.size();
             if (pieces) {

@@ -39,6 +39,10 @@ public:
         bool closeWithoutAnswer = false; // drop the connection instead
         bool omitContentLength = false;  // end the body by closing the connection
 
+        // Written as it is in place of the answer (a broken or cut-off head), then the connection
+        // closes.
+        QByteArray rawAnswer;
+
         // A body sent in pieces (body is then ignored): the head and the first piece at once,
         // each further piece chunkDelayMs after the previous one.
         QList<QByteArray> chunks;

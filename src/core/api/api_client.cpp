@@ -85,6 +85,7 @@ ApiException mapped(const HttpError &error) {
     case HttpError::Kind::tls:
         return ApiException(0, kTlsMessage, true);
     case HttpError::Kind::remoteClosed:
+    case HttpError::Kind::protocol:
     case HttpError::Kind::aborted:
         return ApiException(0, kInterruptedMessage, true);
     case HttpError::Kind::headTimeout:

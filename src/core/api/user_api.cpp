@@ -58,8 +58,9 @@ QCoro::Task<QString> UserApi::createTelegramLinkCode() {
     const Json reply = co_await ApiClient::post(path);
     const Json &data = recordJson::objectOrEmpty(recordJson::member(reply, "data"), "data");
     const QString code = json::optionalString(data, "code").value_or(QString());
+    // The code goes into a Telegram start parameter, which holds these characters and no others.
     static const QRegularExpression plainCode(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,64}")));
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
     if (!code.isEmpty() && !plainCode.match(code).hasMatch())
         throw AppError(QStringLiteral("The Telegram link code from the server is not a plain code"));
     co_return code;

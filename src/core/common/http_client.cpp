@@ -52,14 +52,22 @@ HttpError::Kind kindFor(QNetworkReply::NetworkError error) {
     // SingleUseBody).
     case QNetworkReply::ContentReSendError:
         return HttpError::Kind::remoteClosed;
+    case QNetworkReply::ProtocolFailure:
+    // Below an error status (see isStatusError): a body whose compression cannot be undone.
+    case QNetworkReply::UnknownContentError:
+        return HttpError::Kind::protocol;
     default:
         return HttpError::Kind::other;
     }
 }
 
 // QNetworkReply reports 4xx and 5xx statuses as errors; for this client a complete answer with any
-// status is a result. These are the codes it derives from the status alone.
-bool isStatusError(QNetworkReply::NetworkError error) {
+// status is a result. These are the codes it derives from the status alone (ContentReSendError among
+// them, which it also reports after a 307 to a request whose body cannot be rewound).
+bool isStatusError(QNetworkReply::NetworkError error, int status) {
+    // Below 400 it stands for a body whose compression cannot be undone.
+    if (error == QNetworkReply::UnknownContentError && status < 400)
+        return false;
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
            error == QNetworkReply::ProtocolInvalidOperationError ||
@@ -406,7 +414,8 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
         co_await Await::finished(*r);
 
     const QNetworkReply::NetworkError error = r->error();
-    const bool answered = error == QNetworkReply::NoError || (state.headSeen && isStatusError(error));
+    const bool answered =
+        error == QNetworkReply::NoError || (state.headSeen && isStatusError(error, state.head.status));
     if (answered && !state.stoppedBy)
         takeBody();
     connectTimer.stop();
@@ -423,7 +432,7 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
     if (!answered)
         throw HttpError(kindFor(error), r->errorString());
     if (!state.headSeen)
-        throw HttpError(HttpError::Kind::other, QStringLiteral("The answer carried no HTTP status"));
+        throw HttpError(HttpError::Kind::protocol, QStringLiteral("The answer carried no HTTP status"));
     // The transport sometimes reports a body cut short by a reset as complete; an uncompressed
     // body is measured against its announced length so a truncated answer is never taken whole.
     if (isShortOfAnnouncedLength(state.head, request.method, state.received))

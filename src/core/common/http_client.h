@@ -46,7 +46,9 @@ struct HttpRequest {
 
 struct HttpHead {
     int status = 0;
-    HttpHeaders headers; // as received, in order
+    // As the transport hands them over: a name sent twice is one entry whose values are joined
+    // with ", " ("\n" for Set-Cookie), except Location, of which only the last is kept.
+    HttpHeaders headers;
 
     // The first header of that name (names compare without case); empty when absent.
     QByteArray header(const QByteArray &name) const;

@@ -16,6 +16,9 @@ public:
         tls,               // handshake failure or a certificate that is not trusted
         remoteClosed,      // the peer closed or reset the connection before the answer was complete
                            // (also after a status line that is not HTTP)
+        protocol,          // the answer broke HTTP: a body whose compression cannot be undone, an
+                           // answer without a status (the transport reports a broken or cut-off
+                           // head as a closed connection: remoteClosed)
         aborted,           // the caller's chunk or head handler stopped the transfer
         other,
     };

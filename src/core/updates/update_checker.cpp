@@ -237,17 +237,10 @@ QCoro::Task<UpdateChecker::_AttemptResult> UpdateChecker::_attemptDownload(QStri
             qint64 drained = 0;
             const auto onHead = [&](const HttpHead &head) {
                 if (isRedirect(head.status)) {
-                    int locations = 0;
-                    QByteArray location;
-                    for (const auto &[name, value] : head.headers) {
-                        if (name.compare("location", Qt::CaseInsensitive) == 0) {
-                            ++locations;
-                            location = value;
-                        }
-                    }
-                    if (locations > 1)
-                        throw AppError(QStringLiteral("Redirect with more than one location"));
-                    location = location.trimmed();
+                    // The transport keeps only the last Location header of an answer: a redirect
+                    // that names two addresses arrives as one naming the last, which is checked
+                    // like any other.
+                    const QByteArray location = head.header("location").trimmed();
                     if (location.isEmpty()) {
                         stoppedOnPurpose = true;
                         return false;

@@ -7,6 +7,7 @@
 #include "core/storage/token_storage.h"
 #include "local_service/local_service.h"
 #include "support/qstring_printer.h"
+#include "support/test_certificates.h"
 #include "support/test_dpapi_channel.h"
 #include "support/test_http_server.h"
 #include "support/wait_for.h"
@@ -425,6 +426,50 @@ TEST_F(ApiClientTest, DroppedConnectionIsAnInterruptionAndTheRequestWentOutOnce)
     }
 }
 
+// A head that breaks off or breaks the rules, and a body whose compression cannot be undone, are
+// all an interrupted connection to the person, and the request went out once.
+TEST_F(ApiClientTest, BrokenOrCutOffAnswerIsAnInterruption) {
+    signIn();
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    qputenv("ZELMO_TEST_CA_FILE", certificates.caFile().toUtf8());
+    TestHttpServer::Response answer;
+    TestHttpServer server(certificates.serverConfiguration(),
+                          [&answer](const TestHttpServer::Request &) { return answer; });
+    qputenv("ZELMO_BACKEND_URL", QStringLiteral("https://127.0.0.1:%1").arg(server.port()).toUtf8());
+
+    const auto raw = [](QByteArray bytes) {
+        TestHttpServer::Response response;
+        response.rawAnswer = std::move(bytes);
+        return response;
+    };
+    TestHttpServer::Response undecodable;
+    undecodable.headers = {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}};
+    // Bytes the transport cannot read as compressed data (some others read as raw deflate).
+    undecodable.body = "not compressed at all";
+    const struct {
+        const char *name;
+        TestHttpServer::Response answer;
+    } cases[] = {
+        {"closed inside the status line", raw("HTTP/1.1 20")},
+        {"closed inside the head", raw("HTTP/1.1 200 OK\r\nContent-Type: application/js")},
+        {"closed before the blank line", raw("HTTP/1.1 200 OK\r\nContent-Length: 16\r\n")},
+        {"status that is not a number",
+         raw("HTTP/1.1 2x0 OK\r\nContent-Length: 16\r\n\r\n{\"success\":true}")},
+        {"no status line", raw("Content-Length: 16\r\n\r\n{\"success\":true}")},
+        {"body that cannot be decompressed", undecodable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        const qsizetype before = server.requests().size();
+        expectApiFailure(ApiClient::post(QStringLiteral("/test/once"), Json{{"n", 1}}),
+                         {0, kInterrupted, true});
+        expectApiFailure(ApiClient::get(kMe), {0, kInterrupted, true});
+        EXPECT_EQ(server.requests().size(), before + 2);
+    }
+}
+
 TEST_F(ApiClientTest, RefusedConnectionIsNoConnection) {
     qputenv("ZELMO_BACKEND_URL", QStringLiteral("https://127.0.0.1:%1").arg(closedPort()).toUtf8());
     expectApiFailure(ApiClient::get(kMe), {0, kNoConnection, true});
@@ -519,6 +564,7 @@ TEST_F(ApiClientTest, TransportFailuresBecomeTheirTexts) {
         {HttpError::Kind::other, kNoConnection},
         {HttpError::Kind::tls, kTls},
         {HttpError::Kind::remoteClosed, kInterrupted},
+        {HttpError::Kind::protocol, kInterrupted},
         {HttpError::Kind::headTimeout, kTooLong},
         {HttpError::Kind::idleTimeout, kTooLong},
     };

@@ -182,30 +182,59 @@ TEST_F(UserApiTest, TelegramRepliesWithNullDataReadAsNothing) {
     EXPECT_FALSE(status.firstName);
 }
 
-TEST_F(UserApiTest, ALinkCodeIsOnlyEverLettersAndDigits) {
+// A link code goes into a Telegram start parameter, which holds ASCII letters, digits, "-" and "_".
+TEST_F(UserApiTest, ALinkCodeIsOnlyLettersDigitsHyphensAndUnderscores) {
     signIn();
+    const QByteArray longest(64, 'a');
     const struct {
-        const char *data;
+        QByteArray data;
         std::optional<QString> code; // none: fails with AppError
     } cases[] = {
         {R"({"code":"K7Q2X9ZA"})", QStringLiteral("K7Q2X9ZA")},
+        {R"({"code":"K7Q2-X9ZA"})", QStringLiteral("K7Q2-X9ZA")},
+        {R"({"code":"k7_q2_X9"})", QStringLiteral("k7_q2_X9")},
+        {R"({"code":"-"})", QStringLiteral("-")},
+        {R"({"code":"_"})", QStringLiteral("_")},
+        {R"({"code":"-_09azAZ"})", QStringLiteral("-_09azAZ")},
+        {R"({"code":")" + longest + R"("})", QString::fromLatin1(longest)},
         {R"({"code":""})", QString()},
+        {R"({"code":")" + longest + R"(b"})", std::nullopt},
         {R"({"code":"<h1>Account locked</h1>"})", std::nullopt},
         {R"({"code":"<a href=\"https://127.0.0.1:9\">x</a>"})", std::nullopt},
         {R"({"code":"K7Q2X9ZA\n"})", std::nullopt},
         {R"({"code":"K7Q2 X9ZA"})", std::nullopt},
-        {R"({"code":"K7Q2-X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2/X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2?X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2&X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2%2DX9"})", std::nullopt},
+        {R"({"code":"K7Q2=X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2+X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2.X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2~X9ZA"})", std::nullopt},
+        {R"({"code":"K7Q2\u2010X9"})", std::nullopt},       // a hyphen that is not ASCII
+        {R"({"code":"K7Q2\uff3fX9"})", std::nullopt},       // a full-width low line
+        {R"({"code":"caf\u00e9"})", std::nullopt},          // a letter that is not ASCII
+        {R"({"code":"\u041a7Q2"})", std::nullopt},          // a Cyrillic letter
+        {R"({"code":"\u0661\u0662\u0663"})", std::nullopt}, // Arabic-Indic digits
         {R"({"code":"\u202eK7Q2"})", std::nullopt},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.data);
+        SCOPED_TRACE(c.data.toStdString());
         answer("POST", QStringLiteral("/api/user/telegram-link-code"), 200,
                QByteArray(R"({"success":true,"data":)") + c.data + "}");
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(test::waitFor(UserApi::createTelegramLinkCode()), *c.code);
-        else
-            EXPECT_THROW(test::waitFor(UserApi::createTelegramLinkCode()), AppError);
+        } else {
+            try {
+                const QString code = test::waitFor(UserApi::createTelegramLinkCode());
+                ADD_FAILURE() << "accepted " << code.toStdString();
+            } catch (const AppError &error) {
+                EXPECT_EQ(error.message(),
+                          QStringLiteral("The Telegram link code from the server is not a plain code"));
+            }
+        }
     }
+    EXPECT_EQ(service.requestCount(QStringLiteral("/api/user/telegram-link-code")), int(std::size(cases)));
 }
 
 TEST_F(UserApiTest, NotificationsAreListedAndMarkedRead) {

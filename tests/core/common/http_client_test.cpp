@@ -124,6 +124,33 @@ TEST(HttpClient, RedirectIsReturnedNotFollowed) {
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+// What the transport makes of a header name sent twice, which callers that look at headers rely
+// on: one entry, the values joined, except Location, of which only the last is kept.
+TEST(HttpClient, HeaderSentTwiceArrivesAsOneEntry) {
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        Response response;
+        response.status = 302;
+        response.headers = {{"Location", "https://first.example/one.exe"},
+                            {"X-Twice", "a"},
+                            {"location", "https://second.example/two.exe"},
+                            {"X-Twice", "b"}};
+        return response;
+    });
+    const HttpResponse response = test::waitFor(HttpClient::send(get(server.url())));
+    EXPECT_EQ(response.status, 302);
+    QList<QByteArray> locations;
+    int twice = 0;
+    for (const auto &[name, value] : response.headers) {
+        if (name.compare("location", Qt::CaseInsensitive) == 0)
+            locations.append(value);
+        if (name.compare("x-twice", Qt::CaseInsensitive) == 0)
+            ++twice;
+    }
+    EXPECT_EQ(locations, QList<QByteArray>{"https://second.example/two.exe"});
+    EXPECT_EQ(twice, 1);
+    EXPECT_EQ(response.header("x-twice"), "a, b");
+}
+
 TEST(HttpClient, BodyEndedByClosingAndChunkedBodiesArriveWhole) {
     for (const bool chunked : {false, true}) {
         TestHttpServer server([chunked](const TestHttpServer::Request &) {
@@ -404,30 +431,70 @@ TEST(HttpClient, RequestWithoutBodyCarriesNoBodyBytes) {
     }
 }
 
-TEST(HttpClient, StatusLineThatIsNotHttpIsRemoteClosed) {
-    for (const bool withBody : {false, true}) {
-        SCOPED_TRACE(withBody);
-        QTcpServer raw;
-        ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
-        int connections = 0;
-        QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&raw, &connections] {
-            ++connections;
-            QTcpSocket *socket = raw.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("HTTP/1.1 2x0 Broken\r\nContent-Length: 2\r\n\r\nok");
-                socket->disconnectFromHost();
-            });
-        });
-        HttpRequest request = get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(raw.serverPort())));
-        if (withBody) {
-            request.method = "POST";
-            request.body = "{}";
+// The transport reports a head that breaks off or breaks the rules as a connection closed before
+// the answer; the request still reaches the server at most once when it must.
+TEST(HttpClient, BrokenOrCutOffHeadIsRemoteClosed) {
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    EnvironmentGuard guard("ZELMO_TEST_CA_FILE");
+    qputenv("ZELMO_TEST_CA_FILE", certificates.caFile().toLocal8Bit());
+
+    const QList<QByteArray> heads = {
+        "HTTP/1.1 20",                                        // closed inside the status line
+        "HTTP/1.1 200 OK\r\n",                                // closed after the status line
+        "HTTP/1.1 200 OK\r\nContent-Type: text/pl",           // closed inside a header
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n",           // closed before the blank line
+        "HTTP/1.1 2x0 Broken\r\nContent-Length: 2\r\n\r\nok", // a status that is not a number
+        "HTTP/1.1\r\nContent-Length: 2\r\n\r\nok",            // no status code
+        "Content-Length: 2\r\n\r\nok",                        // no status line
+        "SSH-2.0-OpenSSH_9.2\r\n\r\nok",                      // not HTTP at all
+        QByteArray("HTTP/1.1 200 OK\r\nX-A: a\0b\r\nContent-Length: 2\r\n\r\nok", 46), // a NUL
+    };
+    for (const bool tls : {true, false}) {
+        for (const bool withBody : {false, true}) {
+            for (const QByteArray &head : heads) {
+                SCOPED_TRACE(testing::Message() << (tls ? "https " : "http ") << (withBody ? "POST " : "GET ")
+                                                << head.toStdString());
+                const auto handler = [head](const TestHttpServer::Request &) {
+                    Response response;
+                    response.rawAnswer = head;
+                    return response;
+                };
+                std::unique_ptr<TestHttpServer> server =
+                    tls ? std::make_unique<TestHttpServer>(certificates.serverConfiguration(), handler)
+                        : std::make_unique<TestHttpServer>(handler);
+                HttpRequest request = get(server->url());
+                if (withBody) {
+                    request.method = "POST";
+                    request.body = "{}";
+                }
+                EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::remoteClosed);
+                if (tls || withBody) {
+                    // Anything sent again would arrive within this pause.
+                    QTest::qWait(200);
+                    EXPECT_EQ(server->requests().size(), 1);
+                }
+            }
         }
-        EXPECT_EQ(failureOf(HttpClient::send(request)), Kind::remoteClosed);
-        if (withBody) {
-            QTest::qWait(200);
-            EXPECT_EQ(connections, 1);
+    }
+}
+
+// A body whose compression cannot be undone arrives after a good head and a 200: the transport
+// reports it with a code that, for an error status, would stand for that status.
+TEST(HttpClient, BodyThatCannotBeDecompressedIsAProtocolFailure) {
+    for (const QByteArray &encoding : QList<QByteArray>{"gzip", "deflate"}) {
+        for (const bool chunked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << encoding.toStdString() << (chunked ? " chunked" : ""));
+            TestHttpServer server([encoding, chunked](const TestHttpServer::Request &) {
+                Response response;
+                response.headers = {{"Content-Encoding", encoding}};
+                // Bytes the transport cannot read as compressed data (some others read as raw
+                // deflate).
+                response.chunks = {"not compressed at all"};
+                response.chunkedEncoding = chunked;
+                return response;
+            });
+            EXPECT_EQ(failureOf(HttpClient::send(get(server.url()))), Kind::protocol);
         }
     }
 }
