@@ -52,6 +52,10 @@ void ServerPingController::recordResultForTesting(qint64 id, std::optional<int> 
     _pings[id] = ms;
     _notify();
 }
+
+void ServerPingController::setTunnelMeasurementForTesting(TunnelMeasurement measurement) {
+    _tunnelMeasurementForTesting = std::move(measurement);
+}
 #endif
 
 void ServerPingController::_notify() {
@@ -254,6 +258,16 @@ QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<std::optional<int>> ServerPingController::_measureThroughTunnel() {
+#ifndef ZELMO_PRODUCTION
+    if (_tunnelMeasurementForTesting) {
+        QCoro::Task<std::optional<int>> measuring = _tunnelMeasurementForTesting();
+        co_return co_await std::move(measuring);
+    }
+#endif
+    co_return co_await RealDelayTest::measureWithFallback();
+}
+
 QCoro::Task<> ServerPingController::_refreshConnected(qint64 id) {
     const LifetimeGuard self(this);
     // Another waiter may have taken its turn first: wait until nothing runs.
@@ -271,7 +285,7 @@ QCoro::Task<> ServerPingController::_refreshConnected(qint64 id) {
     _progressDone = 1;
     _progressTotal = 1;
     _notify();
-    const std::optional<int> ms = co_await RealDelayTest::measureWithFallback();
+    const std::optional<int> ms = co_await _measureThroughTunnel();
     if (!self) {
         operation->finish();
         co_return;
