@@ -106,7 +106,10 @@ private:
     QCoro::Task<> _recordServicesUpdate();
     QCoro::Task<std::optional<int>> _measureThroughTunnel();
     QCoro::Task<> _waitForRunning();
-    // Marks a new running operation; the returned promise ends it.
+    // Marks a new running operation for the life of the coroutine frame that holds it, and ends
+    // it on every way out, a failure or the controller gone included: an operation left running
+    // would keep every later sweep and measurement waiting for good.
+    class OperationScope;
     std::shared_ptr<QPromise<void>> _beginOperation();
     void _endOperation(const std::shared_ptr<QPromise<void>> &operation);
     void _resetProgress();
