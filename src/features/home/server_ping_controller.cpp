@@ -298,7 +298,9 @@ QCoro::Task<> ServerPingController::_refreshConnected(qint64 id) {
         const std::optional<int> ms = co_await _measureThroughTunnel();
         if (!self)
             co_return;
-        if (!_cancelRequested) {
+        // A disposed controller's screen is going: its result and check time would be kept for
+        // nobody, and the time would still reach the preferences.
+        if (!_cancelRequested && !_disposed) {
             _pings[id] = ms;
             co_await _recordPingCheck();
         }

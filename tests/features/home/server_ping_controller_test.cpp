@@ -386,6 +386,35 @@ TEST_F(PingControllerTest, ASweepDisposedBeforeItsEngineStartsStartsNone) {
     EXPECT_TRUE(controller.pings().empty());
 }
 
+TEST_F(PingControllerTest, ARefreshDisposedDuringItsMeasurementStoresNothing) {
+    ServerPingController controller;
+    test::waitFor(controller._restoreActivityTimes());
+    QSignalSpy changes(&controller, &ServerPingController::changed);
+    // The screen goes while the measurement's request is at the service, its answer still to come.
+    std::optional<qsizetype> changesAtDispose;
+    QObject::connect(&service, &LocalService::requestReceived, &controller, [&](const LocalRequest &request) {
+        if (!changesAtDispose && request.path == QStringLiteral("/generate_204")) {
+            controller.dispose();
+            changesAtDispose = changes.count();
+        }
+    });
+    test::waitFor(controller.checkNow(5));
+
+    ASSERT_TRUE(changesAtDispose.has_value()) << "the measurement never reached the service";
+    EXPECT_EQ(controller.pings().count(5), 0u);
+    EXPECT_FALSE(controller.lastPingCheckAt().has_value());
+    EXPECT_EQ(changes.count(), *changesAtDispose) << "notified after dispose";
+    EXPECT_FALSE(controller.checking());
+    QFile stored(home_test::preferencesFile());
+    if (stored.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(stored.readAll().contains("lastPingCheckAt"));
+    }
+    EXPECT_EQ(test::waitFor(Preferences::getLastPingCheckAt()), std::nullopt);
+    // The operation has ended: a refresh asked for now does not wait for it.
+    auto later = controller.checkNow(5);
+    EXPECT_TRUE(later.isReady());
+}
+
 TEST_F(PingControllerTest, ARefreshThatFailsEndsAndLetsTheNextOnesRun) {
     const QList<Server> list = servers(2);
     ServerPingController controller;
