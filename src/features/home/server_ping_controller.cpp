@@ -53,6 +53,10 @@ void ServerPingController::recordResultForTesting(qint64 id, std::optional<int> 
     _pings[id] = ms;
     _notify();
 }
+
+void ServerPingController::setTunnelMeasurementForTesting(TunnelMeasurement measurement) {
+    _tunnelMeasurementForTesting = std::move(measurement);
+}
 #endif
 
 void ServerPingController::_notify() {
@@ -99,6 +103,25 @@ QCoro::Task<> ServerPingController::refreshNow() {
     co_await _refreshAll();
 }
 
+class ServerPingController::OperationScope {
+public:
+    explicit OperationScope(ServerPingController *owner)
+        : _owner(owner), _ownerAlive(owner), _operation(owner->_beginOperation()) {}
+    ~OperationScope() {
+        if (_ownerAlive)
+            _owner->_endOperation(_operation);
+        else
+            _operation->finish();
+    }
+    OperationScope(const OperationScope &) = delete;
+    OperationScope &operator=(const OperationScope &) = delete;
+
+private:
+    ServerPingController *_owner;
+    LifetimeGuard _ownerAlive;
+    std::shared_ptr<QPromise<void>> _operation;
+};
+
 std::shared_ptr<QPromise<void>> ServerPingController::_beginOperation() {
     auto operation = std::make_shared<QPromise<void>>();
     operation->start();
@@ -127,19 +150,8 @@ QCoro::Task<> ServerPingController::_refreshAll() {
         co_await _waitForRunning();
         co_return;
     }
-    const std::shared_ptr<QPromise<void>> operation = _beginOperation();
-    std::exception_ptr failure;
-    try {
-        co_await _runRefresh(false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        _endOperation(operation);
-    else
-        operation->finish();
-    if (failure)
-        std::rethrow_exception(failure);
+    const OperationScope operation(this);
+    co_await _runRefresh(false);
 }
 
 void ServerPingController::_resetProgress() {
@@ -255,6 +267,16 @@ QCoro::Task<> ServerPingController::_runRefresh(bool bustCache) {
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<std::optional<int>> ServerPingController::_measureThroughTunnel() {
+#ifndef ZELMO_PRODUCTION
+    if (_tunnelMeasurementForTesting) {
+        QCoro::Task<std::optional<int>> measuring = _tunnelMeasurementForTesting();
+        co_return co_await std::move(measuring);
+    }
+#endif
+    co_return co_await RealDelayTest::measureWithFallback();
+}
+
 QCoro::Task<> ServerPingController::_refreshConnected(qint64 id) {
     const LifetimeGuard self(this);
     // Another waiter may have taken its turn first: wait until nothing runs.
@@ -265,29 +287,33 @@ QCoro::Task<> ServerPingController::_refreshConnected(qint64 id) {
     }
     if (_disposed)
         co_return;
-    const std::shared_ptr<QPromise<void>> operation = _beginOperation();
+    const OperationScope operation(this);
     _cancelRequested = false;
     _checking = true;
     _currentServerId = id;
     _progressDone = 1;
     _progressTotal = 1;
     _notify();
-    const std::optional<int> ms = co_await RealDelayTest::measureWithFallback();
-    if (!self) {
-        operation->finish();
-        co_return;
-    }
-    if (!_cancelRequested) {
-        _pings[id] = ms;
-        co_await _recordPingCheck();
-        if (!self) {
-            operation->finish();
+    std::exception_ptr failure;
+    try {
+        const std::optional<int> ms = co_await _measureThroughTunnel();
+        if (!self)
             co_return;
+        // A disposed controller's screen is going: its result and check time would be kept for
+        // nobody, and the time would still reach the preferences.
+        if (!_cancelRequested && !_disposed) {
+            _pings[id] = ms;
+            co_await _recordPingCheck();
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    _resetProgress();
-    _notify();
-    _endOperation(operation);
+    if (self) {
+        _resetProgress();
+        _notify();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> ServerPingController::refreshLiveTunnelPing(qint64 id) {

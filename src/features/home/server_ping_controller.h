@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +86,10 @@ public:
     void setRefreshIntervalForTesting(std::chrono::milliseconds interval);
     // Test seam: one result of a sweep, recorded and notified as the sweep records it.
     void recordResultForTesting(qint64 id, std::optional<int> ms);
+    using TunnelMeasurement = std::function<QCoro::Task<std::optional<int>>()>;
+    // Test seam: what the single measurement of the connected server runs in place of the
+    // measurement through the tunnel; empty brings back the real one.
+    void setTunnelMeasurementForTesting(TunnelMeasurement measurement);
 #endif
     // Resolves once the stored check times have been read.
     QCoro::Task<> _restoreActivityTimes();
@@ -103,8 +108,12 @@ private:
     QCoro::Task<bool> _fetchSubscription(bool bustCache);
     QCoro::Task<> _recordPingCheck();
     QCoro::Task<> _recordServicesUpdate();
+    QCoro::Task<std::optional<int>> _measureThroughTunnel();
     QCoro::Task<> _waitForRunning();
-    // Marks a new running operation; the returned promise ends it.
+    // Marks a new running operation for the life of the coroutine frame that holds it, and ends
+    // it on every way out, a failure or the controller gone included: an operation left running
+    // would keep every later sweep and measurement waiting for good.
+    class OperationScope;
     std::shared_ptr<QPromise<void>> _beginOperation();
     void _endOperation(const std::shared_ptr<QPromise<void>> &operation);
     void _resetProgress();
@@ -133,6 +142,9 @@ private:
     // The live measurements' client, kept between them; made on the first.
     std::shared_ptr<HttpSession> _liveClient;
     bool _disposed = false;
+#ifndef ZELMO_PRODUCTION
+    TunnelMeasurement _tunnelMeasurementForTesting;
+#endif
     // Shared with the steps still running, which may resume after the controller is gone.
     std::shared_ptr<PingService> _ping;
     ServerGeoResolver _geoResolver;

@@ -19,8 +19,12 @@ namespace home_test {
 
 // Preferences keep the path of their file for the life of the process: the app data folder is the
 // test process's own throughout, and each test starts without stored settings.
+inline QString preferencesFile() {
+    return QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("ZelmoVPN/prefs.json"));
+}
+
 inline void clearPreferences() {
-    QFile::remove(QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("ZelmoVPN/prefs.json")));
+    QFile::remove(preferencesFile());
 }
 
 // "vless://<id>@<address>:<port>?type=tcp&security=none#<remark>".

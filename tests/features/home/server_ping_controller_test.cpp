@@ -1,5 +1,6 @@
 #include "features/home/server_ping_controller.h"
 
+#include "core/common/app_error.h"
 #include "core/storage/preferences.h"
 #include "core/vpn/engine_preparation.h"
 #include "core/vpn/ping_service.h"
@@ -410,4 +411,65 @@ TEST_F(PingControllerTest, ASweepDisposedBeforeItsEngineStartsStartsNone) {
     EXPECT_FALSE(controller.pingService().isRunning());
     EXPECT_FALSE(QFile::exists(PingService::_pidFilePath()));
     EXPECT_TRUE(controller.pings().empty());
+}
+
+TEST_F(PingControllerTest, ARefreshDisposedDuringItsMeasurementStoresNothing) {
+    ServerPingController controller;
+    test::waitFor(controller._restoreActivityTimes());
+    QSignalSpy changes(&controller, &ServerPingController::changed);
+    // The screen goes while the measurement's request is at the service, its answer still to come.
+    std::optional<qsizetype> changesAtDispose;
+    QObject::connect(&service, &LocalService::requestReceived, &controller, [&](const LocalRequest &request) {
+        if (!changesAtDispose && request.path == QStringLiteral("/generate_204")) {
+            controller.dispose();
+            changesAtDispose = changes.count();
+        }
+    });
+    test::waitFor(controller.checkNow(5));
+
+    ASSERT_TRUE(changesAtDispose.has_value()) << "the measurement never reached the service";
+    EXPECT_EQ(controller.pings().count(5), 0u);
+    EXPECT_FALSE(controller.lastPingCheckAt().has_value());
+    EXPECT_EQ(changes.count(), *changesAtDispose) << "notified after dispose";
+    EXPECT_FALSE(controller.checking());
+    QFile stored(home_test::preferencesFile());
+    if (stored.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(stored.readAll().contains("lastPingCheckAt"));
+    }
+    EXPECT_EQ(test::waitFor(Preferences::getLastPingCheckAt()), std::nullopt);
+    // The operation has ended: a refresh asked for now does not wait for it.
+    auto later = controller.checkNow(5);
+    EXPECT_TRUE(later.isReady());
+}
+
+TEST_F(PingControllerTest, ARefreshThatFailsEndsAndLetsTheNextOnesRun) {
+    const QList<Server> list = servers(2);
+    ServerPingController controller;
+    test::waitFor(controller._restoreActivityTimes());
+    controller.setTunnelMeasurementForTesting([]() -> QCoro::Task<std::optional<int>> {
+        throw AppError(QStringLiteral("the measurement broke"));
+        co_return std::nullopt;
+    });
+    EXPECT_THROW(test::waitFor(controller.checkNow(2)), AppError) << "the failure reaches the caller";
+    EXPECT_FALSE(controller.checking());
+    EXPECT_EQ(controller.currentServerId(), std::nullopt);
+    EXPECT_EQ(controller.progressDone(), 0);
+    EXPECT_EQ(controller.progressTotal(), 0);
+    EXPECT_EQ(controller.pings().count(2), 0u);
+    EXPECT_FALSE(controller.lastPingCheckAt().has_value());
+
+    // Nothing is left running: a sweep and a single measurement after it both run to their ends.
+    controller.setTunnelMeasurementForTesting({});
+    controller.setServers(list);
+    auto sweep = controller.refreshNow();
+    ASSERT_TRUE(test::waitUntil([&] { return sweep.isReady(); }, 60000)) << "the sweep waits for good";
+    ASSERT_EQ(controller.pings().count(1), 1u);
+    EXPECT_TRUE(controller.pings().at(1).has_value());
+    EXPECT_TRUE(controller.lastPingCheckAt().has_value());
+    controller.recordResultForTesting(2, std::nullopt);
+    auto single = controller.checkNow(2);
+    ASSERT_TRUE(test::waitUntil([&] { return single.isReady(); }, 30000)) << "the measurement waits for good";
+    EXPECT_TRUE(controller.pings().at(2).has_value());
+    EXPECT_FALSE(controller.checking());
+    controller.dispose();
 }
