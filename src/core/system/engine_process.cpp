@@ -9,24 +9,40 @@
 #include <windows.h>
 
 #include <iterator>
+#include <memory>
+#include <type_traits>
 #else
 #include <unistd.h>
 #endif
 
 namespace EngineProcess {
 
+#ifdef Q_OS_WIN
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using ProcessHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// Enough to read a process's name and times, granted for other users' processes too.
+ProcessHandle openForQuery(qint64 processId) {
+    return ProcessHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(processId)));
+}
+
+} // namespace
+#endif
+
 std::optional<QString> imageName(qint64 processId) {
     if (processId <= 0)
         return std::nullopt;
 #ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(processId));
-    if (process == nullptr)
+    const ProcessHandle process = openForQuery(processId);
+    if (!process)
         return std::nullopt;
     wchar_t path[32768];
     DWORD size = DWORD(std::size(path));
-    const BOOL found = QueryFullProcessImageNameW(process, 0, path, &size);
-    CloseHandle(process);
-    if (!found)
+    if (!QueryFullProcessImageNameW(process.get(), 0, path, &size))
         return std::nullopt;
     return QFileInfo(QString::fromWCharArray(path, int(size))).fileName();
 #else
@@ -62,16 +78,14 @@ std::optional<QDateTime> startTime(qint64 processId) {
     if (processId <= 0)
         return std::nullopt;
 #ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(processId));
-    if (process == nullptr)
+    const ProcessHandle process = openForQuery(processId);
+    if (!process)
         return std::nullopt;
     FILETIME created{};
     FILETIME exited{};
     FILETIME kernel{};
     FILETIME user{};
-    const BOOL known = GetProcessTimes(process, &created, &exited, &kernel, &user);
-    CloseHandle(process);
-    if (!known)
+    if (!GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
         return std::nullopt;
     // 100-ns steps since 1601-01-01 (UTC).
     const qint64 steps = (qint64(created.dwHighDateTime) << 32) | qint64(created.dwLowDateTime);
