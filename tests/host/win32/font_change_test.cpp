@@ -16,7 +16,11 @@ TEST(FontChange, TheMainWindowPassesItOnToTheAppAndStaysUsable) {
     // What the system sends every top-level window after a font was added.
     EXPECT_EQ(SendMessageW(window, WM_FONTCHANGE, 0, 0), 0);
     SendMessageW(window, WM_FONTCHANGE, 0, 0);
-    const std::vector<json> events = install.systemCalls("hostEvent");
+    // The window being shown is told too; every other event is the font change, once per message.
+    std::vector<json> events;
+    for (const json &event : install.systemCalls("hostEvent"))
+        if (event["method"] != "visibilityChanged")
+            events.push_back(event);
     ASSERT_EQ(events.size(), 2u);
     for (const json &event : events) {
         EXPECT_EQ(event["channel"], "zelmo/window_manager_events");
