@@ -26,6 +26,7 @@ namespace {
 constexpr int kPadding = 18;
 constexpr int kButtonWidth = 150;
 constexpr int kButtonHeight = 44;
+constexpr double kCornerRadius = 14;
 const QString kDash = QStringLiteral("—");
 
 bool isBusy(VpnStatus status) {
@@ -330,19 +331,39 @@ void ConnectionCard::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
+double ConnectionCard::_wantedNameWidth() const {
+    const QString country = countryText();
+    const QString status = statusText();
+    const QFont countryFont = AppFonts::font(16, QFont::DemiBold);
+    const QFont statusFont = AppFonts::font(12.5, QFont::Medium);
+    if (!_nameMeasure || _nameMeasure->country != country || _nameMeasure->status != status ||
+        _nameMeasure->countryFont != countryFont || _nameMeasure->statusFont != statusFont) {
+        // Wide enough for the busy label with its percentage, leaving the fields most of the row.
+        const double width = qMax(QFontMetricsF(countryFont).horizontalAdvance(country),
+                                  QFontMetricsF(statusFont).horizontalAdvance(status)) +
+                             8;
+        _nameMeasure = NameMeasure{country, status, countryFont, statusFont, width};
+    }
+    return _nameMeasure->width;
+}
+
 void ConnectionCard::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
     const AppLocalizations &texts = AppLocalizations::of(this);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(_input.status == VpnStatus::connected ? accentRed() : palette.outline, 1));
-    painter.setBrush(palette.surface);
-    painter.drawRoundedRect(frame, 14, 14);
-
-    // The button's spinner repaints a corner of the card many times a second; the texts it does
-    // not reach are not laid out again.
+    // The button's spinner repaints a small box of the card many times a second: away from the
+    // border and the rounded corners the card is its plain surface, and the texts it does not
+    // reach are not laid out again.
     const QRect dirty = event->rect();
+    if (frame.adjusted(kCornerRadius, kCornerRadius, -kCornerRadius, -kCornerRadius).contains(dirty)) {
+        painter.fillRect(dirty, palette.surface);
+    } else {
+        painter.setPen(QPen(_input.status == VpnStatus::connected ? accentRed() : palette.outline, 1));
+        painter.setBrush(palette.surface);
+        painter.drawRoundedRect(frame, kCornerRadius, kCornerRadius);
+    }
     const auto line = [&](const QRectF &box, const QString &text, const QFont &font, const QColor &colour) {
         if (!dirty.intersects(box.toAlignedRect()))
             return;
@@ -357,12 +378,7 @@ void ConnectionCard::paintEvent(QPaintEvent *event) {
     // Name block, then three fields with flex 3, 3 and 2 between it and the button.
     const double left = _flag->geometry().right() + 14;
     const double right = _button->x() - 16;
-    // Wide enough for the busy label with its percentage, leaving the fields most of the row.
-    const double wanted =
-        qMax(QFontMetricsF(AppFonts::font(16, QFont::DemiBold)).horizontalAdvance(countryText()),
-             QFontMetricsF(AppFonts::font(12.5, QFont::Medium)).horizontalAdvance(statusText())) +
-        8;
-    const double nameWidth = qBound(150.0, wanted, (right - left) * 0.42);
+    const double nameWidth = qBound(150.0, _wantedNameWidth(), (right - left) * 0.42);
     const double top = height() / 2.0 - 21;
     line(QRectF(left, top, nameWidth, 22), countryText(), AppFonts::font(16, QFont::DemiBold),
          palette.primaryText);

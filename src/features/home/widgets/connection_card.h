@@ -4,6 +4,7 @@
 #include "core/models/vpn_status.h"
 #include "core/vpn/singbox_progress.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -67,6 +68,8 @@ private:
     QString _t(const char16_t *en, const char16_t *fa) const;
     // Brings the flag, the button, the texts and the picture to the input.
     void _apply();
+    // How wide the name block wants to be for its two lines, measured once per text and font.
+    double _wantedNameWidth() const;
 
     ConnectionCardInput _input;
     std::function<void()> _connect;
@@ -74,4 +77,12 @@ private:
     FlagImage *_flag;
     QWidget *_button;
     QWidget *_menuButton;
+    struct NameMeasure {
+        QString country;
+        QString status;
+        QFont countryFont;
+        QFont statusFont;
+        double width = 0;
+    };
+    mutable std::optional<NameMeasure> _nameMeasure;
 };

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -239,4 +240,40 @@ TEST(ConnectionCard, ASpinnerTurnRepaintsOnlyTheSpinner) {
     button.areas.clear();
     test::runFor(200);
     EXPECT_TRUE(button.areas.isEmpty());
+}
+
+// A box of the card painted again on its own, as the spinner's turns paint it, shows what the
+// whole card painted at once shows there: its surface, its border and corners, its texts.
+TEST(ConnectionCard, ABoxPaintedAloneMatchesTheWholeCard) {
+    ConnectionCard card({}, {}, {});
+    card.resize(960, 84);
+    card.setInput(
+        {VpnStatus::connected, server(QStringLiteral("Berlin")), QStringLiteral("10.0.0.9"), {}, {}});
+    card.show();
+    test::runFor(300);
+    paintNow();
+    QImage whole(card.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::magenta);
+    card.render(&whole);
+
+    const QRect button = card.connectButton()->geometry();
+    const struct {
+        const char *what;
+        QRect box;
+    } boxes[] = {
+        {"inside the button", QRect(button.center() - QPoint(10, 10), QSize(20, 20))},
+        {"the surface between the fields", QRect(300, 30, 24, 24)},
+        {"a rounded corner", QRect(0, 0, 24, 24)},
+        {"inside a rounded corner, clear of the border lines", QRect(1, 1, 12, 12)},
+        {"the bottom border", QRect(480, 66, 24, 18)},
+        {"across the country's name", QRect(60, 18, 40, 20)},
+    };
+    for (const auto &[what, box] : boxes) {
+        QImage part = whole.copy();
+        QPainter scribble(&part);
+        scribble.fillRect(box, Qt::magenta);
+        scribble.end();
+        card.render(&part, box.topLeft(), QRegion(box));
+        EXPECT_EQ(part, whole) << what;
+    }
 }
