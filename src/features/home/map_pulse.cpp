@@ -2,7 +2,22 @@
 
 #include "features/home/widgets/world_map_widget.h"
 
-MapPulse::MapPulse(QObject *parent) : QObject(parent) {
+#include <QAbstractAnimation>
+
+// Runs until stopped, called on every tick of the clock that drives all of the app's animations.
+class MapPulse::SharedTick : public QAbstractAnimation {
+public:
+    explicit SharedTick(MapPulse *pulse) : QAbstractAnimation(pulse), _pulse(pulse) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override { _pulse->_step(); }
+
+private:
+    MapPulse *_pulse;
+};
+
+MapPulse::MapPulse(QObject *parent) : QObject(parent), _shared(new SharedTick(this)) {
     _monotonic.start();
     _clock = [this] { return _monotonic.elapsed(); };
     // A coarse timer would let the spark's frames drift by several milliseconds each.
@@ -35,6 +50,10 @@ void MapPulse::setCovered(bool covered) {
     _sync();
 }
 
+bool MapPulse::running() const {
+    return _frames.isActive() || _shared->state() == QAbstractAnimation::Running;
+}
+
 qint64 MapPulse::_elapsedMs() const {
     return _heldMs + (running() ? _clock() - _runStartedAt : 0);
 }
@@ -50,15 +69,31 @@ void MapPulse::_sync() {
         if (running()) {
             _heldMs = _elapsedMs();
             _frames.stop();
+            _shared->stop();
         }
         return;
     }
     if (!running()) {
         _runStartedAt = _clock();
-        _frames.start(*interval);
+        _stepEvery(*interval);
         _step();
-    } else if (_frames.interval() != *interval) {
-        _frames.setInterval(*interval);
+    } else if (_interval != *interval) {
+        _stepEvery(*interval);
+    }
+}
+
+void MapPulse::_stepEvery(int interval) {
+    _interval = interval;
+    // The shared tick comes about sixty times a second while anything animates: often enough for
+    // the spark and the dashes, and their steps then share the spinner's paint. The dots alone
+    // step far less often and wake the app only for themselves.
+    if (interval < WorldMapWidget::kDotFrameMs) {
+        _frames.stop();
+        if (_shared->state() != QAbstractAnimation::Running)
+            _shared->start();
+    } else {
+        _shared->stop();
+        _frames.start(interval);
     }
 }
 

@@ -28,6 +28,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 namespace {
 
 class HomeLayoutTest : public HomeScreenTest {
@@ -257,6 +261,62 @@ TEST_F(HomeLayoutTest, ThePulseMovesTheMapWithoutRebuildingTheDashboard) {
     }
     // Something else may change meanwhile (a reload, a geolocation), not each step.
     EXPECT_LE(view->modelsSetForTesting() - models, 2) << "ten steps of the pulse";
+}
+
+namespace {
+
+// Which of the window's paint passes reached each of two widgets.
+class PaintPasses : public QObject {
+public:
+    PaintPasses(QWidget *first, QWidget *second) : _first(first), _second(second) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintPasses() override { qApp->removeEventFilter(this); }
+
+    std::set<int> first;
+    std::set<int> second;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            ++_pass;
+        else if (event->type() == QEvent::Paint && watched == _first)
+            first.insert(_pass);
+        else if (event->type() == QEvent::Paint && watched == _second)
+            second.insert(_pass);
+        return false;
+    }
+
+private:
+    QWidget *_first;
+    QWidget *_second;
+    int _pass = 0;
+};
+
+} // namespace
+
+// While connecting, the dashes march along the arc as the connect button's spinner turns: each of
+// their steps is painted and shown with a turn, not in a paint pass of its own between two.
+TEST_F(HomeLayoutTest, WhileConnectingTheDashesStepInTheSpinnersPaints) {
+    startApp();
+    DashboardView *view = home->dashboard();
+    ASSERT_NE(view, nullptr);
+    WorldMapWidget *map = view->mapCard()->map();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return map->loaded() && map->inputs().userLatitude.has_value(); }, 10000));
+    emit home->vpn().service().statusStream(VpnStatus::connecting);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return view->model().status == VpnStatus::connecting && !map->cameraMoving(); }, 10000));
+    ASSERT_EQ(home->mapPulse().frameMs(), WorldMapWidget::kDashFrameMs);
+
+    PaintPasses passes(map, home->connectionCard()->connectButton());
+    test::runFor(1500);
+    EXPECT_GE(passes.first.size(), 10u) << "the dashes march";
+    std::vector<int> alone;
+    std::set_difference(passes.first.begin(), passes.first.end(), passes.second.begin(), passes.second.end(),
+                        std::back_inserter(alone));
+    EXPECT_TRUE(alone.empty()) << alone.size() << " of the map's " << passes.first.size()
+                               << " paints came without a turn of the spinner";
 }
 
 // The card falls back to the geolocation's city whenever the server's own is unusable, as the
