@@ -54,6 +54,17 @@ protected:
         tap(tools->tiles()[index]);
     }
     bool idle() const { return !home->runningAction().has_value(); }
+    // The dashboard's map, loaded and showing the user's place.
+    WorldMapWidget *loadedMap() {
+        DashboardView *view = home->dashboard();
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return nullptr;
+        WorldMapWidget *map = view->mapCard()->map();
+        EXPECT_TRUE(
+            test::waitUntil([&] { return map->loaded() && map->inputs().userLatitude.has_value(); }, 10000));
+        return map;
+    }
 };
 
 enum Tool { speed, ipCheck, dnsLeak, refreshIp, reconnect, exportLogs };
@@ -244,11 +255,9 @@ TEST_F(HomeLayoutTest, TheDashboardGetsTheHomeScreensStateAndMarkers) {
 // The pulse moves the map on its own: its steps hand the dashboard no model.
 TEST_F(HomeLayoutTest, ThePulseMovesTheMapWithoutRebuildingTheDashboard) {
     startApp();
+    WorldMapWidget *map = loadedMap();
+    ASSERT_FALSE(HasFailure());
     DashboardView *view = home->dashboard();
-    ASSERT_NE(view, nullptr);
-    WorldMapWidget *map = view->mapCard()->map();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return map->loaded() && map->inputs().userLatitude.has_value(); }, 10000));
     ASSERT_TRUE(home->mapPulse().running());
     EXPECT_EQ(home->mapPulse().frameMs(), WorldMapWidget::kDotFrameMs) << "only the user's dot pulses";
     // The start's loads settle (geolocations, flags, the sweep).
@@ -299,11 +308,9 @@ private:
 // their steps is painted and shown with a turn, not in a paint pass of its own between two.
 TEST_F(HomeLayoutTest, WhileConnectingTheDashesStepInTheSpinnersPaints) {
     startApp();
+    WorldMapWidget *map = loadedMap();
+    ASSERT_FALSE(HasFailure());
     DashboardView *view = home->dashboard();
-    ASSERT_NE(view, nullptr);
-    WorldMapWidget *map = view->mapCard()->map();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return map->loaded() && map->inputs().userLatitude.has_value(); }, 10000));
     emit home->vpn().service().statusStream(VpnStatus::connecting);
     ASSERT_TRUE(test::waitUntil(
         [&] { return view->model().status == VpnStatus::connecting && !map->cameraMoving(); }, 10000));
@@ -371,11 +378,8 @@ private:
 TEST_F(HomeLayoutTest, ThePulseHoldsStillUnderAnOpenPanelAndMovesAgainOnceItCloses) {
     startApp();
     ASSERT_TRUE(test::waitUntil([&] { return !home->pingController().checking(); }, 30000));
-    DashboardView *view = home->dashboard();
-    ASSERT_NE(view, nullptr);
-    WorldMapWidget *map = view->mapCard()->map();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return map->loaded() && map->inputs().userLatitude.has_value(); }, 10000));
+    WorldMapWidget *map = loadedMap();
+    ASSERT_FALSE(HasFailure());
     // The start's loads settle (geolocations, flags).
     test::runFor(1000);
     {
