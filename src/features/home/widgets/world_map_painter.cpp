@@ -191,6 +191,7 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const 
     const bool tunnel = status == VpnStatus::connected || status == VpnStatus::connecting;
     const QPointF server = toCanvas(serverPoint(), size);
     const double phase = ringPhase();
+    const int ringStep = int(std::lround(phase * kRingSteps)) % kRingSteps;
     if (!userKnown)
         layers.userRings.reset();
     if (!tunnel)
@@ -199,8 +200,8 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const 
         layers.solidArc.reset();
     if (userKnown && reaches(around(user, kDotReach))) {
         const MapSprite &rings =
-            _kept(layers.userRings, {ratio, user.x(), user.y(), 0, 0, phase, accentRed().rgba()},
-                  [&] { return _rings(user, accentRed(), 3, phase, ratio); });
+            _keptRings(layers.userRings, {ratio, user.x(), user.y(), 0, 0, 0, accentRed().rgba()}, ringStep,
+                       [&] { return _rings(user, accentRed(), 3, phase, ratio); });
         _drawDot(painter, user, accentRed(), rings);
     }
     if (tunnel) {
@@ -222,8 +223,8 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const 
         }
         if (reaches(around(server, kDotReach))) {
             const MapSprite &rings =
-                _kept(layers.serverRings, {ratio, server.x(), server.y(), 0, 0, phase, success.rgba()},
-                      [&] { return _rings(server, success, 2, phase, ratio); });
+                _keptRings(layers.serverRings, {ratio, server.x(), server.y(), 0, 0, 0, success.rgba()},
+                           ringStep, [&] { return _rings(server, success, 2, phase, ratio); });
             _drawDot(painter, server, success, rings);
         }
     }
@@ -236,6 +237,17 @@ const MapSprite &WorldMapPainter::_kept(std::optional<WorldMapLayers::Kept> &kep
     if (!kept || !(kept->key == key))
         kept = WorldMapLayers::Kept{key, make()};
     return kept->sprite;
+}
+
+const MapSprite &WorldMapPainter::_keptRings(std::optional<WorldMapLayers::RingCycle> &cycle,
+                                             const WorldMapLayers::Key &key, int step,
+                                             const std::function<MapSprite()> &make) {
+    if (!cycle || !(cycle->key == key))
+        cycle = WorldMapLayers::RingCycle{key, std::vector<std::optional<MapSprite>>(kRingSteps)};
+    std::optional<MapSprite> &kept = cycle->steps[size_t(step)];
+    if (!kept)
+        kept = make();
+    return *kept;
 }
 
 MapSprite WorldMapPainter::_rings(const QPointF &at, const QColor &colour, int count, double phase,

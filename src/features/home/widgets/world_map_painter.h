@@ -20,8 +20,8 @@
 class QPainter;
 
 // The pictures a frame blends rather than draws anew, each kept with what it was made for: the
-// connection's arc, drawn once while it stays where it is, and each dot's rings, drawn once a step
-// for all the rectangles the frames of that step repaint.
+// connection's arc, drawn once while it stays where it is, and each dot's rings, drawn once for
+// each step of the cycle while the dot stays where it is.
 struct WorldMapLayers {
     struct Key {
         qreal ratio = 0;
@@ -34,9 +34,14 @@ struct WorldMapLayers {
         Key key;
         MapSprite sprite;
     };
+    // A dot's rings at every step of the pulse's cycle, each made when its step first comes.
+    struct RingCycle {
+        Key key; // at phase 0
+        std::vector<std::optional<MapSprite>> steps;
+    };
     std::optional<Kept> solidArc;
-    std::optional<Kept> userRings;
-    std::optional<Kept> serverRings;
+    std::optional<RingCycle> userRings;
+    std::optional<RingCycle> serverRings;
 };
 
 // One frame of the world map: ocean, land, server markers, the user's pulse dot and, while a
@@ -111,6 +116,10 @@ struct WorldMapPainter {
     // The layer kept for this key, made anew when it was made for another.
     static const MapSprite &_kept(std::optional<WorldMapLayers::Kept> &kept, const WorldMapLayers::Key &key,
                                   const std::function<MapSprite()> &make);
+    // The rings kept for this step of the cycle (of kRingSteps), made now when they are not.
+    static const MapSprite &_keptRings(std::optional<WorldMapLayers::RingCycle> &cycle,
+                                       const WorldMapLayers::Key &key, int step,
+                                       const std::function<MapSprite()> &make);
     // The rings of a dot at a phase: `count` of them, evenly spread over the cycle.
     static MapSprite _rings(const QPointF &at, const QColor &colour, int count, double phase, qreal ratio);
     static void _drawDot(QPainter &painter, const QPointF &at, const QColor &colour, const MapSprite &rings);

@@ -397,6 +397,29 @@ TEST_F(WorldMapPainterTest, AnOverlayDrawnForARegionIsTheWholeOverlayThere) {
     }
 }
 
+// The rings kept from one frame to the next are those of the frame's step of the cycle, wherever
+// the dot has moved since they were made: a frame drawn with them is the frame drawn afresh.
+TEST_F(WorldMapPainterTest, KeptRingsAreThoseOfTheFramesStepAndPlace) {
+    const LandShapes land;
+    const QSize size(900, 360);
+    WorldMapLayers layers;
+    WorldMapPainter frame = pulsingFrame(land, VpnStatus::connecting, true);
+    const double pulses[] = {0.1, 0.45, 0.1 + 1.0 / 60, 0.1, 0.99};
+    for (const bool moved : {false, true}) {
+        if (moved)
+            frame.userPoint = WorldMapGeometry::_mercatorOffset(48.9, 2.35);
+        for (const double pulse : pulses) {
+            frame.pulse = pulse;
+            QImage kept(size, QImage::Format_ARGB32_Premultiplied);
+            kept.fill(Qt::black);
+            QPainter painter(&kept);
+            frame.paintOverlay(painter, QSizeF(size), QRegion(), layers);
+            painter.end();
+            EXPECT_TRUE(kept == overlayOf(frame, size)) << "moved " << moved << ", pulse " << pulse;
+        }
+    }
+}
+
 // Each moving part steps on its own: the rings a sixtieth of a cycle at a time (a third of a
 // pixel), the dashes a third of a pixel at a time, the spark with every step of the pulse.
 TEST_F(WorldMapPainterTest, EachMovingPartStepsOnlyWhenItMovesAStep) {
