@@ -20,7 +20,7 @@ private:
 MapPulse::MapPulse(QObject *parent) : QObject(parent), _shared(new SharedTick(this)) {
     _monotonic.start();
     _clock = [this] { return _monotonic.elapsed(); };
-    // A coarse timer would let the spark's frames drift by several milliseconds each.
+    // A coarse timer would let the dots' steps drift by several milliseconds each.
     _frames.setTimerType(Qt::PreciseTimer);
     connect(&_frames, &QTimer::timeout, this, &MapPulse::_step);
 }
