@@ -200,7 +200,7 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const 
         layers.solidArc.reset();
     if (userKnown && reaches(around(user, kDotReach))) {
         const MapSprite &rings =
-            _keptRings(layers.userRings, {ratio, user.x(), user.y(), 0, 0, 0, accentRed().rgba()}, ringStep,
+            _keptRings(layers.userRings, {ratio, user.x(), user.y(), 0, 0, accentRed().rgba()}, ringStep,
                        [&] { return _rings(user, accentRed(), 3, phase, ratio); });
         _drawDot(painter, user, accentRed(), rings);
     }
@@ -210,7 +210,7 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const 
             const QPainterPath arc = _buildArcPath(user, server);
             if (status == VpnStatus::connected) {
                 const MapSprite &line = _kept(
-                    layers.solidArc, {ratio, user.x(), user.y(), server.x(), server.y(), 0, success.rgba()},
+                    layers.solidArc, {ratio, user.x(), user.y(), server.x(), server.y(), success.rgba()},
                     [&] { return solidArcSprite(size, ratio); });
                 if (reaches(line.area().toAlignedRect()))
                     line.paint(painter);
@@ -223,7 +223,7 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const 
         }
         if (reaches(around(server, kDotReach))) {
             const MapSprite &rings =
-                _keptRings(layers.serverRings, {ratio, server.x(), server.y(), 0, 0, 0, success.rgba()},
+                _keptRings(layers.serverRings, {ratio, server.x(), server.y(), 0, 0, success.rgba()},
                            ringStep, [&] { return _rings(server, success, 2, phase, ratio); });
             _drawDot(painter, server, success, rings);
         }

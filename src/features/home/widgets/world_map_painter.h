@@ -26,7 +26,6 @@ struct WorldMapLayers {
     struct Key {
         qreal ratio = 0;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        double phase = 0;
         QRgb colour = 0;
         friend bool operator==(const Key &, const Key &) = default;
     };
@@ -36,7 +35,7 @@ struct WorldMapLayers {
     };
     // A dot's rings at every step of the pulse's cycle, each made when its step first comes.
     struct RingCycle {
-        Key key; // at phase 0
+        Key key;
         std::vector<std::optional<MapSprite>> steps;
     };
     std::optional<Kept> solidArc;
