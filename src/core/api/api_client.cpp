@@ -178,7 +178,11 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
     else
 #endif
         response = co_await HttpClient::send(std::move(request));
-    const Json reply = decodeReply(response.body, parser);
+    // An error status whose body could not be decompressed has lost only its words: the status
+    // still decides, as for a reply that gives no message.
+    Json reply;
+    if (!response.bodyUnreadable)
+        reply = decodeReply(response.body, parser);
 
     if (response.status == 401 && auth && !retry) {
         const std::optional<QString> refreshToken = co_await TokenStorage::getRefreshToken();
@@ -213,6 +217,8 @@ QCoro::Task<Json> ApiClient::_send(QByteArray method, QString path, bool auth, s
                                  std::move(parser));
     }
 
+    if (response.bodyUnreadable)
+        throw ApiException(response.status, kRequestFailed, false);
     if (isErrorEnvelope(reply))
         throw ApiException(response.status, json::optionalString(reply, "message").value_or(kRequestFailed),
                            false);

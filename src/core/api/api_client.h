@@ -19,7 +19,9 @@
 //
 // Replies: every reply body must be one JSON object. An object whose "success" is the boolean
 // false is an error (ApiException with the reply's status and its "message", or "Request
-// failed"); any other object is the result, whatever the HTTP status, and comes back whole.
+// failed"); any other object is the result, whatever the HTTP status, and comes back whole. An
+// error status whose body could not be decompressed keeps its meaning: a 401 renews the session,
+// any other fails with that status and "Request failed".
 // A redirect is never followed (the bearer token never goes to another host): a 3xx reply is
 // judged like any other.
 //

@@ -1,5 +1,6 @@
 #include "core/common/http_client.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMutex>
@@ -53,7 +54,7 @@ HttpError::Kind kindFor(QNetworkReply::NetworkError error) {
     case QNetworkReply::ContentReSendError:
         return HttpError::Kind::remoteClosed;
     case QNetworkReply::ProtocolFailure:
-    // Below an error status (see isStatusError): a body whose compression cannot be undone.
+    // Below an error status (see failedToDecompress): a body whose compression cannot be undone.
     case QNetworkReply::UnknownContentError:
         return HttpError::Kind::protocol;
     default:
@@ -64,14 +65,35 @@ HttpError::Kind kindFor(QNetworkReply::NetworkError error) {
 // QNetworkReply reports 4xx and 5xx statuses as errors; for this client a complete answer with any
 // status is a result. These are the codes it derives from the status alone (ContentReSendError among
 // them, which it also reports after a 307 to a request whose body cannot be rewound).
-bool isStatusError(QNetworkReply::NetworkError error, int status) {
-    // Below 400 it stands for a body whose compression cannot be undone.
-    if (error == QNetworkReply::UnknownContentError && status < 400)
-        return false;
+bool isStatusError(QNetworkReply::NetworkError error) {
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
            error == QNetworkReply::ProtocolInvalidOperationError ||
            error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+// The transport's text for a body it could not decompress, in the language it writes in (a
+// translator installed for the person's language may have replaced it).
+bool isDecompressionFailureText(const QString &text) {
+    const QString pattern = QCoreApplication::translate("QHttp", "Decompression failed: %1");
+    const qsizetype at = pattern.indexOf(QLatin1String("%1"));
+    if (at < 0)
+        return text == pattern;
+    const QStringView before = QStringView(pattern).left(at);
+    const QStringView after = QStringView(pattern).mid(at + 2);
+    return text.size() >= before.size() + after.size() && text.startsWith(before) && text.endsWith(after);
+}
+
+// Whether the transport gave up decompressing the body (it may have handed over a piece first).
+// Its code for that, UnknownContentError, is also the one it derives from a 4xx status that has no
+// code of its own (422, 429, ...): there only its text tells the two apart. No other status gives
+// that code by itself.
+bool failedToDecompress(const QNetworkReply &reply, int status) {
+    if (reply.error() != QNetworkReply::UnknownContentError)
+        return false;
+    if (status < 400 || status >= 500)
+        return true;
+    return isDecompressionFailureText(reply.errorString());
 }
 
 // The request body as the transport reads it: readable once, never rewound.
@@ -414,8 +436,12 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
         co_await Await::finished(*r);
 
     const QNetworkReply::NetworkError error = r->error();
+    // A body that cannot be decompressed breaks an answer with a success status, while an error
+    // status stands whatever its body: a 401 still has to reach whoever renews the session.
+    const bool unreadableBody = state.headSeen && failedToDecompress(*r, state.head.status);
     const bool answered =
-        error == QNetworkReply::NoError || (state.headSeen && isStatusError(error, state.head.status));
+        error == QNetworkReply::NoError ||
+        (state.headSeen && (unreadableBody ? state.head.status >= 400 : isStatusError(error)));
     if (answered && !state.stoppedBy)
         takeBody();
     connectTimer.stop();
@@ -438,5 +464,6 @@ QCoro::Task<HttpHead> HttpClient::_stream(QNetworkAccessManager &manager, HttpRe
     if (isShortOfAnnouncedLength(state.head, request.method, state.received))
         throw HttpError(HttpError::Kind::remoteClosed,
                         QStringLiteral("The connection closed before the whole answer arrived"));
+    state.head.bodyUnreadable = unreadableBody;
     co_return state.head;
 }

@@ -49,6 +49,10 @@ struct HttpHead {
     // As the transport hands them over: a name sent twice is one entry whose values are joined
     // with ", " ("\n" for Set-Cookie), except Location, of which only the last is kept.
     HttpHeaders headers;
+    // An error status (4xx, 5xx) whose body could not be decompressed: the status stands, but what
+    // arrived of the body (nothing, or a piece) is not what the server said. Known once the body has
+    // ended; under any other status such a body fails the call instead (HttpError::Kind::protocol).
+    bool bodyUnreadable = false;
 
     // The first header of that name (names compare without case); empty when absent.
     QByteArray header(const QByteArray &name) const;
@@ -67,7 +71,8 @@ struct HttpResponse : HttpHead {
 // and any request with a body, reaches the server at most once (a plain HTTP request without a
 // body may have been repeated once by the transport before it is stopped). Transport failures,
 // time-outs and handler stops are HttpError. The body arrives decompressed when the server
-// compressed it (the transport asks for gzip/deflate unless the caller sets Accept-Encoding).
+// compressed it (the transport asks for gzip/deflate unless the caller sets Accept-Encoding); one
+// that cannot be decompressed is never a complete answer (see HttpHead::bodyUnreadable).
 class HttpClient {
 public:
     // Return false to stop the transfer; the call then fails with HttpError::Kind::aborted.

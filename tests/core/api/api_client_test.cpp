@@ -70,6 +70,13 @@ quint16 closedPort() {
     return port;
 }
 
+// An answer whose body the transport cannot decompress.
+LocalResponse undecodable(int status) {
+    LocalResponse response = LocalResponse::raw(status, "not compressed at all", "application/json");
+    response.headers.append(qMakePair(QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")));
+    return response;
+}
+
 class ApiClientTest : public BackendTest {};
 
 } // namespace
@@ -196,6 +203,11 @@ TEST_F(ApiClientTest, FailedRenewalDeletesTheTokens) {
              s.injectFault(QStringLiteral("/api/auth/refresh"),
                            Fault::withStatus(401, R"({"message":"no"})"));
          }},
+        {"refresh answered 401 with a body that cannot be decompressed",
+         [](LocalService &s, const BackendState::TokenPair &) {
+             s.addRoute("POST", QStringLiteral("/api/auth/refresh"),
+                        [](const LocalRequest &) { return undecodable(401); });
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +304,84 @@ TEST_F(ApiClientTest, UnauthorisedRepeatReachesTheCallerAndKeepsTheTokens) {
         ASSERT_TRUE(kept);
         EXPECT_NE(*kept, tokens.accessToken); // the renewed one
         EXPECT_EQ(storedRefreshToken(), tokens.refreshToken);
+    }
+}
+
+// A 401 whose body cannot be decompressed is still a 401: an authorised call renews the session
+// and is repeated, and the repeat's answer reaches the caller.
+TEST_F(ApiClientTest, A401WhoseBodyCannotBeDecompressedRenewsTheSession) {
+    const QString path = QStringLiteral("/test/packed");
+    const QByteArray renewedReply = R"({"success":true,"data":"after renewal"})";
+    const struct {
+        const char *name;
+        bool repeatUndecodable; // the repeat gets the same answer
+        std::optional<Expected> failure;
+    } cases[] = {
+        {"repeat answered", false, std::nullopt},
+        {"repeat answered the same way", true, Expected{401, QStringLiteral("Request failed"), false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackendState::TokenPair tokens = signIn();
+        auto calls = std::make_shared<int>(0);
+        service.addRoute("GET", path, [calls, c, renewedReply](const LocalRequest &) {
+            if (++*calls == 1 || c.repeatUndecodable)
+                return undecodable(401);
+            return LocalResponse::raw(200, renewedReply, "application/json");
+        });
+        service.clearRequests();
+
+        if (c.failure)
+            expectApiFailure(ApiClient::get(path), *c.failure);
+        else
+            EXPECT_EQ(test::waitFor(ApiClient::get(path)), Json::parse(renewedReply.toStdString()));
+
+        const QList<LocalRequest> &requests = service.requests();
+        ASSERT_EQ(requests.size(), 3);
+        EXPECT_EQ(requests[0].path, path);
+        EXPECT_EQ(requests[0].bearerToken(), tokens.accessToken);
+        EXPECT_EQ(requests[1].method, "POST");
+        EXPECT_EQ(requests[1].path, kRefresh);
+        EXPECT_EQ(requests[1].body,
+                  QStringLiteral(R"({"refreshToken":"%1"})").arg(tokens.refreshToken).toUtf8());
+        EXPECT_EQ(requests[2].path, path);
+        const std::optional<QString> renewed = storedAccessToken();
+        ASSERT_TRUE(renewed);
+        EXPECT_NE(*renewed, tokens.accessToken);
+        EXPECT_EQ(requests[2].bearerToken(), *renewed);
+        EXPECT_EQ(storedRefreshToken(), tokens.refreshToken);
+    }
+
+    // Without authorisation (as for sign-in) there is nothing to renew: the 401 is the failure.
+    service.addRoute("POST", path, [](const LocalRequest &) { return undecodable(401); });
+    service.clearRequests();
+    expectApiFailure(ApiClient::post(path, std::nullopt, false),
+                     {401, QStringLiteral("Request failed"), false});
+    EXPECT_EQ(service.requestCount(kRefresh), 0);
+}
+
+// Any other error status whose body cannot be decompressed fails as the same status does with a
+// reply that gives no message; only under a success status is the answer broken.
+TEST_F(ApiClientTest, ErrorStatusWhoseBodyCannotBeDecompressedFailsAsThatStatus) {
+    const QString path = QStringLiteral("/test/packed");
+    for (const int status : {200, 404, 422, 500, 502, 503}) {
+        SCOPED_TRACE(status);
+        const BackendState::TokenPair tokens = signIn();
+        Expected expected{0, kInterrupted, true};
+        if (status >= 400) {
+            answer("GET", path, status, R"({"success":false})");
+            const std::optional<ApiException> plain = apiFailureOf(ApiClient::get(path));
+            ASSERT_TRUE(plain);
+            ASSERT_EQ(plain->statusCode, status);
+            expected = {plain->statusCode, plain->message(), plain->isNetworkError};
+        }
+        service.addRoute("GET", path, [status](const LocalRequest &) { return undecodable(status); });
+        service.clearRequests();
+
+        expectApiFailure(ApiClient::get(path), expected);
+        EXPECT_EQ(service.requestCount(path), 1);
+        EXPECT_EQ(service.requestCount(kRefresh), 0);
+        EXPECT_EQ(storedAccessToken(), tokens.accessToken);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 
@@ -38,6 +39,22 @@ quint16 closedPort() {
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+// Letters in no order: a body whose compressed form is long enough to arrive in many pieces.
+QByteArray letters(qsizetype size) {
+    QRandomGenerator random(7);
+    QByteArray text(size, Qt::Uninitialized);
+    for (char &c : text)
+        c = char('a' + random.bounded(26));
+    return text;
+}
+
+QList<QByteArray> piecesOf(const QByteArray &bytes, qsizetype size) {
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        pieces.append(bytes.mid(at, size));
+    return pieces;
 }
 
 class EnvironmentGuard {
@@ -94,7 +111,7 @@ TEST(HttpClient, SendsMethodHeadersInOrderAndBodyAndReturnsTheAnswer) {
 }
 
 TEST(HttpClient, ErrorStatusesAreAnswersWithTheirBodies) {
-    for (const int status : {400, 401, 403, 404, 409, 500, 503}) {
+    for (const int status : {400, 401, 403, 404, 409, 422, 429, 500, 503}) {
         TestHttpServer server([status](const TestHttpServer::Request &) {
             Response response;
             response.status = status;
@@ -104,6 +121,7 @@ TEST(HttpClient, ErrorStatusesAreAnswersWithTheirBodies) {
         const HttpResponse response = test::waitFor(HttpClient::send(get(server.url())));
         EXPECT_EQ(response.status, status);
         EXPECT_EQ(response.body, "reason " + QByteArray::number(status));
+        EXPECT_FALSE(response.bodyUnreadable);
     }
 }
 
@@ -495,6 +513,53 @@ TEST(HttpClient, BodyThatCannotBeDecompressedIsAProtocolFailure) {
                 return response;
             });
             EXPECT_EQ(failureOf(HttpClient::send(get(server.url()))), Kind::protocol);
+        }
+    }
+}
+
+// Under an error status the same bodies leave the status standing, and the answer says that its
+// body is not what the server said. Some of these statuses (422, 429) get from the transport the
+// very code it gives a body it cannot decompress; a body that breaks off midway may have been
+// handed over in part first.
+TEST(HttpClient, ErrorStatusStandsWhenItsBodyCannotBeDecompressed) {
+    const QByteArray text = letters(300 * 1024);
+    // A "deflate" body is a zlib stream: qCompress's output without its length in front.
+    const QByteArray packed = qCompress(text, 9).mid(4);
+    QByteArray brokenMidway = packed;
+    brokenMidway.replace(packed.size() / 2, 64, QByteArray(64, 'x'));
+    const struct {
+        const char *name;
+        QByteArray encoding;
+        QList<QByteArray> pieces;
+        bool readable;
+    } bodies[] = {
+        {"gzip, not compressed at all", "gzip", {"not compressed at all"}, false},
+        {"deflate, not compressed at all", "deflate", {"not compressed at all"}, false},
+        {"deflate, broken midway", "deflate", piecesOf(brokenMidway, 16 * 1024), false},
+        {"deflate, whole", "deflate", piecesOf(packed, 16 * 1024), true},
+    };
+    for (const auto &body : bodies) {
+        for (const int status : {200, 401, 404, 422, 429, 500, 503}) {
+            SCOPED_TRACE(testing::Message() << body.name << ", " << status);
+            TestHttpServer server([&body, status](const TestHttpServer::Request &) {
+                Response response;
+                response.status = status;
+                response.headers = {{"Content-Encoding", body.encoding}};
+                response.chunks = body.pieces;
+                response.chunkDelayMs = 1;
+                return response;
+            });
+            if (!body.readable && status < 400) {
+                EXPECT_EQ(failureOf(HttpClient::send(get(server.url()))), Kind::protocol);
+                continue;
+            }
+            const HttpResponse response = test::waitFor(HttpClient::send(get(server.url())));
+            EXPECT_EQ(response.status, status);
+            EXPECT_EQ(response.bodyUnreadable, !body.readable);
+            if (body.readable)
+                EXPECT_EQ(response.body, text);
+            else
+                EXPECT_NE(response.body, text);
         }
     }
 }
