@@ -70,7 +70,7 @@ void sendLanguageChange(QWidget *root) {
 } // namespace
 
 ZelmoVpnApp::ZelmoVpnApp(QWidget *parent)
-    : ThemeScope(&_themeController, &_localeController, parent), _frame(new AppFrame),
+    : ThemeScope(&_themeController, &_localeController, parent), _animationClock(this), _frame(new AppFrame),
       _navigator(new AppNavigator(_frame)), _overlays(new OverlayHost(_frame)),
       _messages(new SnackBarHost(_frame)), _applied(themeFor(AppColors::isDark())) {
     setObjectName(QStringLiteral("zelmo-vpn-app"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/toolkit_translations.h"
+#include "ui/animation_clock.h"
 #include "ui/app_theme.h"
 #include "ui/theme_scope.h"
 
@@ -28,6 +29,8 @@ public:
     OverlayHost *overlays() const { return _overlays; }
     SnackBarHost *messages() const { return _messages; }
     WindowChrome *chrome() const { return _chrome; }
+    // What moves every animation of the app, while its window can be seen.
+    const AnimationClock &animationClock() const { return _animationClock; }
     // Whether the first page has replaced the splash.
     bool loaded() const { return _loaded; }
 
@@ -47,6 +50,8 @@ private:
     void _applyTheme(const AppThemeData &data);
     void _applyLocale();
 
+    // First of all: every animation below runs on it.
+    AnimationClock _animationClock;
     ThemeController _themeController;
     LocaleController _localeController;
     WindowChrome *_chrome;

@@ -1,28 +1,11 @@
 #include "features/home/map_pulse.h"
 
 #include "features/home/widgets/world_map_widget.h"
+#include "ui/clock_tick.h"
 
-#include <QAbstractAnimation>
-
-// Runs until stopped, called on every tick of the clock that drives all of the app's animations.
-class MapPulse::SharedTick : public QAbstractAnimation {
-public:
-    explicit SharedTick(MapPulse *pulse) : QAbstractAnimation(pulse), _pulse(pulse) {}
-    int duration() const override { return -1; }
-
-protected:
-    void updateCurrentTime(int) override { _pulse->_step(); }
-
-private:
-    MapPulse *_pulse;
-};
-
-MapPulse::MapPulse(QObject *parent) : QObject(parent), _shared(new SharedTick(this)) {
+MapPulse::MapPulse(QObject *parent) : QObject(parent), _tick(new ClockTick([this] { _step(); }, this)) {
     _monotonic.start();
     _clock = [this] { return _monotonic.elapsed(); };
-    // A coarse timer would let the dots' steps drift by several milliseconds each.
-    _frames.setTimerType(Qt::PreciseTimer);
-    connect(&_frames, &QTimer::timeout, this, &MapPulse::_step);
 }
 
 void MapPulse::setMap(WorldMapWidget *map) {
@@ -51,7 +34,11 @@ void MapPulse::setCovered(bool covered) {
 }
 
 bool MapPulse::running() const {
-    return _frames.isActive() || _shared->state() == QAbstractAnimation::Running;
+    return _tick->active();
+}
+
+int MapPulse::frameMs() const {
+    return _tick->periodMs();
 }
 
 qint64 MapPulse::_elapsedMs() const {
@@ -68,33 +55,17 @@ void MapPulse::_sync() {
     if (!interval) {
         if (running()) {
             _heldMs = _elapsedMs();
-            _frames.stop();
-            _shared->stop();
+            _tick->stop();
         }
         return;
     }
-    if (!running()) {
-        _runStartedAt = _clock();
-        _stepEvery(*interval);
-        _step();
-    } else if (_interval != *interval) {
-        _stepEvery(*interval);
+    if (running()) {
+        _tick->start(*interval);
+        return;
     }
-}
-
-void MapPulse::_stepEvery(int interval) {
-    _interval = interval;
-    // The shared tick comes about sixty times a second while anything animates: often enough for
-    // the spark and the dashes, and their steps then share the spinner's paint. The dots alone
-    // step far less often and wake the app only for themselves.
-    if (interval < WorldMapWidget::kDotFrameMs) {
-        _frames.stop();
-        if (_shared->state() != QAbstractAnimation::Running)
-            _shared->start();
-    } else {
-        _shared->stop();
-        _frames.start(interval);
-    }
+    _runStartedAt = _clock();
+    _tick->start(*interval);
+    _step();
 }
 
 void MapPulse::_step() {

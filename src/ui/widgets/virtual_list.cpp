@@ -183,7 +183,8 @@ QAccessibleInterface *listFactory(const QString &className, QObject *object) {
 } // namespace
 
 VirtualList::VirtualList(std::unique_ptr<VirtualListDelegate> delegate, int spacing, QWidget *parent)
-    : QAbstractScrollArea(parent), _delegate(std::move(delegate)), _spacing(spacing) {
+    : QAbstractScrollArea(parent), _delegate(std::move(delegate)), _spacing(spacing),
+      _frames([this] { _nextFrame(); }) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(listFactory);
         return true;
@@ -210,8 +211,6 @@ VirtualList::VirtualList(std::unique_ptr<VirtualListDelegate> delegate, int spac
         refreshItem(_leaving);
     });
     connect(&_hoverFade, &QVariantAnimation::finished, this, [this] { _leaving = -1; });
-    _frames.setInterval(kFrameMs);
-    connect(&_frames, &QTimer::timeout, this, &VirtualList::_nextFrame);
     _background.setSingleShot(true);
     _background.setInterval(0);
     connect(&_background, &QTimer::timeout, this, &VirtualList::_measureSome);
@@ -659,9 +658,9 @@ void VirtualList::paintEvent(QPaintEvent *event) {
         else if (!moves && known != _moving.end())
             _moving.erase(known);
     }
-    if (!_moving.empty() && !_frames.isActive())
-        _frames.start();
-    else if (_moving.empty() && _frames.isActive())
+    if (!_moving.empty())
+        _frames.start(kFrameMs);
+    else
         _frames.stop();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/clock_tick.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QColor>
@@ -192,7 +194,8 @@ private:
     // The items that asked for another frame when they were last painted: a frame repaints only
     // them (a spinner in one row must not repaint the whole view sixty times a second).
     std::vector<int> _moving;
-    QTimer _frames;
+    // On the app's animation clock: rows ask for no frame while the window cannot be seen.
+    ClockTick _frames;
     // By the item's key and the part.
     QHash<std::pair<qint64, int>, QAccessible::Id> _interfaces;
 };
