@@ -129,12 +129,18 @@ HomeScreen::HomeScreen(LocaleController *locale, QWidget *parent)
     _reloadTimer = new QTimer(this);
     connect(_reloadTimer, &QTimer::timeout, this, [this] { detached::start(_reloadServersForRefresh()); });
     _reloadTimer->start(kReloadInterval);
+    // The page is made before it is shown: the views get their state at once when it first can be
+    // seen, so its first frame is the whole dashboard, not an empty one until the first load ends.
+    _rebuild();
 }
 
 HomeScreen::~HomeScreen() {
     _enginesAhead.abandon();
     // Disposal order: lifecycle, timers, then each controller after it stops being listened to.
     disconnect(qGuiApp, nullptr, this, nullptr);
+    // The watch is a child, deleted only once this part of the screen is gone: a hide delivered
+    // while the children go must not reach a half-destroyed screen.
+    disconnect(_seen, nullptr, this, nullptr);
     for (QTimer *timer : {_ipRetryTimer, _reloadTimer})
         if (timer)
             timer->stop();

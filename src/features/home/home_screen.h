@@ -94,8 +94,8 @@ public:
     // The IP shown: the tunnel-side one while connected and known, else the one seen without it.
     QString _publicIp() const;
     std::optional<Server> _dashboardServer() const;
-    // The map's markers, grouped again only when the servers or their geolocations changed: the
-    // pulse asks for them on every frame.
+    // The map's markers, grouped again only when the servers or their geolocations changed: every
+    // rebuild (a traffic sample each second) asks for them.
     const std::vector<ServerMarker> &_markers() const;
 
     // The actions of the card, the sidebar and the drawer.

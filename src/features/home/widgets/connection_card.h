@@ -35,8 +35,8 @@ public:
     ConnectionCard(ConnectionCardInput input, std::function<void()> connect, std::function<void()> locations,
                    QWidget *parent = nullptr);
 
-    // The same input again changes nothing, so the home screen's rebuild on every frame of its
-    // pulse repaints no card.
+    // The same input again changes nothing, so a rebuild of the home screen for another card's
+    // sake (a traffic sample, a tick of the clock) repaints no card.
     void setInput(ConnectionCardInput input);
     const ConnectionCardInput &input() const { return _input; }
 
