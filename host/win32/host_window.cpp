@@ -19,6 +19,18 @@ void refreshFrame(HWND window) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+bool isSeen(HWND window) {
+    return IsWindowVisible(window) && !IsIconic(window);
+}
+
+// A change under way: the system sets or clears the minimised state before it moves the window,
+// and a show or hide is in its flags.
+bool seenOnceChanged(HWND window, const WINDOWPOS &change) {
+    if (change.flags & SWP_HIDEWINDOW)
+        return false;
+    return (IsWindowVisible(window) || (change.flags & SWP_SHOWWINDOW)) && !IsIconic(window);
+}
+
 } // namespace
 
 HostWindow::HostWindow(HostProject project)
@@ -140,15 +152,17 @@ LRESULT HostWindow::HandleWindowMessage(HWND window, UINT message, WPARAM wparam
         ShowWindow(window, SW_HIDE);
         ShowTrayBalloonOnce();
         return 0;
-    case WM_SHOWWINDOW:
-        // Sent before the window is shown or hidden: the app's window is shown first.
-        TellVisibility(wparam != 0 && !IsIconic(window));
+    // Every show, hide, minimise and restore moves the window through these two, whoever asked
+    // for it (ShowWindow, the system menu, the taskbar); WM_SHOWWINDOW is not enough, as a show
+    // or hide of another window sends it too, and a restore sends none.
+    case WM_WINDOWPOSCHANGING:
+        // Before the window is seen, so that the app's own window is shown and drawn first.
+        if (seenOnceChanged(window, *reinterpret_cast<const WINDOWPOS *>(lparam)))
+            TellVisibility(true);
         break;
-    case WM_SIZE:
-        if (wparam == SIZE_MINIMIZED)
-            TellVisibility(false);
-        else if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED)
-            TellVisibility(IsWindowVisible(window) != 0);
+    case WM_WINDOWPOSCHANGED:
+        // Out of sight only once it is: until then the app's window still fills what is seen.
+        TellVisibility(isSeen(window));
         break;
     case WM_FONTCHANGE:
         // The app draws its own text: it reloads the system's fonts itself.

@@ -5,9 +5,13 @@
 # colours, neither black nor blank) shown whole, from its own top, the demo user signs in on the
 # keyboard (each field read back before Enter) and the home page loads; with the Windows stand-in
 # engines built, the card's button connects (the card says Protected, both engines run, the
-# readiness probe crossed sing-box and the VLESS server) and disconnects (the card says so again,
-# no engine is left); the tray menu's Quit ends the program with 0; and nothing of the run is
-# left: no Wine process of its prefix, no local service.
+# readiness probe crossed sing-box and the VLESS server), is closed to the notification area with
+# the app's own close button and opened from the tray menu's Open, then minimised with the app's
+# own button and restored as the taskbar does, each time showing the current connected dashboard
+# again (a page from its top, the card's Protected, close to the connected picture and far from a
+# black or blank frame, its session clock moved on from the picture before), and disconnects (the
+# card says so again, no engine is left); the tray menu's Quit ends the program with 0; and
+# nothing of the run is left: no Wine process of its prefix, no local service.
 set -euo pipefail
 BUILD_DIR="$1"
 SOURCE_DIR="$2"
@@ -16,6 +20,8 @@ trap 'rm -rf "$out"' EXIT
 shot="$out/first-page.png"
 home="$out/home.png"
 connected="$out/connected.png"
+reopened="$out/reopened.png"
+restored="$out/restored.png"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -27,6 +33,7 @@ fail() {
 set +e
 ZELMO_BUILD_DIR="$BUILD_DIR" ZELMO_DEMO_SKIP_BUILD=1 ZELMO_DEMO_SCREENSHOT="$shot" \
   ZELMO_DEMO_HOME_SCREENSHOT="$home" ZELMO_DEMO_CONNECTED_SCREENSHOT="$connected" \
+  ZELMO_DEMO_REOPENED_SCREENSHOT="$reopened" ZELMO_DEMO_RESTORED_SCREENSHOT="$restored" \
   setsid --wait "$SOURCE_DIR/scripts/demo" --windows --headless >"$out/demo.out" 2>"$out/demo.err"
 status=$?
 set -e
@@ -74,6 +81,46 @@ if [ -e "${ZELMO_WINDOWS_DEV_BUILD_DIR:-$SOURCE_DIR/build-windows-dev}/app/bin/x
   grep -q "^engines=windows stand-ins\$" "$out/demo.out" || fail "the stand-in engines were not used"
   grep -q "^connected_screenshot=$connected\$" "$out/demo.out" || fail "the tunnel did not come up"
   check_page "$connected"
+  # The connected dashboard again after each road back: a page from its top, the card's green
+  # Protected under the country, and the connected picture but for what moves (the map's pulse,
+  # the session's clock and traffic), while a black or blank frame differs from it in most pixels;
+  # and the current one: its session clock has moved on from the picture taken just before the
+  # window went out of sight (the road waits for that).
+  protected_pixels() {
+    convert "$1" -crop 80x20+300+84 +repage -fx 'g > r + 0.15 && g > b + 0.05 ? 1 : 0' \
+      -format '%[fx:round(mean*w*h)]' info:
+  }
+  # differing_share A B: the share of pixels of A that differ from B's by more than a few levels.
+  differing_share() {
+    local count
+    count="$(compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true)"
+    awk -v c="${count%% *}" 'BEGIN { printf "%.4f", c / (1200 * 720) }'
+  }
+  # The view's black and the window's own background, which show where the app draws nothing.
+  mkdir "$out/frames"
+  convert -size 1200x720 xc:black "$out/frames/black.png"
+  convert -size 1200x720 "xc:rgb(10,10,11)" "$out/frames/blank.png"
+  for name in reopened restored; do
+    picture="$out/$name.png"
+    grep -q "^${name}_screenshot=$picture\$" "$out/demo.out" || fail "the window was not photographed once $name"
+    check_page "$picture"
+    check_top "$picture"
+    green="$(protected_pixels "$picture")"
+    [ "$green" -gt 40 ] || fail "the $name picture does not show the card's Protected ($green green pixels)"
+    from_connected="$(differing_share "$picture" "$connected")"
+    from_black="$(differing_share "$picture" "$out/frames/black.png")"
+    from_blank="$(differing_share "$picture" "$out/frames/blank.png")"
+    echo "$name.png: $green green pixels of Protected; differs from the connected picture in $from_connected of its pixels, from a black frame in $from_black, from a blank one in $from_blank"
+    awk -v c="$from_connected" -v k="$from_black" -v b="$from_blank" 'BEGIN { exit !(c < 0.05 && k > 0.8 && b > 0.5) }' ||
+      fail "the $name picture is not the connected dashboard"
+    before="$out/$name-before.png"
+    grep -q "^${name}_before_screenshot=$before\$" "$out/demo.out" || fail "the window was not photographed before $name"
+    convert "$before" -crop 100x24+250+488 +repage "$out/frames/$name-clock-before.png"
+    convert "$picture" -crop 100x24+250+488 +repage "$out/frames/$name-clock.png"
+    clock_moved="$(compare -metric AE -fuzz 10% "$out/frames/$name-clock-before.png" "$out/frames/$name-clock.png" null: 2>&1 || true)"
+    echo "$name.png: ${clock_moved%% *} pixels of the session's clock differ from the picture before"
+    [ "${clock_moved%% *}" -gt 0 ] || fail "the $name picture shows the session's clock as it was before (an old page)"
+  done
   grep -q "^disconnected=yes\$" "$out/demo.out" || fail "the tunnel did not go down"
 else
   echo "The Windows stand-in engines are not built: connecting was not tried"

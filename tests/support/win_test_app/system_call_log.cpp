@@ -142,9 +142,12 @@ bool FailIconLoads() {
     return realLoadImage != nullptr;
 }
 
-void RecordHostEvent(const std::string &channel, const std::string &method, std::optional<bool> argument) {
+void RecordHostEvent(const std::string &channel, const std::string &method, std::optional<bool> argument,
+                     const nlohmann::ordered_json &window) {
     nlohmann::ordered_json event{{"function", "hostEvent"}, {"channel", channel}, {"method", method}};
     if (argument)
         event["argument"] = *argument;
+    if (!window.is_null())
+        event["window"] = window;
     append(event);
 }

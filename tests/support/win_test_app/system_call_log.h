@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,8 @@ bool RecordSystemCalls(const std::string &logPath);
 bool FailIconLoads();
 
 // Appends {"function": "hostEvent", "channel", "method"} to the log of RecordSystemCalls: a call
-// the host made on a channel the app offers; with "argument" when the call had a boolean one.
+// the host made on a channel the app offers; with "argument" when the call had a boolean one, and
+// "window" when the caller says how the host's window was at that moment.
 void RecordHostEvent(const std::string &channel, const std::string &method,
-                     std::optional<bool> argument = std::nullopt);
+                     std::optional<bool> argument = std::nullopt,
+                     const nlohmann::ordered_json &window = nullptr);

@@ -24,13 +24,16 @@
 //                                  not set)
 //
 // The calls the host makes on the lifecycle channel go into the report ("hostLifecycle"), which
-// is written again at each.
+// is written again at each. kPressCaptionButtonMessage (caption_buttons.h) presses the app's own
+// minimise or close button.
+#include "caption_buttons.h"
 #include "channel_value_json.h"
 #include "system_call_log.h"
 
 #include "bridge/app_entry.h"
 #include "bridge/host_lifecycle_channel.h"
 #include "bridge/messenger.h"
+#include "bridge/plugin_channels.h"
 #include "bridge/view_channel.h"
 #include "bridge/window_manager_channel.h"
 
@@ -49,7 +52,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr wchar_t kCanvasClass[] = L"ZelmoTestApp.Canvas";
 constexpr UINT kDrawFirstFrameMessage = WM_APP + 40;
 
 std::string variable(const char *name) {
@@ -221,7 +223,25 @@ struct App {
         report["afterCalls"] = describeWindow(view);
         writeReport();
     }
+
+    // As the app's caption buttons do: the host answers, and the outcome is not looked at.
+    void pressCaptionButton(WPARAM button) const {
+        const char *method =
+            button == kCaptionButtonClose ? bridge::kWindowCloseMethod : bridge::kWindowMinimizeMethod;
+        messenger->invokeMethod(bridge::kWindowManagerChannel, bridge::MethodCall{method, {}},
+                                [](bridge::MethodOutcome) {});
+    }
 };
+
+// The host's main window as the app sees it when an event reaches it.
+ordered_json windowState(HWND view) {
+    HWND window = GetAncestor(view, GA_ROOT);
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    return {{"visible", IsWindowVisible(window) != FALSE},
+            {"iconic", IsIconic(window) != FALSE},
+            {"bounds", rectJson(bounds)}};
+}
 
 LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto *app = reinterpret_cast<App *>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -242,6 +262,10 @@ LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case kDrawFirstFrameMessage:
         if (app != nullptr)
             app->firstFrame();
+        return 0;
+    case kPressCaptionButtonMessage:
+        if (app != nullptr)
+            app->pressCaptionButton(wparam);
         return 0;
     default:
         return DefWindowProcW(window, message, wparam, lparam);
@@ -265,14 +289,16 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
         app->report["systemCallsRecorded"] = RecordSystemCalls(callLog);
     if (!callLog.empty() && variable("ZELMO_TEST_APP_FAIL_ICONS") == "1")
         app->report["iconLoadsFail"] = FailIconLoads();
-    // The host's window events, as the real app listens for them.
+    // The host's window events, as the real app listens for them, each with the state the host's
+    // window is in as it comes: whether the app hears of a change before or after it happens.
     app->messenger->setMethodCallHandler(
         bridge::kWindowManagerEventsChannel,
-        [callLog](const bridge::MethodCall &call, bridge::PendingResult result) {
+        [callLog, view = app->view](const bridge::MethodCall &call, bridge::PendingResult result) {
             if (!callLog.empty())
                 RecordHostEvent(bridge::kWindowManagerEventsChannel, call.method,
                                 call.argument.isBoolean() ? std::optional<bool>(call.argument.asBoolean())
-                                                          : std::nullopt);
+                                                          : std::nullopt,
+                                windowState(view));
             result.success();
         });
 
@@ -299,12 +325,12 @@ extern "C" int zelmo_app_main(const ZelmoAppStart *start) {
     canvasClass.lpfnWndProc = canvasProc;
     canvasClass.hInstance = GetModuleHandleW(nullptr);
     canvasClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    canvasClass.lpszClassName = kCanvasClass;
+    canvasClass.lpszClassName = kTestAppCanvasClass;
     RegisterClassW(&canvasClass);
     RECT area{};
     GetClientRect(app->view, &area);
-    app->canvas = CreateWindowExW(0, kCanvasClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom,
-                                  app->view, nullptr, GetModuleHandleW(nullptr), nullptr);
+    app->canvas = CreateWindowExW(0, kTestAppCanvasClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, area.right,
+                                  area.bottom, app->view, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(app->canvas, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
 
     if (variable("ZELMO_TEST_APP_NO_FIRST_FRAME") == "1")
