@@ -7,12 +7,17 @@
 // - ConnectedMemory: the program's resident memory, connected on the home page for 10 s
 //   (goal: at most 80 MB);
 // - IdleCpu: the CPU the program uses over 15 s in each state a person leaves it in, once the
-//   start's loads and latency sweep have ended: signed in and disconnected on the dashboard, its
-//   user's dot pulsing (goal: at most 1 % of one core); connecting, the dashes marching along the
-//   arc (the stand-in sing-box opens its port 25 s late; goal: at most 1.5 %); connected on the
-//   dashboard, the spark running (goal: at most 1.5 %); and connected with the window closed to
-//   the notification area through the app's own close button (goal: at most 0.5 %). The engines
-//   it started and the X server are reported beside each.
+//   start's loads and latency sweep have ended, at the demo's five servers and at 10,000 (240
+//   markers on the map), each beside its goal, which stands on the floor measured on the same
+//   display (a bare Qt window repainting one small square 20 and 60 times a second): signed in and
+//   disconnected on the dashboard, its user's dot pulsing (goal: the floor at 20 + 0.3 point);
+//   connecting, the dashes marching along the arc beside the button's spinner (the stand-in
+//   sing-box opens its port 25 s late; goal: the floor at 60 + 1.5); connected on the dashboard,
+//   the spark running (goal: the floor at 60 + 1.0); connected with the window closed to the
+//   notification area through the app's own close button (goal: at most 0.5 %); and Connect
+//   clicked with the window closed at once, the tunnel coming up while it is (goal: at most 0.5 %
+//   once connected; opened again, the window must say Protected). The engines it started and the
+//   X server are reported beside each.
 // The program's clean-up ends every engine of this user whose command line names "zelmovpn", and
 // a connect holds the tunnel's fixed ports: run alone.
 #include "bridge/local_messenger.h"
@@ -184,6 +189,11 @@ public:
     bool clickSidebarRow(int row) const { return clickAt("home", 100, 86 + 42 * row + 20); }
 
     bool waitUntilHidden() const { return _host->waitUntilVisible(false, kLimitMs); }
+    bool waitUntilShown() const { return _host->waitUntilVisible(true, kLimitMs); }
+    // One command on the host's development control socket ("trayOpen", ...).
+    QByteArray command(const QByteArray &line) const { return _host->command(line); }
+    // How many connections the VLESS server has carried: the tunnel's readiness probe is one.
+    int relayed() const { return _world.vless.relayed(); }
 
     // Until the card's button says what the status is.
     bool waitForStatus(const QString &label, int timeoutMs = kLimitMs) const {
@@ -275,74 +285,14 @@ struct CpuShare {
     }
 };
 
-void BM_HomeIdleCpu(benchmark::State &state) {
-    for (auto _ : state) {
-        HostRig rig(false, {{QStringLiteral("ZELMO_STANDIN_SINGBOX_LISTEN_DELAY_MS"),
-                             QString::number(kSlowTunnelMs)}});
-        if (!rig.ready()) {
-            state.SkipWithError("the program did not reach its home page");
-            return;
-        }
-        const bool quiet = rig.waitForQuiet();
-        struct Figure {
-            const char *name;
-            const char *state;
-            double goal;
-            CpuShare share;
-        };
-        std::vector<Figure> figures;
-        figures.push_back({"disconnected", "signed in, disconnected, on the dashboard", 1,
-                           CpuShare::over(rig, kStateWindowMs)});
+// What a bare window costs to animate a small square on the rig's display at the pulse's rates:
+// the dots step 20 times a second, the spark 60. The mean of two runs, one either side of the
+// figures it stands under.
+struct DisplayFloor {
+    double at20 = 0;
+    double at60 = 0;
 
-        const QString protectedLabel = QStringLiteral("Protected");
-        const QString notSecure = QStringLiteral("Not secure");
-        const auto description = [&rig] {
-            return rig.widget("connect-button").value("description").toString();
-        };
-        if (!rig.click("connect-button") ||
-            !test::waitUntil([&] { return description() != notSecure; }, kLimitMs)) {
-            state.SkipWithError("the program did not begin to connect");
-            return;
-        }
-        // The engines' start and the first probes settle; the dashes march.
-        test::runFor(2000);
-        figures.push_back(
-            {"connecting", "connecting, on the dashboard", 1.5, CpuShare::over(rig, kStateWindowMs - 5000)});
-        if (description() == protectedLabel || description() == notSecure) {
-            state.SkipWithError("the connect did not stay in connecting for its measurement");
-            return;
-        }
-        if (!rig.waitForStatus(protectedLabel)) {
-            state.SkipWithError("the program did not connect");
-            return;
-        }
-        // The tunnel-side lookups, the first traffic samples and live pings settle.
-        test::runFor(5000);
-        figures.push_back(
-            {"connected", "connected, on the dashboard", 1.5, CpuShare::over(rig, kStateWindowMs)});
-
-        if (!rig.click("window-close") || !rig.waitUntilHidden()) {
-            state.SkipWithError("the window did not close to the notification area");
-            return;
-        }
-        test::runFor(2000);
-        figures.push_back({"hidden", "connected, the window closed to the notification area", 0.5,
-                           CpuShare::over(rig, kStateWindowMs)});
-
-        bool allMet = true;
-        std::printf("\n  CPU of ZelmoVPN idle, over %d s a state (the start's loads and sweep ended%s):\n",
-                    kStateWindowMs / 1000, quiet ? "" : "; the local service never went quiet");
-        for (const Figure &figure : figures) {
-            const bool met = figure.share.program <= figure.goal;
-            allMet = allMet && met;
-            std::printf("  %-55s %5.2f %% of one core (goal <= %.1f %%: %s); its engines %.2f %%, the X "
-                        "server %.2f %%\n",
-                        figure.state, figure.share.program, figure.goal, met ? "met" : "MISSED",
-                        figure.share.engines, figure.share.display);
-            state.counters[std::string(figure.name) + "_pct"] = figure.share.program;
-        }
-        // What a bare window costs to animate a small square on this display at the pulse's
-        // rates: the dots step 20 times a second, the spark 60.
+    static DisplayFloor of(const HostRig &rig) {
         const auto floorAt = [&rig](int fps) {
             return rig.display()
                 .run(QStringLiteral(ZELMO_BIN_DIR "/zelmo_paint_floor"),
@@ -351,15 +301,157 @@ void BM_HomeIdleCpu(benchmark::State &state) {
                 .trimmed()
                 .toDouble();
         };
-        const double floor20 = floorAt(20);
-        const double floor60 = floorAt(60);
+        return {floorAt(20), floorAt(60)};
+    }
+    DisplayFloor meanWith(const DisplayFloor &other) const {
+        return {(at20 + other.at20) / 2, (at60 + other.at60) / 2};
+    }
+};
+
+// One row of Home/IdleCpu: a state a person leaves the program in, and its goal, which stands on
+// the floor of the same run: a frame of the program's may cost only so much more than the bare
+// window's, and a hidden window is judged on its own.
+struct IdleFigure {
+    enum class Over { floor20, floor60, nothing };
+    QString scale;
+    const char *name;
+    const char *state;
+    Over over;
+    double margin;
+    CpuShare share;
+
+    double goal(const DisplayFloor &floor) const {
+        switch (over) {
+        case Over::floor20:
+            return floor.at20 + margin;
+        case Over::floor60:
+            return floor.at60 + margin;
+        case Over::nothing:
+            break;
+        }
+        return margin;
+    }
+};
+
+// The states of one rig, in the order a person goes through them. Empty when all went as it
+// should; else what did not.
+QString measureIdleStates(HostRig &rig, const QString &scale, std::vector<IdleFigure> &figures) {
+    const QString protectedLabel = QStringLiteral("Protected");
+    const QString notSecure = QStringLiteral("Not secure");
+    const auto description = [&rig] { return rig.widget("connect-button").value("description").toString(); };
+    using Over = IdleFigure::Over;
+
+    figures.push_back({scale, "disconnected", "signed in, disconnected, on the dashboard", Over::floor20, 0.3,
+                       CpuShare::over(rig, kStateWindowMs)});
+
+    if (!rig.click("connect-button") ||
+        !test::waitUntil([&] { return description() != notSecure; }, kLimitMs))
+        return QStringLiteral("the program did not begin to connect");
+    // The engines' start and the first probes settle; the dashes march.
+    test::runFor(2000);
+    figures.push_back({scale, "connecting", "connecting, on the dashboard", Over::floor60, 1.5,
+                       CpuShare::over(rig, kStateWindowMs - 5000)});
+    if (description() == protectedLabel || description() == notSecure)
+        return QStringLiteral("the connect did not stay in connecting for its measurement");
+    if (!rig.waitForStatus(protectedLabel))
+        return QStringLiteral("the program did not connect");
+    // The tunnel-side lookups, the first traffic samples and live pings settle.
+    test::runFor(5000);
+    figures.push_back({scale, "connected", "connected, on the dashboard", Over::floor60, 1.0,
+                       CpuShare::over(rig, kStateWindowMs)});
+
+    if (!rig.click("window-close") || !rig.waitUntilHidden())
+        return QStringLiteral("the window did not close to the notification area");
+    test::runFor(2000);
+    figures.push_back({scale, "hidden", "connected, the window closed to the notification area",
+                       Over::nothing, 0.5, CpuShare::over(rig, kStateWindowMs)});
+
+    rig.command("trayOpen");
+    if (!rig.waitUntilShown() || !rig.click("connect-button") || !rig.waitForStatus(notSecure))
+        return QStringLiteral("the program did not disconnect after the window was opened again");
+    test::runFor(3000);
+
+    // Connect, then the window closed at once: the tunnel comes up while nobody watches.
+    const int relayed = rig.relayed();
+    if (!rig.click("connect-button") || !rig.click("window-close") || !rig.waitUntilHidden())
+        return QStringLiteral("the window did not close right after Connect");
+    // The readiness probe crosses the VLESS server once sing-box opens its port.
+    if (!test::waitUntil([&] { return rig.relayed() > relayed; }, kSlowTunnelMs + kLimitMs))
+        return QStringLiteral("the tunnel did not come up while the window was closed");
+    test::runFor(5000);
+    figures.push_back({scale, "connect-then-close",
+                       "Connect clicked, the window closed at once, the tunnel up meanwhile", Over::nothing,
+                       0.5, CpuShare::over(rig, kStateWindowMs)});
+    // The first frame after the window is opened again is the connected dashboard.
+    rig.command("trayOpen");
+    if (!rig.waitUntilShown() || !rig.waitForStatus(protectedLabel, 3000))
+        return QStringLiteral("opened again, the window did not say Protected");
+    rig.click("connect-button");
+    rig.waitForStatus(notSecure);
+    return {};
+}
+
+// The idle program at the demo's five servers and at a large provider's 10,000 (240 markers on
+// the map), each state's CPU beside its goal from the floor measured on the same display.
+void BM_HomeIdleCpu(benchmark::State &state) {
+    for (auto _ : state) {
+        std::vector<IdleFigure> figures;
+        std::vector<std::pair<QString, DisplayFloor>> floors;
+        QString problem;
+        for (const bool atScale : {false, true}) {
+            const QString scale =
+                atScale ? QStringLiteral("%1 servers").arg(kScaleServers) : QStringLiteral("demo's servers");
+            HostRig rig(atScale, {{QStringLiteral("ZELMO_STANDIN_SINGBOX_LISTEN_DELAY_MS"),
+                                   QString::number(kSlowTunnelMs)}});
+            if (!rig.ready()) {
+                problem = QStringLiteral("the program did not reach its home page (%1)").arg(scale);
+                break;
+            }
+            if (!rig.waitForQuiet())
+                std::printf("  (%s: the local service never went quiet)\n", qPrintable(scale));
+            const DisplayFloor before = DisplayFloor::of(rig);
+            problem = measureIdleStates(rig, scale, figures);
+            floors.emplace_back(scale, before.meanWith(DisplayFloor::of(rig)));
+            if (!problem.isEmpty()) {
+                problem += QStringLiteral(" (%1)").arg(scale);
+                break;
+            }
+        }
+
+        bool allMet = problem.isEmpty();
         std::printf(
-            "  beneath them, a bare Qt window repainting one 64-pixel square on this display: %.2f %% at 20 "
-            "frames a second, %.2f %% at 60\n\n",
-            floor20, floor60);
-        state.counters["floor20_pct"] = floor20;
-        state.counters["floor60_pct"] = floor60;
+            "\n  CPU of ZelmoVPN idle, over %d s a state, of one core (the start's loads and sweep ended):\n",
+            kStateWindowMs / 1000);
+        for (const auto &[scale, floor] : floors) {
+            std::printf(
+                "  at the %s; a bare Qt window repainting one 64-pixel square on this display: %.2f %% at "
+                "20 frames a second, %.2f %% at 60\n",
+                qPrintable(scale), floor.at20, floor.at60);
+            for (const IdleFigure &figure : figures) {
+                if (figure.scale != scale)
+                    continue;
+                const double goal = figure.goal(floor);
+                const bool met = figure.share.program <= goal;
+                allMet = allMet && met;
+                const char *basis = figure.over == IdleFigure::Over::floor20   ? "the floor at 20 + "
+                                    : figure.over == IdleFigure::Over::floor60 ? "the floor at 60 + "
+                                                                               : "";
+                std::printf(
+                    "    %-70s %5.2f %% (goal <= %s%.1f = %.2f %%: %s); its engines %.2f %%, the X server "
+                    "%.2f %%\n",
+                    figure.state, figure.share.program, basis, figure.margin, goal, met ? "met" : "MISSED",
+                    figure.share.engines, figure.share.display);
+                const std::string prefix = scale.startsWith(QStringLiteral("demo")) ? "" : "scale_";
+                state.counters[prefix + figure.name + "_pct"] = figure.share.program;
+            }
+            const std::string prefix = scale.startsWith(QStringLiteral("demo")) ? "" : "scale_";
+            state.counters[prefix + "floor20_pct"] = floor.at20;
+            state.counters[prefix + "floor60_pct"] = floor.at60;
+        }
+        std::printf("\n");
         state.counters["goal_met"] = allMet ? 1 : 0;
+        if (!problem.isEmpty())
+            state.SkipWithError(qPrintable(problem));
     }
 }
 BENCHMARK(BM_HomeIdleCpu)->Name("Home/IdleCpu")->Unit(benchmark::kSecond)->Iterations(1);
