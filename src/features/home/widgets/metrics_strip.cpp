@@ -5,12 +5,15 @@
 #include "features/home/widgets/text_run.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
+#include "ui/clock_tick.h"
 #include "ui/l10n/gen/app_localizations.h"
 #include "ui/l10n/gen/dashboard_texts.h"
 #include "ui/widgets/card_frame.h"
+#include "ui/widgets/seen_watch.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -26,15 +29,37 @@ QColor latencyColour(const MetricsStripModel &model, std::optional<int> ms) {
 QString numberText(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
+
+// The colour of a cell's trend (download, upload, ping).
+QColor trendColour(const MetricsStripModel &model, int index) {
+    if (index == 1)
+        return AppPalette::current().success;
+    if (index == 2)
+        return accentRed();
+    return latencyColour(model, model.ping);
+}
 } // namespace
 
-MetricsStrip::MetricsStrip(QWidget *parent) : QWidget(parent) {
+MetricsStrip::MetricsStrip(QWidget *parent)
+    : QWidget(parent), _wait(new ClockTick([this] { _showLatest(); }, this)), _seen(new SeenWatch(this)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     for (SpeedSparkline *&trend : _trends)
         trend = nullptr;
     for (int i : {1, 2, 3})
         _trends[static_cast<size_t>(i)] = new SpeedSparkline(this);
+    connect(_seen, &SeenWatch::seenChanged, this, [this](bool seen) {
+        // Nothing waits while the strip cannot be seen, and its first frame when it can again is
+        // the current one.
+        _paintedSinceSeen = false;
+        if (!seen)
+            _showLatest();
+    });
+}
+
+MetricsStrip::~MetricsStrip() {
+    // The widget hides as it goes, when its figures are gone already.
+    disconnect(_seen, nullptr, this, nullptr);
 }
 
 QString MetricsStrip::_fmtSpeed(qint64 rate) {
@@ -85,17 +110,17 @@ std::array<MetricsStrip::Cell, 6> MetricsStrip::cells(const MetricsStripModel &m
                  .value = _fmtSpeed(m.stats.download),
                  .valueColour = palette.primaryText,
                  .trend = m.downloadHistory,
-                 .trendColour = palette.success};
+                 .trendColour = trendColour(m, 1)};
     result[2] = {.label = texts.pick(kUpload),
                  .value = _fmtSpeed(m.stats.upload),
                  .valueColour = palette.primaryText,
                  .trend = m.uploadHistory,
-                 .trendColour = accentRed()};
+                 .trendColour = trendColour(m, 2)};
     result[3] = {.label = texts.pick(kPing),
                  .value = m.ping ? QString::number(*m.ping) + QStringLiteral(" ms") : QStringLiteral("—"),
                  .valueColour = m.ping ? pingColour : palette.mutedText,
                  .trend = m.pingHistory,
-                 .trendColour = pingColour};
+                 .trendColour = trendColour(m, 3)};
     result[4] = {.label = texts.pick(kJitter),
                  .value = m.jitter ? QString::number(*m.jitter) + QStringLiteral(" ms") : QStringLiteral("—"),
                  .valueColour = _jitterColor(m.jitter)};
@@ -117,41 +142,56 @@ bool sameFigures(const MetricsStripModel &a, const MetricsStripModel &b) {
            a.pingHistory == b.pingHistory && a.ping == b.ping && a.jitter == b.jitter && sameLoss &&
            a.countryCode == b.countryCode;
 }
+
+bool showsOtherwise(const MetricsStripModel &a, const MetricsStripModel &b) {
+    return !sameFigures(a, b) || static_cast<bool>(a.latencyColour) != static_cast<bool>(b.latencyColour);
+}
 } // namespace
 
 void MetricsStrip::setModel(MetricsStripModel model) {
-    const bool changed = !sameFigures(model, _model) ||
-                         static_cast<bool>(model.latencyColour) != static_cast<bool>(_model.latencyColour);
-    if (!changed) {
-        _model = std::move(model);
+    // The connection clock ticks once a second, at each whole second of the connection: the other
+    // figures that came in since move on with it, in the same repaint.
+    const bool now = !_seen->seen() || !_paintedSinceSeen || model.status != _shown.status ||
+                     model.countryCode != _shown.countryCode || model.connectionTime != _shown.connectionTime;
+    _model = std::move(model);
+    if (now)
+        _showLatest();
+    else if (!_wait->active() && showsOtherwise(_model, _shown))
+        _wait->start(kLongestWaitMs);
+}
+
+void MetricsStrip::_showLatest() {
+    _wait->stop();
+    if (!showsOtherwise(_model, _shown)) {
+        _shown.latencyColour = _model.latencyColour;
         return;
     }
     const AppLocalizations &texts = AppLocalizations::of(this);
-    const std::array<Cell, 6> before = cells(_model, texts);
-    _model = std::move(model);
-    const std::array<Cell, 6> after = cells(_model, texts);
-    const auto colourOf = [this](int index) {
-        return [this, index] {
-            return cells(_model, AppLocalizations::of(this))[static_cast<size_t>(index)].trendColour;
-        };
-    };
-    const std::vector<double> *histories[] = {&_model.downloadHistory, &_model.uploadHistory,
-                                              &_model.pingHistory};
+    const std::array<Cell, 6> before = cells(_shown, texts);
+    _shown = _model;
+    const std::array<Cell, 6> after = cells(_shown, texts);
+    const auto colourOf = [this](int index) { return [this, index] { return trendColour(_shown, index); }; };
+    const std::vector<double> *histories[] = {&_shown.downloadHistory, &_shown.uploadHistory,
+                                              &_shown.pingHistory};
     for (int i : {1, 2, 3}) {
         SpeedSparkline *trend = _trends[static_cast<size_t>(i)];
         const std::vector<double> &values = *histories[i - 1];
         trend->setVisible(values.size() >= 2);
         trend->setValues(values, colourOf(i));
     }
-    // Only the cells that read otherwise repaint: the clock's tick changes one figure.
+    // Only the cells that read otherwise repaint: the clock's tick alone changes one figure.
     for (int i = 0; i < 6; ++i)
         if (!(before[size_t(i)] == after[size_t(i)]))
-            update(_cellRect(i).toAlignedRect().adjusted(-1, 0, 1, 0));
+            update(_cellArea(i));
 }
 
 QRectF MetricsStrip::_cellRect(int index) const {
     const double w = static_cast<double>(width()) / 6;
     return {index * w, 0, w, static_cast<double>(height())};
+}
+
+QRect MetricsStrip::_cellArea(int index) const {
+    return _cellRect(index).toAlignedRect().adjusted(-1, 0, 1, 0);
 }
 
 void MetricsStrip::_placeTrends() {
@@ -173,18 +213,22 @@ void MetricsStrip::changeEvent(QEvent *event) {
         update();
 }
 
-void MetricsStrip::paintEvent(QPaintEvent *) {
+void MetricsStrip::paintEvent(QPaintEvent *event) {
+    _paintedSinceSeen = true;
     const AppPalette &palette = AppPalette::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintCardFrame(painter, rect());
 
-    const std::array<Cell, 6> all = cells(_model, AppLocalizations::of(this));
+    const std::array<Cell, 6> all = cells(_shown, AppLocalizations::of(this));
     const QFont labelFont = AppFonts::font(11, QFont::Medium, tracking(0.2));
     const QFont valueFont = AppFonts::font(16, QFont::DemiBold);
     const QFont monoFont = AppFonts::mono(16, QFont::DemiBold);
     const QFont secondFont = AppFonts::font(11, QFont::Medium);
     for (int i = 0; i < 6; ++i) {
+        // A cell outside what is repainted would be cut away whole.
+        if (!event->region().intersects(_cellArea(i)))
+            continue;
         const Cell &cell = all[static_cast<size_t>(i)];
         const QRectF box = _cellRect(i).adjusted(kPaddingX, 12, -kPaddingX, -12);
         if (i > 0) {

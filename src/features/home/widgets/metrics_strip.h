@@ -13,6 +13,8 @@
 #include <vector>
 
 class AppLocalizations;
+class ClockTick;
+class SeenWatch;
 class SpeedSparkline;
 
 // The colour a latency is graded in for a server's country. The quality grading owns it; the
@@ -36,7 +38,10 @@ struct MetricsStripModel {
 };
 
 // The live figures under the map: connection time, download, upload, ping, jitter and packet
-// loss, three of them over a trend line. Formats and colours what it is handed; keeps nothing.
+// loss, three of them over a trend line. Formats and colours what it is handed, read while it
+// paints. While connected a new model comes several times a second (the traffic sample, the
+// connection clock's tick, the quality monitor's ping, each at a moment of its own); the figures
+// move on together, once a second, and only the cells that then read otherwise repaint.
 class MetricsStrip : public QWidget {
     Q_OBJECT
 public:
@@ -55,9 +60,18 @@ public:
     };
 
     explicit MetricsStrip(QWidget *parent = nullptr);
+    ~MetricsStrip() override;
 
+    // Shown at once when the status or the server changes, with the connection clock's tick, and
+    // whenever the strip cannot be seen or has not painted since it came into view; any other
+    // change of the figures waits for the clock's next tick, or at most kLongestWaitMs.
     void setModel(MetricsStripModel model);
+    // The latest model handed in.
     const MetricsStripModel &model() const { return _model; }
+
+    // A little over the clock's second, so that a tick a little late still takes the figures
+    // with it: the wait is there for when the clock stands still.
+    static constexpr int kLongestWaitMs = 1200;
 
     static std::array<Cell, 6> cells(const MetricsStripModel &model, const AppLocalizations &texts);
 
@@ -73,9 +87,18 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The latest model on the cells: those that read otherwise and their trends repaint.
+    void _showLatest();
     void _placeTrends();
     QRectF _cellRect(int index) const;
+    // What a cell repaints, its divider on the left included.
+    QRect _cellArea(int index) const;
 
     MetricsStripModel _model;
+    // What the cells show.
+    MetricsStripModel _shown;
     std::array<SpeedSparkline *, 6> _trends{};
+    ClockTick *_wait;
+    SeenWatch *_seen;
+    bool _paintedSinceSeen = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
@@ -22,11 +23,16 @@ struct SparklinePainter {
     // The same curves, closed down to the bottom edge.
     static QPainterPath fillPath(const std::vector<QPointF> &points, double height);
 
-    void paint(QPainter &painter, const QSizeF &size) const;
+    // The trend drawn into a transparent picture of the canvas's logical size at this pixel ratio,
+    // its curves spanning the plot area: the fill faded from a quarter of the colour at the plot's
+    // top to nothing at its bottom, under a 1.6 px line of the colour at 0.8. Null when there is no
+    // trend to draw. Made without waking Qt's worker threads (the source says how).
+    QImage picture(const QSize &canvas, const QRectF &plot, qreal ratio) const;
 };
 
 // A thin strip as wide as its cell allows with the trend of a list of values. It repaints only
-// when the values or the colour really change.
+// when the values or the colour really change, and draws its trend anew only then: in between it
+// shows the picture it kept.
 class SpeedSparkline : public QWidget {
     Q_OBJECT
 public:
@@ -42,4 +48,9 @@ protected:
 private:
     std::vector<double> _values;
     std::function<QColor()> _colour;
+    // The trend as last drawn, and what it was drawn for.
+    QImage _picture;
+    QColor _pictureColour;
+    QSize _pictureSize;
+    bool _pictureStale = true;
 };
