@@ -37,8 +37,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 
 #include <unistd.h>
 
@@ -56,6 +58,8 @@ constexpr int kStateWindowMs = 15000;
 // for the measurement: well within the readiness poll's minute.
 constexpr int kSlowTunnelMs = 25000;
 constexpr int kScaleServers = 10000;
+// sing-box's local proxy, one of the tunnel's fixed ports.
+constexpr quint16 kSingboxProxyPort = 2080;
 constexpr int kScaleEndpoints = 50;
 constexpr int kScaleNotifications = 5000;
 constexpr double kScaleMemoryGoalMb = 150;
@@ -192,8 +196,15 @@ public:
     bool waitUntilShown() const { return _host->waitUntilVisible(true, kLimitMs); }
     // One command on the host's development control socket ("trayOpen", ...).
     QByteArray command(const QByteArray &line) const { return _host->command(line); }
-    // How many connections the VLESS server has carried: the tunnel's readiness probe is one.
-    int relayed() const { return _world.vless.relayed(); }
+    // Whether sing-box's local proxy takes connections: the tunnel's readiness probe follows
+    // within one of its ticks.
+    static bool tunnelPortOpen() {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, kSingboxProxyPort);
+        const bool open = socket.waitForConnected(500);
+        socket.abort();
+        return open;
+    }
 
     // Until the card's button says what the status is.
     bool waitForStatus(const QString &label, int timeoutMs = kLimitMs) const {
@@ -372,20 +383,24 @@ QString measureIdleStates(HostRig &rig, const QString &scale, std::vector<IdleFi
     test::runFor(3000);
 
     // Connect, then the window closed at once: the tunnel comes up while nobody watches.
-    const int relayed = rig.relayed();
     if (!rig.click("connect-button") || !rig.click("window-close") || !rig.waitUntilHidden())
         return QStringLiteral("the window did not close right after Connect");
-    // The readiness probe crosses the VLESS server once sing-box opens its port.
-    if (!test::waitUntil([&] { return rig.relayed() > relayed; }, kSlowTunnelMs + kLimitMs))
+    // The readiness probe goes through sing-box once it opens its port.
+    if (!test::waitUntil([&] { return HostRig::tunnelPortOpen(); }, kSlowTunnelMs + kLimitMs))
         return QStringLiteral("the tunnel did not come up while the window was closed");
+    // The tunnel-side lookups and the first samples settle, as they had before the other hidden
+    // state was measured.
     test::runFor(5000);
+    rig.waitForQuiet(kLimitMs);
     figures.push_back({scale, "connect-then-close",
                        "Connect clicked, the window closed at once, the tunnel up meanwhile", Over::nothing,
                        0.5, CpuShare::over(rig, kStateWindowMs)});
     // The first frame after the window is opened again is the connected dashboard.
     rig.command("trayOpen");
-    if (!rig.waitUntilShown() || !rig.waitForStatus(protectedLabel, 3000))
-        return QStringLiteral("opened again, the window did not say Protected");
+    if (!rig.waitUntilShown())
+        return QStringLiteral("the window did not open again");
+    if (!rig.waitForStatus(protectedLabel, 3000))
+        return QStringLiteral("opened again, the window said \"%1\", not Protected").arg(description());
     rig.click("connect-button");
     rig.waitForStatus(notSecure);
     return {};
