@@ -3,13 +3,18 @@
 // - PulseFrame: what one frame of the home screen's pulse costs while connected: the next phase
 //   handed to the map, then the repaint of what it made dirty (the spark's and the dots' small
 //   areas of the map and what lies over them); ConnectingPulseFrame the same while connecting (the
-//   band of the marching dashes);
+//   band of the marching dashes); PulseFrame240 as PulseFrame with the 240 markers of a large
+//   provider's servers;
 // - WholePane: the whole pane painted into a picture (as after a theme change);
+// - MetricsSecond: one second of a connected dashboard's new figures as the home screen hands them
+//   over (the traffic sample, the connection clock's tick and, every third second, a ping), each
+//   at a moment of its own, and whatever each makes dirty painted before the next arrives;
 // - CameraFrame: the map alone while its camera glides, as it paints itself: the land is drawn
 //   anew every frame, the card's rounded shape and border come from what the first frame made;
 // - CameraFrameUncached: the same frames made from nothing each time, for comparison.
 // Runs with its own application object: zelmo_dashboard_bench [benchmark flags].
 #include "core/common/app_error.h"
+#include "features/home/connection_clock.h"
 #include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/world_map_widget.h"
@@ -43,7 +48,20 @@ std::vector<double> wave(int count, double base, double swing) {
     return values;
 }
 
-DashboardViewModel connectedModel(VpnStatus status = VpnStatus::connected) {
+// A large provider's markers: four cities in each of sixty places spread over the map.
+std::vector<ServerMarker> manyMarkers(int count) {
+    std::vector<ServerMarker> markers;
+    for (int i = 0; i < count; ++i) {
+        const int place = i / 4;
+        const int city = i % 4;
+        const double latitude = -38 + (place * 37 % 100) + city * 0.7;
+        const double longitude = -125 + (place * 71 % 275) + city * 0.9;
+        markers.push_back({QStringLiteral("de"), ServerHealth(i % 3), latitude, longitude});
+    }
+    return markers;
+}
+
+DashboardViewModel connectedModel(VpnStatus status = VpnStatus::connected, int markerCount = 0) {
     Server server;
     server.country = QStringLiteral("Germany");
     server.countryCode = QStringLiteral("DE");
@@ -54,6 +72,8 @@ DashboardViewModel connectedModel(VpnStatus status = VpnStatus::connected) {
     for (const char *code : {"de", "nl", "gb", "fr", "se", "ch", "at", "pl", "tr", "ae", "us", "ca",
                              "jp", "sg", "in", "au", "br", "za", "kr", "hk", "mx", "ru", "nz", "ir"})
         markers.push_back({QString::fromLatin1(code), ServerHealth::healthy, std::nullopt, std::nullopt});
+    if (markerCount > 0)
+        markers = manyMarkers(markerCount);
     std::vector<QuickAction> actions;
     for (const char *label :
          {"Speed Test", "IP Check", "DNS Leak Test", "Refresh IP", "Reconnect", "Export Logs"})
@@ -84,9 +104,9 @@ DashboardViewModel connectedModel(VpnStatus status = VpnStatus::connected) {
 // A dashboard on screen (offscreen), loaded and with its camera at rest.
 struct Pane {
     DashboardView view;
-    explicit Pane(VpnStatus status = VpnStatus::connected) {
+    explicit Pane(VpnStatus status = VpnStatus::connected, int markerCount = 0) {
         view.resize(1200, 720);
-        view.setModel(connectedModel(status));
+        view.setModel(connectedModel(status, markerCount));
         view.show();
         WorldMapWidget *map = view.mapCard()->map();
         QElapsedTimer timer;
@@ -115,8 +135,8 @@ protected:
 // While the arc is drawn the pulse steps every 16 ms, a 188th of its 3 s cycle.
 constexpr double kPulseStep = 16.0 / 3000;
 
-void pulseFrames(benchmark::State &state, VpnStatus status) {
-    Pane pane(status);
+void pulseFrames(benchmark::State &state, VpnStatus status, int markerCount = 0) {
+    Pane pane(status, markerCount);
     WorldMapWidget *map = pane.view.mapCard()->map();
     PaintCounter counter;
     map->installEventFilter(&counter);
@@ -136,6 +156,11 @@ void BM_DashboardPulseFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_DashboardPulseFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+void BM_DashboardPulseFrame240(benchmark::State &state) {
+    pulseFrames(state, VpnStatus::connected, 240);
+}
+BENCHMARK(BM_DashboardPulseFrame240)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 void BM_DashboardConnectingPulseFrame(benchmark::State &state) {
     pulseFrames(state, VpnStatus::connecting);
 }
@@ -153,6 +178,50 @@ void BM_DashboardWholePane(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_DashboardWholePane)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Moves a history on by one sample, as the home screen's rolling windows do.
+void push(std::vector<double> &history, double value) {
+    history.erase(history.begin());
+    history.push_back(value);
+}
+
+void BM_DashboardMetricsSecond(benchmark::State &state) {
+    Pane pane;
+    MetricsStrip *strip = pane.view.metricsStrip();
+    PaintCounter stripPaints;
+    strip->installEventFilter(&stripPaints);
+    PaintCounter trendPaints;
+    for (QWidget *trend : strip->findChildren<QWidget *>())
+        trend->installEventFilter(&trendPaints);
+    DashboardViewModel model = connectedModel();
+    const auto deliver = [&] {
+        pane.view.setModel(model);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    };
+    int second = 5077;
+    for (auto _ : state) {
+        ++second;
+        model.stats = {.upload = 312'000 + 9'000 * (second % 7),
+                       .download = 4'620'000 + 150'000 * (second % 5)};
+        push(model.downloadHistory, static_cast<double>(model.stats.download));
+        push(model.uploadHistory, static_cast<double>(model.stats.upload));
+        deliver();
+        model.connectionTime = ConnectionClock::format(std::chrono::seconds(second));
+        deliver();
+        if (second % 3 == 0) {
+            model.ping = 80 + second % 11;
+            model.jitter = 10 + second % 4;
+            push(model.pingHistory, *model.ping);
+            deliver();
+        }
+    }
+    state.counters["strip_paints_per_second"] =
+        benchmark::Counter(stripPaints.paints, benchmark::Counter::kAvgIterations);
+    state.counters["trend_paints_per_second"] =
+        benchmark::Counter(trendPaints.paints, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DashboardMetricsSecond)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_DashboardCameraFrame(benchmark::State &state) {
     Pane pane;

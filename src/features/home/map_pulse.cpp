@@ -1,5 +1,6 @@
 #include "features/home/map_pulse.h"
 
+#include "features/home/widgets/pulse_steps.h"
 #include "features/home/widgets/world_map_widget.h"
 #include "ui/clock_tick.h"
 
@@ -46,7 +47,7 @@ qint64 MapPulse::_elapsedMs() const {
 }
 
 double MapPulse::value() const {
-    return static_cast<double>(_elapsedMs() % kCycleMs) / kCycleMs;
+    return static_cast<double>(_elapsedMs() % PulseSteps::kCycleMs) / PulseSteps::kCycleMs;
 }
 
 void MapPulse::_sync() {

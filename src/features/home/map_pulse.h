@@ -18,8 +18,6 @@ class WorldMapWidget;
 class MapPulse : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kCycleMs = 3000;
-
     explicit MapPulse(QObject *parent = nullptr);
 
     // The map the pulse moves: the current dashboard's, or none.
@@ -29,7 +27,7 @@ public:
 
     double value() const;
     bool running() const;
-    // How often the map's moving parts ask to step, while running.
+    // How often the map's moving parts ask to step, while running (see PulseSteps).
     int frameMs() const;
 
 #ifndef ZELMO_PRODUCTION

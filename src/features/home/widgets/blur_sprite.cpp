@@ -55,17 +55,45 @@ std::vector<float> blurredDisc(int side, double radius, double sigma) {
     return plane;
 }
 
+// What a picture was made for, and where the pixmap cache holds it.
+struct Spec {
+    double radius = 0;
+    double sigma = 0;
+    QRgb colour = 0;
+    qreal ratio = 1;
+    friend bool operator==(const Spec &, const Spec &) = default;
+};
+struct Kept {
+    Spec spec;
+    QPixmapCache::Key key;
+};
+
+// The map draws a handful of them (the spark, the dots' glows, in each theme, accent and pixel
+// ratio), so a short list searched in turn finds them; the oldest goes first.
+constexpr size_t kMostKept = 16;
+
+std::vector<Kept> &keptPictures() {
+    static std::vector<Kept> kept;
+    return kept;
+}
+
 } // namespace
 
 QPixmap BlurSprite::pixmap(double radius, double sigma, const QColor &colour, qreal devicePixelRatio) {
-    const QString key = QStringLiteral("blur:%1:%2:%3:%4")
-                            .arg(radius)
-                            .arg(sigma)
-                            .arg(colour.rgba(), 8, 16)
-                            .arg(devicePixelRatio);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
+    // Found by what it was made for, not by a text built on every call: a spark is drawn on
+    // every frame of the pulse.
+    const Spec spec{radius, sigma, colour.rgba(), devicePixelRatio};
+    std::vector<Kept> &kept = keptPictures();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (!(it->spec == spec))
+            continue;
+        QPixmap cached;
+        if (QPixmapCache::find(it->key, &cached))
+            return cached;
+        // The cache let it go to make room.
+        kept.erase(it);
+        break;
+    }
     const double logical = (radius + 3 * sigma) * 2;
     const int side = std::max(1, static_cast<int>(std::ceil(logical * devicePixelRatio)));
     const std::vector<float> coverage =
@@ -81,7 +109,11 @@ QPixmap BlurSprite::pixmap(double radius, double sigma, const QColor &colour, qr
     }
     QPixmap picture = QPixmap::fromImage(std::move(result));
     picture.setDevicePixelRatio(devicePixelRatio);
-    QPixmapCache::insert(key, picture);
+    if (kept.size() >= kMostKept) {
+        QPixmapCache::remove(kept.front().key);
+        kept.erase(kept.begin());
+    }
+    kept.push_back({spec, QPixmapCache::insert(picture)});
     return picture;
 }
 

@@ -7,8 +7,8 @@
 class QPainter;
 
 // A filled circle seen through a Gaussian blur, drawn from a picture made once per radius, sigma,
-// colour and pixel ratio and kept in the pixmap cache (QPainter has no mask blur, and blurring every frame
-// would be costly).
+// colour and pixel ratio and kept in the pixmap cache under a key of those four (QPainter has no
+// mask blur, and blurring every frame would be costly).
 class BlurSprite {
 public:
     BlurSprite() = delete;

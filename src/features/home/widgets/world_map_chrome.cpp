@@ -26,6 +26,11 @@ WorldMapChrome::WorldMapChrome(const Shape &shape) : _shape(shape) {
     }
 }
 
+QRectF WorldMapChrome::inside(const QSize &size, double cornerRadius) {
+    const double inset = cornerRadius > 0 ? 1 : 0;
+    return QRectF(QPointF(), QSizeF(size)).adjusted(inset, inset, -inset, -inset);
+}
+
 void WorldMapChrome::apply(QPainter &painter) const {
     painter.save();
     if (!_corners.isEmpty()) {

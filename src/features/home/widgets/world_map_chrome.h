@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRectF>
 #include <QRgb>
 #include <QSize>
 
@@ -27,6 +28,10 @@ public:
     explicit WorldMapChrome(const Shape &shape);
 
     const Shape &shape() const { return _shape; }
+    // The part of the card that the map's markers and moving parts are drawn within: all of it, but
+    // the outermost pixel of a card with rounded corners.
+    QRectF inside() const { return inside(_shape.size, _shape.cornerRadius); }
+    static QRectF inside(const QSize &size, double cornerRadius);
     // Over a picture of the shape's size and pixel ratio: cuts the corners off, then draws the
     // border.
     void apply(QPainter &painter) const;

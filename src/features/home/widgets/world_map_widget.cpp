@@ -4,7 +4,10 @@
 #include "core/common/await_future.h"
 #include "core/common/detached_task.h"
 #include "core/common/lifetime_guard.h"
+#include "features/home/widgets/paint_passes.h"
 #include "features/home/widgets/painted_pixel_ratio.h"
+#include "features/home/widgets/world_map_chrome.h"
+#include "features/home/widgets/world_map_step.h"
 #include "ui/app_colors.h"
 #include "ui/widgets/seen_watch.h"
 
@@ -140,10 +143,11 @@ void WorldMapWidget::setPulse(double pulse) {
     _pulse = pulse;
     WorldMapPainter next = shown;
     next.pulse = pulse;
-    // A step repaints only the parts it moves, where they were and where they are now, with only
-    // the parts of the cards and buttons over the map that lie there: the whole arc's box, most of
-    // the map, cost a tenth of a core while connected. A step too small to show repaints nothing.
-    const QRegion moved = next.stepRegion(shown, QSizeF(size()));
+    // A step repaints only the parts it moves, where they were and where they are now (those that
+    // meet as one box, a paint pass each), with only the parts of the cards and buttons over the
+    // map that lie there; a box around the whole arc at every step of the spark, most of the map,
+    // cost a tenth of a core while connected. A step too small to show repaints nothing.
+    const QRegion moved = WorldMapStep::region(next, shown, QSizeF(size()), _layers);
     if (moved.isEmpty())
         return;
     update(moved);
@@ -151,12 +155,10 @@ void WorldMapWidget::setPulse(double pulse) {
 }
 
 std::optional<int> WorldMapWidget::pulseIntervalMs() const {
-    const WorldMapPainter frame = _moving();
-    if (!frame.pulses())
+    const std::optional<PulseSteps::Motion> motion = WorldMapStep::motion(_moving());
+    if (!motion)
         return std::nullopt;
-    if (frame.drawsArc())
-        return frame.status == VpnStatus::connected ? kSparkFrameMs : kDashFrameMs;
-    return kDotFrameMs;
+    return PulseSteps::periodMs(*motion);
 }
 
 void WorldMapWidget::_noteMotion() {
@@ -195,15 +197,6 @@ WorldMapPainter WorldMapWidget::_frame(bool withMarkers) const {
     return frame;
 }
 
-void WorldMapWidget::_paintBase(QPixmap &target, const WorldMapPainter &frame, const QSize &size,
-                                const WorldMapChrome &chrome) {
-    target.fill(Qt::transparent);
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::Antialiasing);
-    frame.paintBase(painter, QSizeF(size));
-    chrome.apply(painter);
-}
-
 QPixmap WorldMapWidget::renderBase(const WorldMapPainter &frame, const QSize &size, qreal ratio,
                                    double cornerRadius, bool border) {
     QPixmap base(size * ratio);
@@ -213,7 +206,7 @@ QPixmap WorldMapWidget::renderBase(const WorldMapPainter &frame, const QSize &si
                                  .cornerRadius = cornerRadius,
                                  .border = border,
                                  .outline = AppPalette::current().outline.rgba()});
-    _paintBase(base, frame, size, chrome);
+    WorldMapLayers::drawBase(base, frame, chrome);
     return base;
 }
 
@@ -227,15 +220,18 @@ void WorldMapWidget::paintFrame(QPainter &painter, const QPixmap &base, const Wo
                                 const QSize &size, double cornerRadius, const QRegion &within,
                                 WorldMapLayers &layers) {
     const QRegion area = within.isEmpty() ? QRegion(QRect(QPoint(), size)) : within;
+    _paintPasses(painter, base, frame, size, cornerRadius, PaintPasses::of(area), layers);
+}
+
+void WorldMapWidget::_paintPasses(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
+                                  const QSize &size, double cornerRadius, const std::vector<QRect> &passes,
+                                  WorldMapLayers &layers) {
     // What lies behind the card (the dashboard's background) shows in the cut corners: the map
     // paints every pixel it covers, so a frame paints nothing beneath it again.
     const QColor behind = AppPalette::current().windowBackground;
-    const double inset = cornerRadius > 0 ? 1 : 0;
-    const QRectF inside = QRectF(QPointF(), QSizeF(size)).adjusted(inset, inset, -inset, -inset);
-    // Rectangle by rectangle: under a clip of one rectangle Qt copies pictures in one go; under a
-    // clip of several it hands every fill of many lines to its worker threads, whose wake-ups cost
-    // a pulse frame more than all its painting. The layers are made once for all of them.
-    for (const QRect &rect : area) {
+    const QRectF inside = WorldMapChrome::inside(size, cornerRadius);
+    // A pass under a clip of its one rectangle; the layers are made once for all of them.
+    for (const QRect &rect : passes) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
         painter.fillRect(rect, behind);
@@ -248,51 +244,21 @@ void WorldMapWidget::paintFrame(QPainter &painter, const QPixmap &base, const Wo
     }
 }
 
-const QPixmap &WorldMapWidget::_basePicture(const WorldMapPainter &frame, qreal ratio) {
-    // The card's shape stays through a glide; it is made again only when what it shows changes.
-    const WorldMapChrome::Shape shape{.size = size(),
-                                      .ratio = ratio,
-                                      .cornerRadius = _cornerRadius,
-                                      .border = _border,
-                                      .outline = AppPalette::current().outline.rgba()};
-    if (!(_chrome.shape() == shape)) {
-        _chrome = WorldMapChrome(shape);
-        _baseKey.reset();
-#ifndef ZELMO_PRODUCTION
-        ++_chromeBuilds;
-#endif
-    }
-    // The map paints no text and nothing that a direction mirrors, so language plays no part.
-    const BaseKey key{.size = size(),
-                      .ratio = ratio,
-                      .centreX = frame.centre.x(),
-                      .centreY = frame.centre.y(),
-                      .zoom = frame.zoom,
-                      .loaded = frame.loaded,
-                      .ocean = WorldMapPainter::oceanColour().rgba(),
-                      .land = mapLand().rgba(),
-                      .border = mapLandBorder().rgba()};
-    if (_baseKey != key) {
-        // While the camera glides every frame needs a new base: the picture is painted over in
-        // place rather than allocated afresh.
-        const QSize pixels = size() * ratio;
-        if (_base.size() != pixels || _base.devicePixelRatio() != ratio) {
-            _base = QPixmap(pixels);
-            _base.setDevicePixelRatio(ratio);
-        }
-        _paintBase(_base, frame, size(), _chrome);
-        _baseKey = key;
-#ifndef ZELMO_PRODUCTION
-        ++_baseRenders;
-#endif
-    }
-    return _base;
-}
-
 void WorldMapWidget::paintEvent(QPaintEvent *event) {
-    const WorldMapPainter frame = painter();
+    // The markers are in the base: the frame itself goes without them.
+    const WorldMapPainter frame = _moving();
     QPainter painter(this);
     const qreal ratio = paintedPixelRatio(painter);
-    paintFrame(painter, _basePicture(frame, ratio), frame, size(), _cornerRadius, event->region(), _layers);
+    const QPixmap &base = _layers.base(frame, _inputs.markers,
+                                       {.size = size(),
+                                        .ratio = ratio,
+                                        .cornerRadius = _cornerRadius,
+                                        .border = _border,
+                                        .outline = AppPalette::current().outline.rgba()});
+    std::vector<QRect> passes = PaintPasses::of(event->region());
+    _paintPasses(painter, base, frame, size(), _cornerRadius, passes, _layers);
+#ifndef ZELMO_PRODUCTION
+    _passes = std::move(passes);
+#endif
     _cameraJumps = false;
 }

@@ -4,8 +4,8 @@
 #include "features/home/widgets/map_focus.h"
 #include "features/home/widgets/server_marker.h"
 #include "features/home/widgets/world_map_camera.h"
-#include "features/home/widgets/world_map_chrome.h"
 #include "features/home/widgets/world_map_geometry.h"
+#include "features/home/widgets/world_map_layers.h"
 #include "features/home/widgets/world_map_painter.h"
 
 #include <QPixmap>
@@ -36,7 +36,8 @@ struct WorldMapInputs {
 // The dashboard's world map: country outlines parsed once off the UI thread, markers, pulse dots,
 // the connection's arc, and a camera that glides to every new target over 900 ms. Display only.
 // New inputs keep the camera's glide unless its target really moves, and a step of the pulse
-// repaints only the small areas of the parts it moves, over a cached picture of the land. While
+// repaints only the small areas of the parts it moves, over a kept picture of the land and the
+// markers, from kept pictures of the dots and the arc (WorldMapLayers). While
 // the map cannot be seen nothing of it moves: a glide under way ends at its target, and a new
 // target is taken at once until the map has shown a frame again, so the first frame after the
 // window comes back is the map as it is now.
@@ -56,14 +57,11 @@ public:
     // The pulse's phase, 0 to 1: the rings, the spark and the dashes move with it.
     void setPulse(double pulse);
     double pulse() const { return _pulse; }
-    // How often the pulse must step for what moves on the map to move as it should: every 16 ms
-    // while the spark runs along the arc, every 33 ms while the dashes march (a step of theirs
-    // every 36 ms), every 50 ms while only the dots pulse (a step of their rings each time), none
-    // while nothing pulses. motionChanged() follows it.
+    // How often the pulse must step for what moves on the map to move as it should (see
+    // PulseSteps): on every animation frame while the spark runs along the arc, at each step of
+    // the dashes while they march, at each step of the rings while only the dots pulse; none while
+    // nothing pulses. motionChanged() follows it.
     std::optional<int> pulseIntervalMs() const;
-    static constexpr int kSparkFrameMs = 16;
-    static constexpr int kDashFrameMs = 33;
-    static constexpr int kDotFrameMs = 50;
     // Whether the map can be seen: shown, in a window neither hidden nor minimised.
     bool seen() const;
 
@@ -83,14 +81,15 @@ public:
     int cameraStarts() const { return _cameraStarts; }
     // The painter of the next frame.
     WorldMapPainter painter() const;
-    // Ocean, land, the rounded shape and the border: the picture the dots are drawn over, made
-    // from nothing, as a frame must look whatever the map has kept.
+    // Ocean, land, the rounded shape, the border and the markers: the picture the dots are drawn
+    // over, made from nothing.
     static QPixmap renderBase(const WorldMapPainter &frame, const QSize &size, qreal ratio,
                               double cornerRadius, bool border);
     // A frame over its base picture, on the dashboard's background: the background (which shows in
-    // the cut corners), the base, then the markers, dots and arc inside the card's shape (a plain
-    // rectangle clip stays cheap). Drawn only in the region, when one is given, with the layers
-    // kept from earlier frames, if given, or all made from nothing.
+    // the cut corners), the base, then the dots and arc inside the card's shape (a plain rectangle
+    // clip stays cheap). Drawn only in the region, when one is given, a pass for each group of its
+    // rectangles (see PaintPasses), with the layers kept from earlier frames, if given, or all
+    // made from nothing.
     static void paintFrame(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
                            const QSize &size, double cornerRadius, const QRegion &within = QRegion());
     static void paintFrame(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
@@ -98,13 +97,18 @@ public:
                            WorldMapLayers &layers);
 
 #ifndef ZELMO_PRODUCTION
-    // How often the base picture and the card's shape over it were made: a glide makes the base
-    // anew on every frame, the shape only when size, pixel ratio, frame or colours change.
+    // How often the base picture (and with it the markers) and the card's shape over it were
+    // made: a glide makes the base anew on every frame, a step of the pulse never; the shape only
+    // when size, pixel ratio, frame or colours change.
     int baseRendersForTesting() const {
-        return _baseRenders;
+        return _layers.baseRendersForTesting();
     }
     int chromeBuildsForTesting() const {
-        return _chromeBuilds;
+        return _layers.chromeBuildsForTesting();
+    }
+    // The rectangles of the last paint's passes.
+    const std::vector<QRect> &passesForTesting() const {
+        return _passes;
     }
     // Holds the glide at a point of its course (0 to 1 of its time), as a frame then shows it.
     void holdCameraForTesting(double t) {
@@ -133,9 +137,9 @@ private:
     WorldMapPainter _frame(bool withMarkers) const;
     void _refreshCamera();
     MapCameraInputs _cameraInputs() const;
-    const QPixmap &_basePicture(const WorldMapPainter &frame, qreal ratio);
-    static void _paintBase(QPixmap &target, const WorldMapPainter &frame, const QSize &size,
-                           const WorldMapChrome &chrome);
+    static void _paintPasses(QPainter &painter, const QPixmap &base, const WorldMapPainter &frame,
+                             const QSize &size, double cornerRadius, const std::vector<QRect> &passes,
+                             WorldMapLayers &layers);
 
     WorldMapInputs _inputs;
     std::vector<WorldMapGeometry::Ring> _rings;
@@ -150,25 +154,13 @@ private:
     SeenWatch *_seen;
     // Set when the map stops being seen, until it has painted again: new targets are taken at once.
     bool _cameraJumps = false;
-    // What the base picture shows.
-    struct BaseKey {
-        QSize size;
-        qreal ratio = 0;
-        double centreX = 0, centreY = 0, zoom = 0;
-        bool loaded = false;
-        QRgb ocean = 0, land = 0, border = 0;
-        friend bool operator==(const BaseKey &, const BaseKey &) = default;
-    };
-    QPixmap _base;
-    std::optional<BaseKey> _baseKey;
-    // The arc and rings of the frames on screen: a tunnel up all day draws its arc once.
+    // The base, the arc and the dots of the frames on screen: a tunnel up all day draws its arc
+    // once, and a pulse frame draws no marker.
     WorldMapLayers _layers;
-    WorldMapChrome _chrome;
     double _cornerRadius = 0;
     bool _border = false;
     int _cameraStarts = 0;
 #ifndef ZELMO_PRODUCTION
-    int _baseRenders = 0;
-    int _chromeBuilds = 0;
+    std::vector<QRect> _passes;
 #endif
 };

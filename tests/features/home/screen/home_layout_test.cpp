@@ -8,6 +8,7 @@
 #include "features/home/widgets/dashboard_view.h"
 #include "features/home/widgets/desktop_status_bar.h"
 #include "features/home/widgets/locations_view.h"
+#include "features/home/widgets/pulse_steps.h"
 #include "features/home/widgets/server_list_item.h"
 #include "features/home/widgets/tool_tile.h"
 #include "features/home/widgets/tools_view.h"
@@ -259,7 +260,8 @@ TEST_F(HomeLayoutTest, ThePulseMovesTheMapWithoutRebuildingTheDashboard) {
     ASSERT_FALSE(HasFailure());
     DashboardView *view = home->dashboard();
     ASSERT_TRUE(home->mapPulse().running());
-    EXPECT_EQ(home->mapPulse().frameMs(), WorldMapWidget::kDotFrameMs) << "only the user's dot pulses";
+    EXPECT_EQ(home->mapPulse().frameMs(), PulseSteps::periodMs(PulseSteps::Motion::rings))
+        << "only the user's dot pulses";
     // The start's loads settle (geolocations, flags, the sweep).
     ASSERT_TRUE(test::waitUntil([&] { return !home->pingController().checking(); }, 30000));
     test::runFor(1000);
@@ -314,7 +316,7 @@ TEST_F(HomeLayoutTest, WhileConnectingTheDashesStepInTheSpinnersPaints) {
     emit home->vpn().service().statusStream(VpnStatus::connecting);
     ASSERT_TRUE(test::waitUntil(
         [&] { return view->model().status == VpnStatus::connecting && !map->cameraMoving(); }, 10000));
-    ASSERT_EQ(home->mapPulse().frameMs(), WorldMapWidget::kDashFrameMs);
+    ASSERT_EQ(home->mapPulse().frameMs(), PulseSteps::periodMs(PulseSteps::Motion::dashes));
 
     PaintPasses passes(map, home->connectionCard()->connectButton());
     test::runFor(1500);

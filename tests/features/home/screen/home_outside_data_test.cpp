@@ -58,7 +58,8 @@ QString isolated(const QString &text) {
 TEST_F(HomeOutsideDataTest, ThePublicIpIsOnlyEverAnAddress) {
     startApp();
     // The start's own lookup comes in a little after the page.
-    ASSERT_TRUE(test::waitUntil([&] { return home->realIp() == "127.0.0.1"; }, 10000)) << home->realIp().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return home->realIp() == "127.0.0.1"; }, 10000))
+        << home->realIp().toStdString();
     const QString first = home->realIp();
     const struct {
         QByteArray body;

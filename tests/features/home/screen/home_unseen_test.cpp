@@ -9,6 +9,7 @@
 
 #include "features/home/widgets/dashboard_map_card.h"
 #include "features/home/widgets/dashboard_view.h"
+#include "features/home/widgets/pulse_steps.h"
 #include "features/home/widgets/world_map_widget.h"
 
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ protected:
         ASSERT_TRUE(test::waitUntil(
             [&] { return view->model().status == VpnStatus::connected && !map->cameraMoving(); }, 10000));
         ASSERT_TRUE(home->mapPulse().running());
-        ASSERT_EQ(home->mapPulse().frameMs(), WorldMapWidget::kSparkFrameMs);
+        ASSERT_EQ(home->mapPulse().frameMs(), PulseSteps::periodMs(PulseSteps::Motion::spark));
     }
 
     // While the window cannot be seen: a traffic sample and a drop of the tunnel arrive, time
@@ -189,7 +190,8 @@ TEST_F(HomeUnseenTest, ATargetThatMovedMeanwhileIsTakenAtOnce) {
     EXPECT_FALSE(first.cameraMoving);
     EXPECT_NE(map->cameraTarget(), connected);
     EXPECT_EQ(map->displayedCamera(), map->cameraTarget());
-    EXPECT_EQ(home->mapPulse().frameMs(), WorldMapWidget::kDotFrameMs) << "only the dots pulse now";
+    EXPECT_EQ(home->mapPulse().frameMs(), PulseSteps::periodMs(PulseSteps::Motion::rings))
+        << "only the dots pulse now";
 }
 
 // The Windows host's road: it tells the app through the window-manager events channel that its

@@ -1,6 +1,7 @@
 // The home screen's pulse: it runs only while the map can be seen and something on it pulses,
 // steps as often as the map asks, and holds its phase while it rests.
 #include "features/home/map_pulse.h"
+#include "features/home/widgets/pulse_steps.h"
 #include "features/home/widgets/world_map_widget.h"
 #include "support/wait_until.h"
 #include "ui/app_colors.h"
@@ -10,6 +11,9 @@
 #include <memory>
 
 namespace {
+
+constexpr int kSparkMs = PulseSteps::periodMs(PulseSteps::Motion::spark);
+constexpr int kRingsMs = PulseSteps::periodMs(PulseSteps::Motion::rings);
 
 class MapPulseTest : public ::testing::Test {
 protected:
@@ -48,7 +52,7 @@ TEST_F(MapPulseTest, RunsOnlyWhileTheMapCanBeSeenAndSomethingOnItPulses) {
     EXPECT_FALSE(pulse.running()) << "no map";
     pulse.setMap(map);
     EXPECT_TRUE(pulse.running());
-    EXPECT_EQ(pulse.frameMs(), WorldMapWidget::kDotFrameMs);
+    EXPECT_EQ(pulse.frameMs(), kRingsMs);
 
     const struct {
         const char *what;
@@ -56,19 +60,18 @@ TEST_F(MapPulseTest, RunsOnlyWhileTheMapCanBeSeenAndSomethingOnItPulses) {
         bool running;
         int frameMs;
     } steps[] = {
-        {"connected: the spark", [&] { map->setInputs(inputs(VpnStatus::connected, true)); }, true,
-         WorldMapWidget::kSparkFrameMs},
+        {"connected: the spark", [&] { map->setInputs(inputs(VpnStatus::connected, true)); }, true, kSparkMs},
         {"under a panel", [&] { pulse.setCovered(true); }, false, 0},
-        {"the panel closed", [&] { pulse.setCovered(false); }, true, WorldMapWidget::kSparkFrameMs},
+        {"the panel closed", [&] { pulse.setCovered(false); }, true, kSparkMs},
         {"the window hidden", [&] { window->hide(); }, false, 0},
-        {"the window back", [&] { window->show(); }, true, WorldMapWidget::kSparkFrameMs},
+        {"the window back", [&] { window->show(); }, true, kSparkMs},
         {"minimised", [&] { window->showMinimized(); }, false, 0},
-        {"restored", [&] { window->showNormal(); }, true, WorldMapWidget::kSparkFrameMs},
+        {"restored", [&] { window->showNormal(); }, true, kSparkMs},
         {"disconnected: the dot", [&] { map->setInputs(inputs(VpnStatus::disconnected, true)); }, true,
-         WorldMapWidget::kDotFrameMs},
+         kRingsMs},
         {"nothing pulses", [&] { map->setInputs(inputs(VpnStatus::disconnected, false)); }, false, 0},
         {"the user placed again", [&] { map->setInputs(inputs(VpnStatus::disconnected, true)); }, true,
-         WorldMapWidget::kDotFrameMs},
+         kRingsMs},
         {"the map gone", [&] { delete map; }, false, 0},
     };
     for (const auto &step : steps) {
@@ -105,7 +108,7 @@ TEST_F(MapPulseTest, TheNextDashboardsMapTakesOverThePulse) {
     ASSERT_TRUE(test::waitUntil([&] { return next->loaded(); }, 10000));
     next->setInputs(inputs(VpnStatus::connected, true));
     pulse.setMap(next);
-    ASSERT_EQ(pulse.frameMs(), WorldMapWidget::kSparkFrameMs);
+    ASSERT_EQ(pulse.frameMs(), kSparkMs);
     const double old = map->pulse();
     now = 900;
     ASSERT_TRUE(test::waitUntil([&] { return next->pulse() == 0.3; }, 2000));

@@ -2,6 +2,7 @@
 // and border, the picture it paints the land into) never shows as a difference from a frame made
 // from nothing, whatever the theme or pixel ratio, and only the moving part is made again.
 #include "features/home/widgets/world_map_widget.h"
+#include "map_test_frames.h"
 #include "support/wait_until.h"
 #include "ui/app_colors.h"
 
@@ -118,6 +119,10 @@ TEST_F(WorldMapGlideTest, AGlideFrameIsTheFrameMadeFromNothing) {
                 ASSERT_EQ(frame.size(), expected.size());
                 EXPECT_TRUE(frame == expected) << difference(frame, expected) << ": ratio " << ratio
                                                << (dark ? " dark" : " light") << " t " << t;
+                // And the frame drawn straight from nothing, markers and all.
+                const map_test::Difference drawn = map_test::difference(
+                    frame, map_test::drawnFromNothing(map->painter(), map->size(), ratio, kRadius, true));
+                EXPECT_LE(drawn.largest, map_test::kTolerance) << drawn.text() << ": ratio " << ratio;
                 // The corners are cut away to the dashboard behind; the middle is map.
                 const QPoint middle(frame.width() / 2, frame.height() / 2);
                 EXPECT_EQ(frame.pixel(0, 0), AppPalette::current().windowBackground.rgba());

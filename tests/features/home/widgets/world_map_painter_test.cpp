@@ -1,13 +1,19 @@
-// The map's drawing steps: arcs, dashes, markers and the repaint test.
+// The map's drawing: arcs, dashes, markers, what each state draws, and when a frame differs.
+#include "features/home/widgets/world_map_arc.h"
 #include "features/home/widgets/world_map_geometry.h"
+#include "features/home/widgets/world_map_layers.h"
 #include "features/home/widgets/world_map_painter.h"
+#include "features/home/widgets/world_map_step.h"
+#include "map_test_frames.h"
 #include "ui/app_colors.h"
 
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,7 +49,7 @@ TEST_F(WorldMapPainterTest, ArcsBowUpwardByTheirShareOfTheLength) {
         {{100, 100}, {100, 300}, {56, 200}},
     };
     for (const auto &c : cases) {
-        const QPainterPath arc = WorldMapPainter::_buildArcPath(c.start, c.end);
+        const QPainterPath arc = WorldMapArc::_buildPath(c.start, c.end);
         ASSERT_EQ(arc.elementCount(), 4);
         const QPointF at = control(arc);
         EXPECT_NEAR(at.x(), c.control.x(), 1e-9);
@@ -51,8 +57,29 @@ TEST_F(WorldMapPainterTest, ArcsBowUpwardByTheirShareOfTheLength) {
         EXPECT_EQ(QPointF(arc.elementAt(3)), c.end);
     }
     // Below one pixel apart: a straight segment.
-    const QPainterPath tiny = WorldMapPainter::_buildArcPath({10, 10}, {10.5, 10.5});
+    const QPainterPath tiny = WorldMapArc::_buildPath({10, 10}, {10.5, 10.5});
     EXPECT_EQ(tiny.elementCount(), 2);
+}
+
+// The flattened curve follows the path, and the spark runs it twice a cycle.
+TEST_F(WorldMapPainterTest, TheFlattenedArcFollowsItsCurve) {
+    const WorldMapArc arc({100, 300}, {500, 260});
+    ASSERT_EQ(arc.points().size(), 49u);
+    EXPECT_EQ(arc.points().front(), QPointF(100, 300));
+    EXPECT_EQ(arc.points().back(), QPointF(500, 260));
+    // Every point lies on the curve.
+    for (const QPointF &point : arc.points()) {
+        double nearest = 1e9;
+        for (int i = 0; i <= 1000; ++i)
+            nearest = std::min(nearest, QLineF(point, arc.path().pointAtPercent(i / 1000.0)).length());
+        EXPECT_LT(nearest, 0.5) << point.x() << "," << point.y();
+    }
+    EXPECT_NEAR(arc.length(), arc.path().length(), arc.path().length() * 0.002);
+    EXPECT_EQ(arc.sparkAt(0), QPointF(100, 300));
+    EXPECT_EQ(arc.sparkAt(0.5), QPointF(100, 300)) << "the spark starts again twice a cycle";
+    EXPECT_EQ(arc.sparkAt(0.25), arc.at(arc.length() / 2));
+    EXPECT_EQ(arc.at(-5), QPointF(100, 300));
+    EXPECT_EQ(arc.at(arc.length() + 5), QPointF(500, 260));
 }
 
 TEST_F(WorldMapPainterTest, DashesMarchTwoPeriodsPerPulse) {
@@ -62,19 +89,6 @@ TEST_F(WorldMapPainterTest, DashesMarchTwoPeriodsPerPulse) {
     EXPECT_EQ(WorldMapPainter::_dashes(30, 14), WorldMapPainter::_dashes(30, 0));
     EXPECT_EQ(WorldMapPainter::_dashes(5, 0), (Pieces{{0, 5}}));
     EXPECT_TRUE(WorldMapPainter::_dashes(0, 4).empty());
-
-    // The pulse marches them two periods a cycle, in thirds of a pixel.
-    const struct {
-        double pulse;
-        double offset;
-    } cases[] = {{0, 0},         {0.25, 7},           {0.5, 0},
-                 {0.1, 8.0 / 3}, {0.5 + 0.1 / 84, 0}, {0.5 + 1.0 / 84, 1.0 / 3},
-                 {0.9999, 0},    {std::nan(""), 0}};
-    for (const auto &c : cases) {
-        WorldMapPainter frame;
-        frame.pulse = c.pulse;
-        EXPECT_NEAR(frame.dashOffset(), c.offset, 1e-9) << c.pulse;
-    }
 }
 
 // However long the path, a frame's dashes are bounded.
@@ -123,8 +137,10 @@ TEST_F(WorldMapPainterTest, PositionsOffTheWorldAreHeldOnIt) {
                           .userPoint = {-5e5, 0.5}};
     WorldMapPainter later = frame;
     later.pulse = 0.5;
-    EXPECT_LE(later.stepRegion(frame, size).boundingRect().width(), 600 * 1.0 + 2 * 32);
-    EXPECT_LE(frame.solidArcSprite(size, 2).image.width(), 600 * 2);
+    WorldMapLayers layers;
+    EXPECT_LE(WorldMapStep::region(later, frame, size, layers).boundingRect().width(), 600 * 1.0 + 2 * 32);
+    const WorldMapArc arc(frame.userOnCanvas(size), frame.serverOnCanvas(size));
+    EXPECT_LE(WorldMapLayers::drawSolidArc(arc, size, 2, Qt::green).image.width(), 600 * 2);
 }
 
 TEST_F(WorldMapPainterTest, MarkersSitAtTheirPlaceOrTheirCountryCentre) {
@@ -268,103 +284,26 @@ TEST_F(WorldMapPainterTest, HealthColoursAreThePalettes) {
     EXPECT_EQ(WorldMapPainter::oceanColour(), QColor::fromRgba(0xFF0D0D0F));
 }
 
-} // namespace
-
-namespace {
-
-// The overlay of one frame over a plain background; with a region, drawn as a repaint of that
-// region draws it (clipped to it, and told of it).
-QImage overlayOf(const WorldMapPainter &frame, const QSize &size, const QRegion &within = QRegion()) {
+// The overlay of one frame over a plain background, from the layers given or from new ones; with
+// a region, drawn as a repaint of that region draws it (clipped to it, and told of it).
+QImage overlayOf(const WorldMapPainter &frame, const QSize &size, const QRegion &within = QRegion(),
+                 WorldMapLayers &&layers = WorldMapLayers()) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter painter(&image);
     if (!within.isEmpty())
         painter.setClipRegion(within);
-    frame.paintOverlay(painter, QSizeF(size), within);
+    frame.paintOverlay(painter, QSizeF(size), within, layers);
     return image;
 }
 
-// The pixels that differ, and how many of them lie outside the region.
-struct Changes {
-    int count = 0;
-    int outside = 0;
-    QPoint firstOutside;
-};
-Changes changedPixels(const QImage &a, const QImage &b, const QRegion &region = QRegion()) {
-    Changes changes;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            if (lineA[x] != lineB[x]) {
-                ++changes.count;
-                if (!region.contains(QPoint(x, y)) && changes.outside++ == 0)
-                    changes.firstOutside = QPoint(x, y);
-            }
-    }
-    return changes;
-}
-
-} // namespace
-
-WorldMapPainter pulsingFrame(const LandShapes &land, VpnStatus status, bool userKnown) {
-    return {.land = &land,
-            .loaded = true,
-            .status = status,
-            .countryCode = QStringLiteral("de"),
-            .serverLatitude = 50.1,
-            .serverLongitude = 8.7,
-            .userKnown = userKnown,
-            .userPoint = WorldMapGeometry::_mercatorOffset(35.7, 51.4),
-            .markers = {{QStringLiteral("de"), ServerHealth::healthy, 50.1, 8.7},
-                        {QStringLiteral("jp"), ServerHealth::busy, std::nullopt, std::nullopt},
-                        {QStringLiteral("ir"), ServerHealth::full, std::nullopt, std::nullopt},
-                        {QStringLiteral("tr"), ServerHealth::busy, std::nullopt, std::nullopt}}};
-}
-
-TEST_F(WorldMapPainterTest, APulseStepChangesNothingOutsideWhatItMoves) {
-    const LandShapes land;
-    const QSize size(900, 360);
-    const struct {
-        VpnStatus status;
-        bool userKnown;
-    } cases[] = {{VpnStatus::disconnected, true}, {VpnStatus::connecting, true},
-                 {VpnStatus::connected, true},    {VpnStatus::connected, false},
-                 {VpnStatus::error, true},        {VpnStatus::disconnected, false}};
-    const std::pair<double, double> steps[] = {{0.0, 0.3},  {0.7, 0.95},   {0.98, 0.02},
-                                               {0.5, 0.51}, {0.2, 0.2053}, {0.2, 0.2 + 16.0 / 3000}};
-    for (const auto &c : cases) {
-        const WorldMapPainter frame = pulsingFrame(land, c.status, c.userKnown);
-        int changes = 0;
-        for (const auto &[from, to] : steps) {
-            SCOPED_TRACE(testing::Message() << int(c.status) << " " << c.userKnown << " " << from);
-            WorldMapPainter before = frame;
-            before.pulse = from;
-            WorldMapPainter after = frame;
-            after.pulse = to;
-            const QRegion moved = after.stepRegion(before, QSizeF(size));
-            const Changes changed = changedPixels(overlayOf(before, size), overlayOf(after, size), moved);
-            EXPECT_EQ(changed.count > 0, !moved.isEmpty()) << "a step repaints only what it changes";
-            EXPECT_EQ(changed.outside, 0)
-                << "first at " << changed.firstOutside.x() << "," << changed.firstOutside.y();
-            changes += changed.count > 0 ? 1 : 0;
-            // What moves is the dots' squares and the spark's or the dashes', not the whole map.
-            qint64 area = 0;
-            for (const QRect &rect : moved)
-                area += qint64(rect.width()) * rect.height();
-            EXPECT_LT(area, qint64(size.width()) * size.height() / 8);
-        }
-        EXPECT_EQ(changes > 0, frame.pulses()) << int(c.status) << " " << c.userKnown;
-    }
-}
-
 // A repaint of part of the map draws there what the whole frame draws, though it leaves out the
-// markers, dots, dashes and arc that do not reach into it.
+// dots, dashes and arc that do not reach into it.
 TEST_F(WorldMapPainterTest, AnOverlayDrawnForARegionIsTheWholeOverlayThere) {
     const LandShapes land;
     const QSize size(900, 360);
     for (const VpnStatus status : {VpnStatus::connected, VpnStatus::connecting, VpnStatus::disconnected}) {
-        WorldMapPainter frame = pulsingFrame(land, status, true);
+        WorldMapPainter frame = map_test::pulsingFrame(land, status, true);
         frame.pulse = 0.37;
         WorldMapPainter earlier = frame;
         earlier.pulse = 0.2;
@@ -375,8 +314,9 @@ TEST_F(WorldMapPainterTest, AnOverlayDrawnForARegionIsTheWholeOverlayThere) {
         const QPointF user = frame.toCanvas(frame.userPoint, QSizeF(size));
         const QPointF server = frame.toCanvas(frame.serverPoint(), QSizeF(size));
         const QPoint middle = ((user + server) / 2).toPoint();
+        WorldMapLayers layers;
         const QRegion regions[] = {
-            frame.stepRegion(earlier, QSizeF(size)),
+            WorldMapStep::region(frame, earlier, QSizeF(size), layers),
             QRegion(0, 0, 40, 40),
             QRegion(QRect(200, 100, 300, 8)) | QRect(600, 200, 3, 90),
             QRegion(japan.x() - 2, japan.y() - 2, 4, 4),
@@ -397,13 +337,13 @@ TEST_F(WorldMapPainterTest, AnOverlayDrawnForARegionIsTheWholeOverlayThere) {
     }
 }
 
-// The rings kept from one frame to the next are those of the frame's step of the cycle, wherever
+// The dots kept from one frame to the next are those of the frame's step of the cycle, wherever
 // the dot has moved since they were made: a frame drawn with them is the frame drawn afresh.
-TEST_F(WorldMapPainterTest, KeptRingsAreThoseOfTheFramesStepAndPlace) {
+TEST_F(WorldMapPainterTest, KeptDotsAreThoseOfTheFramesStepAndPlace) {
     const LandShapes land;
     const QSize size(900, 360);
     WorldMapLayers layers;
-    WorldMapPainter frame = pulsingFrame(land, VpnStatus::connecting, true);
+    WorldMapPainter frame = map_test::pulsingFrame(land, VpnStatus::connecting, true);
     const double pulses[] = {0.1, 0.45, 0.1 + 1.0 / 60, 0.1, 0.99};
     for (const bool moved : {false, true}) {
         if (moved)
@@ -420,39 +360,4 @@ TEST_F(WorldMapPainterTest, KeptRingsAreThoseOfTheFramesStepAndPlace) {
     }
 }
 
-// Each moving part steps on its own: the rings a sixtieth of a cycle at a time (a third of a
-// pixel), the dashes a third of a pixel at a time, the spark with every step of the pulse.
-TEST_F(WorldMapPainterTest, EachMovingPartStepsOnlyWhenItMovesAStep) {
-    const LandShapes land;
-    const QSizeF size(900, 360);
-    const auto at = [&land](double pulse, VpnStatus status, bool userKnown = true) {
-        WorldMapPainter frame = pulsingFrame(land, status, userKnown);
-        frame.pulse = pulse;
-        return frame;
-    };
-    const struct {
-        VpnStatus status;
-        bool userKnown;
-        double from, to;
-        bool shows;
-    } cases[] = {
-        {VpnStatus::disconnected, true, 0.5, 0.5 + 0.4 / 60, false},
-        {VpnStatus::disconnected, true, 0.5, 0.5 + 0.6 / 60, true},
-        {VpnStatus::disconnected, true, 0.5, 0.5 + 50.0 / 3000, true},
-        // Steps of 50 ms land on a new step each, early or late by a few milliseconds.
-        {VpnStatus::disconnected, true, 0.5 + 47.0 / 3000, 0.5 + 103.0 / 3000, true},
-        {VpnStatus::disconnected, true, 0.995, 0.998, false},
-        {VpnStatus::disconnected, true, 0.998, 0.003, false}, // the cycle's end is its start
-        {VpnStatus::disconnected, true, 0.995, 0.02, true},
-        {VpnStatus::connecting, true, 0.5, 0.5 + 0.1 / 84, false},
-        {VpnStatus::connecting, true, 0.5, 0.5 + 33.0 / 3000, true},
-        {VpnStatus::connected, true, 0.5, 0.5001, true},
-        {VpnStatus::connected, false, 0.5, 0.5001, false}, // without the user's place there is no arc
-        {VpnStatus::disconnected, false, 0.1, 0.6, false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(
-            !at(c.to, c.status, c.userKnown).stepRegion(at(c.from, c.status, c.userKnown), size).isEmpty(),
-            c.shows)
-            << int(c.status) << " " << c.userKnown << " " << c.from << " to " << c.to;
-}
+} // namespace

@@ -2,7 +2,10 @@
 // the pulse moves, once the step shows, nothing for a smaller step, the whole map for any other
 // change; what it leaves on screen is the frame made from nothing; and what it does while it
 // cannot be seen.
+#include "features/home/widgets/pulse_steps.h"
+#include "features/home/widgets/world_map_step.h"
 #include "features/home/widgets/world_map_widget.h"
+#include "map_test_frames.h"
 #include "support/wait_until.h"
 #include "ui/app_colors.h"
 
@@ -13,11 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr double kRadius = 14;
+constexpr int kSparkMs = PulseSteps::periodMs(PulseSteps::Motion::spark);
+constexpr int kDashesMs = PulseSteps::periodMs(PulseSteps::Motion::dashes);
+constexpr int kRingsMs = PulseSteps::periodMs(PulseSteps::Motion::rings);
 
 // The regions of the paint events the map receives.
 class PaintLog : public QObject {
@@ -126,15 +133,16 @@ protected:
 
 TEST_F(WorldMapWidgetTest, APulseStepRepaintsOnlyTheDotsOnceTheStepShows) {
     const WorldMapPainter before = map->painter();
-    map->setPulse(0.5 + 0.4 / WorldMapPainter::kRingSteps);
+    map->setPulse(0.5 + 0.4 / PulseSteps::kRingSteps);
     paintNow();
     EXPECT_TRUE(log.regions.isEmpty()) << "a step too small to see repaints nothing";
 
-    map->setPulse(0.5 + 1.0 / WorldMapPainter::kRingSteps);
+    map->setPulse(0.5 + 1.0 / PulseSteps::kRingSteps);
     paintNow();
     ASSERT_EQ(log.regions.size(), 1);
     const QSizeF size(map->size());
-    EXPECT_EQ(log.regions[0], map->painter().stepRegion(before, size))
+    WorldMapLayers layers;
+    EXPECT_EQ(log.regions[0], WorldMapStep::region(map->painter(), before, size, layers))
         << "the dots' squares and nothing else";
     EXPECT_LT(areaOf(log.regions[0]), qint64(map->width()) * map->height() / 20);
 
@@ -148,20 +156,34 @@ TEST_F(WorldMapWidgetTest, APulseStepRepaintsOnlyTheDotsOnceTheStepShows) {
 
 // Each step leaves on screen the frame made from nothing, while the spark runs along the arc, while
 // the dashes march and while only the dots pulse: a part repainted where it is now but not where
-// it was would stay behind as a ghost.
+// it was would stay behind as a ghost. A step repaints only around the dots and the arc, and the
+// dashes' band, which touches both dots, is one box with them.
 TEST_F(WorldMapWidgetTest, WhatAStepLeavesOnScreenIsTheFrameMadeFromNothing) {
     const struct {
         VpnStatus status;
         int frameMs;
         qint64 largestShare; // of the map's area, per step
-    } cases[] = {{VpnStatus::connected, WorldMapWidget::kSparkFrameMs, 15},
-                 {VpnStatus::connecting, WorldMapWidget::kDashFrameMs, 8},
-                 {VpnStatus::disconnected, WorldMapWidget::kDotFrameMs, 20}};
+    } cases[] = {{VpnStatus::connected, kSparkMs, 15},
+                 {VpnStatus::connecting, kDashesMs, 4},
+                 {VpnStatus::disconnected, kRingsMs, 20}};
     const qint64 mapArea = qint64(map->width()) * map->height();
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.status));
         settle(inputs(c.status));
         ASSERT_EQ(map->pulseIntervalMs(), c.frameMs);
+        const QSizeF size(map->size());
+        const WorldMapPainter moving = map->painter();
+        const QPointF user = moving.userOnCanvas(size);
+        const QPointF server = moving.serverOnCanvas(size);
+        QRect around = WorldMapStep::around(user, WorldMapStep::kDotReach);
+        if (moving.drawsArc())
+            around |= WorldMapStep::around(server, WorldMapStep::kDotReach) |
+                      WorldMapArc(user, server)
+                          .path()
+                          .boundingRect()
+                          .adjusted(-WorldMapStep::kDashReach, -WorldMapStep::kDashReach,
+                                    WorldMapStep::kDashReach, WorldMapStep::kDashReach)
+                          .toAlignedRect();
         QImage screen = whole();
         ASSERT_TRUE(screen == fromNothing());
         // The pictures above were paints too.
@@ -180,6 +202,7 @@ TEST_F(WorldMapWidgetTest, WhatAStepLeavesOnScreenIsTheFrameMadeFromNothing) {
                 continue;
             ++shown;
             EXPECT_LT(areaOf(log.regions[0]) * c.largestShare, mapArea) << frame;
+            EXPECT_TRUE((log.regions[0] - QRegion(around)).isEmpty()) << frame;
             repaintInto(screen, log.regions[0]);
             log.regions.clear();
             ASSERT_TRUE(screen == fromNothing()) << "frame " << frame << " at " << pulse;
@@ -190,17 +213,90 @@ TEST_F(WorldMapWidgetTest, WhatAStepLeavesOnScreenIsTheFrameMadeFromNothing) {
     }
 }
 
+// A step of the spark is one paint pass over the box of its old and new squares, rather than a
+// pass for each of the bands QRegion cuts the two into; a step of the rings adds a pass for each
+// dot's square. Each pass is one rectangle of what the step changed.
+TEST_F(WorldMapWidgetTest, AStepIsAPaintPassForEachGroupOfWhatItMoves) {
+    settle(inputs(VpnStatus::connected));
+    map->setPulse(0.3);
+    paintNow();
+    const struct {
+        double pulse;
+        size_t passes;
+    } steps[] = {{0.3 + 4.0 / 3000, 1}, {0.3 + 8.0 / 3000, 1}, {0.312, 3}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.pulse);
+        log.regions.clear();
+        map->setPulse(step.pulse);
+        paintNow();
+        ASSERT_EQ(log.regions.size(), 1);
+        const std::vector<QRect> &passes = map->passesForTesting();
+        EXPECT_EQ(passes.size(), step.passes);
+        QRegion painted;
+        for (const QRect &pass : passes) {
+            EXPECT_TRUE(log.regions[0].contains(pass)) << "a pass stays within what the step changed";
+            EXPECT_FALSE(painted.intersects(pass)) << "no pixel is painted twice";
+            painted |= pass;
+        }
+        EXPECT_EQ(painted, log.regions[0]);
+    }
+}
+
+// The markers are drawn into the base picture, with the land: the steps of the pulse (which repaint
+// the dots, and with them the markers beside a dot) draw none, and what they leave on screen is
+// the frame drawn from nothing, markers and all. New markers make the base again, once.
+TEST_F(WorldMapWidgetTest, APulseFrameDrawsNoMarker) {
+    settle(inputs(VpnStatus::connected));
+    QImage screen = whole();
+    const int bases = map->baseRendersForTesting();
+    const int markerDraws = WorldMapPainter::markerDrawsForTesting();
+    // Iran's marker, at the country's centre, lies within the square of the user's dot in Tehran.
+    const QPointF iran = map->painter().toCanvas(WorldMapGeometry::countryPointOrUs(QStringLiteral("ir")),
+                                                 QSizeF(map->size()));
+    const QRect userDot =
+        WorldMapStep::around(map->painter().userOnCanvas(QSizeF(map->size())), WorldMapStep::kDotReach);
+    ASSERT_TRUE(userDot.contains(iran.toPoint()));
+    double pulse = map->pulse();
+    for (int frame = 0; frame < 60; ++frame) {
+        pulse = std::fmod(pulse + kSparkMs / 3000.0, 1.0);
+        map->setPulse(pulse);
+        paintNow();
+        for (const QRegion &region : log.regions)
+            repaintInto(screen, region);
+        log.regions.clear();
+    }
+    EXPECT_EQ(map->baseRendersForTesting(), bases) << "no step made the base";
+    EXPECT_EQ(WorldMapPainter::markerDrawsForTesting(), markerDraws) << "no step drew a marker";
+    const auto drawn = [&] {
+        return map_test::drawnFromNothing(map->painter(), map->size(), 1.0, kRadius, true);
+    };
+    map_test::Difference d = map_test::difference(screen, drawn());
+    EXPECT_LE(d.largest, map_test::kTolerance) << d.text();
+
+    // The frames drawn from nothing drew markers of their own.
+    const int drawsBefore = WorldMapPainter::markerDrawsForTesting();
+    WorldMapInputs more = inputs(VpnStatus::connected);
+    more.markers[1].health = ServerHealth::healthy;
+    more.markers.push_back({QStringLiteral("it"), ServerHealth::full, 45.5, 9.2});
+    map->setInputs(more);
+    paintNow();
+    for (const QRegion &region : log.regions)
+        repaintInto(screen, region);
+    EXPECT_EQ(map->baseRendersForTesting(), bases + 1);
+    EXPECT_EQ(WorldMapPainter::markerDrawsForTesting(), drawsBefore + 1);
+    d = map_test::difference(screen, drawn());
+    EXPECT_LE(d.largest, map_test::kTolerance) << d.text();
+}
+
 TEST_F(WorldMapWidgetTest, ThePulseStepsAsOftenAsWhatMovesNeeds) {
     const struct {
         VpnStatus status;
         bool userKnown;
         std::optional<int> interval;
     } cases[] = {
-        {VpnStatus::connected, true, WorldMapWidget::kSparkFrameMs},
-        {VpnStatus::connecting, true, WorldMapWidget::kDashFrameMs},
-        {VpnStatus::connected, false, WorldMapWidget::kDotFrameMs}, // the server's dot alone
-        {VpnStatus::disconnected, true, WorldMapWidget::kDotFrameMs},
-        {VpnStatus::error, true, WorldMapWidget::kDotFrameMs},
+        {VpnStatus::connected, true, kSparkMs},         {VpnStatus::connecting, true, kDashesMs},
+        {VpnStatus::connected, false, kRingsMs}, // the server's dot alone
+        {VpnStatus::disconnected, true, kRingsMs},      {VpnStatus::error, true, kRingsMs},
         {VpnStatus::disconnected, false, std::nullopt},
     };
     int changes = 0;

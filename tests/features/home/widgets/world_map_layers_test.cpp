@@ -1,0 +1,193 @@
+// The pictures the map keeps from frame to frame: a frame put together from them is the frame
+// drawn from nothing, through every change of what each shows, and each is made again only when
+// what it shows changes.
+#include "features/home/widgets/pulse_steps.h"
+#include "features/home/widgets/world_map_layers.h"
+#include "features/home/widgets/world_map_widget.h"
+#include "map_test_frames.h"
+#include "ui/app_colors.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr double kRadius = 14;
+
+struct Canvas {
+    QSize size{900, 360};
+    qreal ratio = 1;
+};
+
+class WorldMapLayersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QFile file(WorldMapWidget::defaultAsset);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        land = new LandShapes(LandShapes::of(WorldMapGeometry::_buildRings(file.readAll())));
+    }
+    static void TearDownTestSuite() {
+        delete land;
+        land = nullptr;
+    }
+    void SetUp() override {
+        AppColors::setDark(true);
+        AppColors::setAccent(AppAccent::ruby);
+        frame = map_test::pulsingFrame(*land, VpnStatus::connected, true);
+        // The dashboard's camera on Europe and the Middle East.
+        frame.centre = {0.56, 0.33};
+        frame.zoom = 2.2;
+    }
+    void TearDown() override {
+        AppColors::setDark(true);
+        AppColors::setAccent(AppAccent::ruby);
+    }
+
+    // The frame as the map paints it, with what the layers have kept.
+    QImage kept() {
+        QImage image(canvas.size * canvas.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(canvas.ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const QPixmap &base = layers.base(frame, frame.markers,
+                                          {.size = canvas.size,
+                                           .ratio = canvas.ratio,
+                                           .cornerRadius = kRadius,
+                                           .border = true,
+                                           .outline = AppPalette::current().outline.rgba()});
+        WorldMapWidget::paintFrame(painter, base, frame, canvas.size, kRadius, QRegion(), layers);
+        return image;
+    }
+    QImage fromNothing() const {
+        return map_test::drawnFromNothing(frame, canvas.size, canvas.ratio, kRadius, true);
+    }
+
+    static LandShapes *land;
+    WorldMapPainter frame;
+    Canvas canvas;
+    WorldMapLayers layers;
+};
+
+LandShapes *WorldMapLayersTest::land = nullptr;
+
+// One set of layers meets every change in turn, each frame at several phases of the pulse and
+// then at the same phases again (from the dots kept the first time): a kept picture that missed
+// a change, or one made for another step, shows here.
+TEST_F(WorldMapLayersTest, AFrameFromKeptPicturesIsTheFrameDrawnFromNothing) {
+    const struct {
+        const char *change;
+        std::function<void(WorldMapPainter &, Canvas &)> make;
+    } changes[] = {
+        {"as it is", [](WorldMapPainter &, Canvas &) {}},
+        {"connecting", [](WorldMapPainter &f, Canvas &) { f.status = VpnStatus::connecting; }},
+        {"connected", [](WorldMapPainter &f, Canvas &) { f.status = VpnStatus::connected; }},
+        {"the user moved",
+         [](WorldMapPainter &f, Canvas &) { f.userPoint = WorldMapGeometry::_mercatorOffset(41.0, 29.0); }},
+        {"the server moved",
+         [](WorldMapPainter &f, Canvas &) {
+             f.serverLatitude = 48.9;
+             f.serverLongitude = 2.35;
+         }},
+        {"the camera moved",
+         [](WorldMapPainter &f, Canvas &) {
+             f.centre = {0.55, 0.35};
+             f.zoom = 2.0;
+         }},
+        {"a marker more",
+         [](WorldMapPainter &f, Canvas &) {
+             f.markers.push_back({QStringLiteral("it"), ServerHealth::healthy, 45.5, 9.2});
+         }},
+        {"a marker's health", [](WorldMapPainter &f, Canvas &) { f.markers[0].health = ServerHealth::full; }},
+        {"light", [](WorldMapPainter &, Canvas &) { AppColors::setDark(false); }},
+        {"another accent", [](WorldMapPainter &, Canvas &) { AppColors::setAccent(AppAccent::ocean); }},
+        {"twice the pixels", [](WorldMapPainter &, Canvas &c) { c.ratio = 2; }},
+        {"another size", [](WorldMapPainter &, Canvas &c) { c.size = QSize(880, 340); }},
+        {"a pixel and a half", [](WorldMapPainter &, Canvas &c) { c.ratio = 1.5; }},
+        {"dark", [](WorldMapPainter &, Canvas &) { AppColors::setDark(true); }},
+        {"disconnected", [](WorldMapPainter &f, Canvas &) { f.status = VpnStatus::disconnected; }},
+        {"the user's place unknown", [](WorldMapPainter &f, Canvas &) { f.userKnown = false; }},
+        {"connected again",
+         [](WorldMapPainter &f, Canvas &) {
+             f.userKnown = true;
+             f.status = VpnStatus::connected;
+         }},
+    };
+    for (const auto &c : changes) {
+        c.make(frame, canvas);
+        for (const int round : {1, 2})
+            for (const double pulse : {0.0, 0.13, 0.37, 0.37 + 1.0 / 60, 0.6, 0.999}) {
+                frame.pulse = pulse;
+                const map_test::Difference d = map_test::difference(kept(), fromNothing());
+                EXPECT_LE(d.largest, map_test::kTolerance)
+                    << c.change << ", round " << round << ", pulse " << pulse << ": " << d.text();
+            }
+    }
+}
+
+// The base, and with it the markers, is made again when the markers, the camera, the size, the
+// pixel ratio or the colours change, and never for the pulse or the moving parts.
+TEST_F(WorldMapLayersTest, TheBaseIsMadeAgainOnlyWhenWhatItShowsChanges) {
+    kept();
+    const struct {
+        const char *change;
+        std::function<void(WorldMapPainter &, Canvas &)> make;
+        bool madeAgain;
+    } changes[] = {
+        {"a step of the pulse", [](WorldMapPainter &f, Canvas &) { f.pulse = 0.5; }, false},
+        {"a step of the rings", [](WorldMapPainter &f, Canvas &) { f.pulse += 1.0 / 60; }, false},
+        {"connecting", [](WorldMapPainter &f, Canvas &) { f.status = VpnStatus::connecting; }, false},
+        {"the user moved",
+         [](WorldMapPainter &f, Canvas &) {
+             f.userPoint = {0.6, 0.3};
+         },
+         false},
+        {"the same markers anew", [](WorldMapPainter &f, Canvas &) { f.markers = std::vector(f.markers); },
+         false},
+        {"a marker more",
+         [](WorldMapPainter &f, Canvas &) {
+             f.markers.push_back({QStringLiteral("it"), ServerHealth::healthy, 45.5, 9.2});
+         },
+         true},
+        {"a marker moved", [](WorldMapPainter &f, Canvas &) { f.markers.back().longitude = 9.3; }, true},
+        {"the camera moved", [](WorldMapPainter &f, Canvas &) { f.zoom = 2.1; }, true},
+        {"another size", [](WorldMapPainter &, Canvas &c) { c.size = QSize(880, 340); }, true},
+        {"twice the pixels", [](WorldMapPainter &, Canvas &c) { c.ratio = 2; }, true},
+        {"light", [](WorldMapPainter &, Canvas &) { AppColors::setDark(false); }, true},
+        {"another accent (a full server's colour)",
+         [](WorldMapPainter &, Canvas &) { AppColors::setAccent(AppAccent::violet); }, true},
+    };
+    for (const auto &c : changes) {
+        const int before = layers.baseRendersForTesting();
+        c.make(frame, canvas);
+        kept();
+        kept();
+        EXPECT_EQ(layers.baseRendersForTesting() - before, c.madeAgain ? 1 : 0) << c.change;
+    }
+}
+
+// Each dot's picture is made once for each step of the rings while it stays where it is: from the
+// second cycle on a step blends kept pictures and draws nothing.
+TEST_F(WorldMapLayersTest, EachDotIsMadeOnceAStepWhileItStays) {
+    const auto cycle = [this] {
+        const int before = layers.dotsMadeForTesting();
+        for (int step = 0; step < PulseSteps::kRingSteps; ++step) {
+            frame.pulse = (step + 0.2) / PulseSteps::kRingSteps;
+            kept();
+        }
+        return layers.dotsMadeForTesting() - before;
+    };
+    EXPECT_EQ(cycle(), 2 * PulseSteps::kRingSteps) << "the user's dot and the server's";
+    EXPECT_EQ(cycle(), 0);
+    frame.userPoint = WorldMapGeometry::_mercatorOffset(41.0, 29.0);
+    EXPECT_EQ(cycle(), PulseSteps::kRingSteps) << "the user's dot alone moved";
+    EXPECT_EQ(cycle(), 0);
+    AppColors::setAccent(AppAccent::amber);
+    EXPECT_EQ(cycle(), PulseSteps::kRingSteps) << "the user's dot is in the accent's colour";
+}
+
+} // namespace
