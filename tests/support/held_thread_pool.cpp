@@ -3,6 +3,11 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 constexpr int kTakeLimitMs = 30000;
@@ -34,4 +39,29 @@ void HeldThreadPool::letGo() {
         return;
     _letGo = true;
     _holders->released.release(_threads);
+}
+
+bool HeldThreadPool::runsWithoutThePool(const std::function<void()> &work, int patienceMs) {
+    HeldThreadPool pool;
+    if (!pool.isHeld())
+        return false;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool letGo = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, std::chrono::milliseconds(patienceMs), [&] { return finished; })) {
+            letGo = true;
+            pool.letGo();
+        }
+    });
+    work();
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    done.notify_one();
+    guard.join();
+    return !letGo;
 }

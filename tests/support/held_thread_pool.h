@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 // Keeps every thread of Qt's global thread pool busy until it is let go, so that work handed to
@@ -18,6 +19,11 @@ public:
     // Whether every thread of the pool was taken.
     bool isHeld() const { return _held; }
     void letGo();
+
+    // Runs the work with every thread of the pool held, and says whether it finished without
+    // them. Work that hands pieces to the pool and waits for them (Qt's parallel fills) would
+    // wait for good; a guard lets the pool go after this long, and the answer is then no.
+    static bool runsWithoutThePool(const std::function<void()> &work, int patienceMs = 20000);
 
 private:
     struct Holders;

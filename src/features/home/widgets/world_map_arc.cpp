@@ -65,10 +65,18 @@ QPointF WorldMapArc::sparkAt(double pulse) const {
     return at(std::fmod(2 * pulse, 1.0) * length());
 }
 
-void WorldMapArc::addPiece(QPainterPath &out, double from, double to) const {
-    out.moveTo(at(from));
+std::vector<QPointF> WorldMapArc::pointsOf(double from, double to) const {
+    std::vector<QPointF> points{at(from)};
     for (size_t i = 0; i < _distances.size(); ++i)
         if (_distances[i] > from && _distances[i] < to)
-            out.lineTo(_points[i]);
-    out.lineTo(at(to));
+            points.push_back(_points[i]);
+    points.push_back(at(to));
+    return points;
+}
+
+void WorldMapArc::addPiece(QPainterPath &out, double from, double to) const {
+    const std::vector<QPointF> points = pointsOf(from, to);
+    out.moveTo(points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        out.lineTo(points[i]);
 }

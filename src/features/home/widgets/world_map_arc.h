@@ -25,7 +25,9 @@ public:
     QPointF at(double distance) const;
     // Where the spark is at this phase of the pulse: it runs the whole arc twice a cycle.
     QPointF sparkAt(double pulse) const;
-    // The piece of the flattened curve from one distance along it to another, added to the path.
+    // The piece of the flattened curve from one distance along it to another: its points, and the
+    // same added to a path.
+    std::vector<QPointF> pointsOf(double from, double to) const;
     void addPiece(QPainterPath &out, double from, double to) const;
 
     static QPainterPath _buildPath(const QPointF &start, const QPointF &end);

@@ -1,6 +1,7 @@
 #include "features/home/widgets/world_map_painter.h"
 
 #include "features/home/widgets/blur_sprite.h"
+#include "features/home/widgets/dash_stroke.h"
 #include "features/home/widgets/painted_pixel_ratio.h"
 #include "features/home/widgets/pulse_rings.h"
 #include "features/home/widgets/pulse_steps.h"
@@ -165,7 +166,7 @@ void WorldMapPainter::paintMoving(QPainter &painter, const QSizeF &size) const {
                 paintSolidArc(painter, arc, success);
                 paintSpark(painter, arc.sparkAt(pulse), success);
             } else {
-                _drawDashedArc(painter, arc, accentRed(), PulseSteps::dashOffset(pulse), QRegion());
+                _drawDashedArc(painter, size, arc, accentRed(), PulseSteps::dashOffset(pulse), QRegion());
             }
         }
         paintDot(painter, server, success, kServerRings, phase);
@@ -200,7 +201,7 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const 
                 if (reaches(WorldMapStep::around(spark, WorldMapStep::kSparkReach)))
                     paintSpark(painter, spark, success);
             } else {
-                _drawDashedArc(painter, arc, accentRed(), PulseSteps::dashOffset(pulse), within);
+                _drawDashedArc(painter, size, arc, accentRed(), PulseSteps::dashOffset(pulse), within);
             }
         }
         if (reaches(WorldMapStep::around(server, WorldMapStep::kDotReach)))
@@ -250,23 +251,27 @@ std::vector<std::pair<double, double>> WorldMapPainter::_dashes(double length, d
     return pieces;
 }
 
-void WorldMapPainter::_drawDashedArc(QPainter &painter, const WorldMapArc &arc, const QColor &colour,
-                                     double offset, const QRegion &within) {
+void WorldMapPainter::_drawDashedArc(QPainter &painter, const QSizeF &size, const WorldMapArc &arc,
+                                     const QColor &colour, double offset, const QRegion &within) {
     constexpr double reach = WorldMapStep::kDashReach;
-    QPainterPath dashes;
+    const QColor ink = withAlpha(colour, 0.55);
+    const qreal ratio = paintedPixelRatio(painter);
+    // Only the canvas is ever seen: a dash beyond it at a deep zoom makes no picture.
+    QRectF area(QPointF(), size);
+    if (!within.isEmpty())
+        area = area.intersected(QRectF(within.boundingRect()));
     for (const auto &[from, to] : _dashes(arc.length(), offset)) {
-        QPainterPath piece;
-        arc.addPiece(piece, from, to);
-        // Each dash is its own stroke: those that reach nowhere near the region change nothing there.
-        if (within.isEmpty() ||
-            within.intersects(piece.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect()))
-            dashes.addPath(piece);
+        const std::vector<QPointF> points = arc.pointsOf(from, to);
+        // Each dash is its own picture: those that reach nowhere near the region change nothing there.
+        if (!within.isEmpty()) {
+            QPainterPath piece;
+            arc.addPiece(piece, from, to);
+            if (!within.intersects(
+                    piece.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect()))
+                continue;
+        }
+        DashStroke::render(points, kDashWidth, ink, area, ratio).paint(painter);
     }
-    if (dashes.isEmpty())
-        return;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(colour, 0.55), 1.6));
-    painter.drawPath(dashes);
 }
 
 bool WorldMapPainter::_sameMarkers(const std::vector<ServerMarker> &a, const std::vector<ServerMarker> &b) {

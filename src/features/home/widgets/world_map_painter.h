@@ -71,9 +71,11 @@ struct WorldMapPainter {
     static void paintSolidArc(QPainter &painter, const WorldMapArc &arc, const QColor &colour);
     // The spark running along the solid arc.
     static void paintSpark(QPainter &painter, const QPointF &at, const QColor &colour);
-    // The dashes that reach into the region (all, for an empty one), marched this far.
-    static void _drawDashedArc(QPainter &painter, const WorldMapArc &arc, const QColor &colour, double offset,
-                               const QRegion &within);
+    // The dashes on a canvas of this size that reach into the region (all, for an empty one),
+    // marched this far, each drawn as a DashStroke picture.
+    static void _drawDashedArc(QPainter &painter, const QSizeF &size, const WorldMapArc &arc,
+                               const QColor &colour, double offset, const QRegion &within);
+    static constexpr double kDashWidth = 1.6;
     // The dashes' [from, to) distances along a path of this length, marched this far, at most
     // kMaxDashes of them: far more than the longest arc across the world at the deepest zoom
     // needs, and a bound on a frame's work whatever the path.

@@ -15,12 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -190,42 +186,20 @@ TEST_F(MetricsStripTest, AChangeOfStatusOrServerShowsAtOnce) {
 }
 
 TEST_F(MetricsStripTest, ARepaintWakesNoThreadOfQtsPool) {
-    // Qt's parallel fills hand their pieces to the global pool and wait for them. With every thread
-    // of the pool held, such a repaint would wait until the guard below lets the pool go.
-    HeldThreadPool pool;
-    ASSERT_TRUE(pool.isHeld());
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool letGo = false;
-    std::thread guard([&] {
-        std::unique_lock lock(mutex);
-        if (!done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) {
-            letGo = true;
-            pool.letGo();
-        }
-    });
-
     // Every cell and trend anew, on screen and into a picture of twice the pixels.
-    MetricsStripModel model = connected(7);
-    model.status = VpnStatus::connecting;
-    strip.setModel(model);
-    strip.repaint();
-    model = connected(8);
-    strip.setModel(model);
-    QImage picture(strip.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(2);
-    picture.fill(Qt::transparent);
-    strip.render(&picture);
-
-    {
-        const std::lock_guard lock(mutex);
-        finished = true;
-    }
-    done.notify_one();
-    guard.join();
-    pool.letGo();
-    EXPECT_FALSE(letGo) << "a repaint waited for Qt's thread pool";
+    const bool withoutThePool = HeldThreadPool::runsWithoutThePool([this] {
+        MetricsStripModel model = connected(7);
+        model.status = VpnStatus::connecting;
+        strip.setModel(model);
+        strip.repaint();
+        model = connected(8);
+        strip.setModel(model);
+        QImage picture(strip.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::transparent);
+        strip.render(&picture);
+    });
+    EXPECT_TRUE(withoutThePool) << "a repaint waited for Qt's thread pool";
     EXPECT_GE(paints.strip, 2);
     EXPECT_GE(paints.trends, 6);
 }

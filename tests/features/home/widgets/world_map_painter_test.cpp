@@ -5,6 +5,7 @@
 #include "features/home/widgets/world_map_painter.h"
 #include "features/home/widgets/world_map_step.h"
 #include "map_test_frames.h"
+#include "support/held_thread_pool.h"
 #include "ui/app_colors.h"
 
 #include <QImage>
@@ -357,6 +358,33 @@ TEST_F(WorldMapPainterTest, KeptDotsAreThoseOfTheFramesStepAndPlace) {
             painter.end();
             EXPECT_TRUE(kept == overlayOf(frame, size)) << "moved " << moved << ", pulse " << pulse;
         }
+    }
+}
+
+// A pulse frame of each state, once its kept pictures are made, is blended and drawn without
+// waking Qt's thread pool: the dashes of a tunnel coming up once woke it hundreds of times a second.
+TEST_F(WorldMapPainterTest, APulseFrameWakesNoThreadOfQtsPool) {
+    const LandShapes land;
+    const QSize size(1600, 640);
+    for (const VpnStatus status : {VpnStatus::connecting, VpnStatus::connected, VpnStatus::disconnected}) {
+        SCOPED_TRACE(int(status));
+        WorldMapPainter frame = map_test::pulsingFrame(land, status, true);
+        // Far apart, so that the arc is long and has many dashes.
+        frame.userPoint = WorldMapGeometry::_mercatorOffset(37.7, -122.4);
+        QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        WorldMapLayers layers;
+        frame.pulse = 0.1;
+        frame.paintOverlay(painter, QSizeF(size), QRegion(), layers);
+        const bool withoutThePool = HeldThreadPool::runsWithoutThePool([&] {
+            for (const double pulse : {0.1 + 1.0 / 36, 0.1 + 2.0 / 36}) {
+                frame.pulse = pulse;
+                frame.paintOverlay(painter, QSizeF(size), QRegion(), layers);
+            }
+        });
+        EXPECT_TRUE(withoutThePool);
     }
 }
 
