@@ -1,7 +1,13 @@
 #include "ui/widgets/spinner.h"
 
-#include <QPainter>
+#include "ui/painted_pixel_ratio.h"
 
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QTransform>
+
+#include <algorithm>
 #include <cmath>
 
 Spinner::Spinner(std::function<QColor()> colour, double strokeWidth, QWidget *parent)
@@ -31,8 +37,9 @@ void Spinner::paintEvent(QPaintEvent *) {
     paintSpinnerArc(painter, box, _colour(), _strokeWidth, _turn.currentValue().toDouble());
 }
 
-void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour, double strokeWidth,
-                     double phase) {
+namespace {
+
+void strokeArc(QPainter &painter, const QRectF &box, const QColor &colour, double strokeWidth, double phase) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPen pen(colour, strokeWidth);
@@ -43,4 +50,61 @@ void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour,
     const double start = -phase * 360 * 2;
     painter.drawArc(box, static_cast<int>(start * 16), static_cast<int>(-sweep * 16));
     painter.restore();
+}
+
+bool onWholeDevicePixels(double logical, qreal ratio) {
+    const double device = logical * ratio;
+    return std::abs(device - std::round(device)) < 1e-6;
+}
+
+} // namespace
+
+void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour, double strokeWidth,
+                     double phase) {
+    const double turn = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
+    // A phase that names a step exactly (its number over kSpinnerFrames) may fall a hair short of it.
+    const int frame = std::min(static_cast<int>(turn * kSpinnerFrames + 1e-9), kSpinnerFrames - 1);
+    const double shown = static_cast<double>(frame) / kSpinnerFrames;
+    const qreal ratio = paintedPixelRatio(painter);
+    const QTransform &transform = painter.transform();
+    // A kept frame lands on whole device pixels only under a plain shift by whole pixels.
+    if (transform.type() > QTransform::TxTranslate || !onWholeDevicePixels(transform.dx(), ratio) ||
+        !onWholeDevicePixels(transform.dy(), ratio) || !(box.width() > 0) || !(box.height() > 0) ||
+        box.width() > 512 || box.height() > 512) {
+        strokeArc(painter, box, colour, strokeWidth, shown);
+        return;
+    }
+    // The round caps reach half the stroke beyond the box, their antialiased edge a pixel more.
+    const double reach = strokeWidth / 2 + 1;
+    const QRectF area = box.adjusted(-reach, -reach, reach, reach);
+    const double left = std::floor(area.left() * ratio);
+    const double top = std::floor(area.top() * ratio);
+    const int width = static_cast<int>(std::ceil(area.right() * ratio) - left);
+    const int height = static_cast<int>(std::ceil(area.bottom() * ratio) - top);
+    // Where the box sits within its first device pixel: the same box elsewhere on the same
+    // fractions finds the same pictures.
+    const double offsetX = box.left() * ratio - left;
+    const double offsetY = box.top() * ratio - top;
+    const QString key = QStringLiteral("zelmo-spinner/%1x%2/%3,%4/%5x%6/%7/%8/%9")
+                            .arg(width)
+                            .arg(height)
+                            .arg(offsetX, 0, 'g', 17)
+                            .arg(offsetY, 0, 'g', 17)
+                            .arg(box.width(), 0, 'g', 17)
+                            .arg(box.height(), 0, 'g', 17)
+                            .arg(strokeWidth, 0, 'g', 17)
+                            .arg(colour.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(QStringLiteral("%1/%2").arg(ratio, 0, 'g', 17).arg(frame));
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(width, height);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter onPicture(&picture);
+        strokeArc(onPicture, QRectF(QPointF(offsetX, offsetY) / ratio, box.size()), colour, strokeWidth,
+                  shown);
+        onPicture.end();
+        QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(QPointF(left / ratio, top / ratio), picture);
 }

@@ -26,6 +26,11 @@ private:
     QVariantAnimation _turn;
 };
 
-// The same arc drawn into a given box, for views that paint a spinner inside a button.
+// The same arc drawn into a given box, for views that paint a spinner inside a button. The turn
+// is shown in kSpinnerFrames steps a cycle, each a picture made once for its box, place on the
+// device's pixels, stroke, colour and pixel ratio and then kept in Qt's pixmap cache: a spinner
+// turns sixty times a second, and stroking its arc anew each time cost more than all else its
+// frames paint.
 void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour, double strokeWidth,
                      double phase);
+constexpr int kSpinnerFrames = 90;

@@ -1,6 +1,6 @@
 #include "features/home/widgets/blur_sprite.h"
 
-#include "features/home/widgets/painted_pixel_ratio.h"
+#include "ui/painted_pixel_ratio.h"
 
 #include <QImage>
 #include <QPainter>

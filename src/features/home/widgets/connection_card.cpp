@@ -27,6 +27,8 @@ constexpr int kPadding = 18;
 constexpr int kButtonWidth = 150;
 constexpr int kButtonHeight = 44;
 constexpr double kCornerRadius = 14;
+// Between the last field and the button.
+constexpr int kGapBeforeButton = 16;
 const QString kDash = QStringLiteral("—");
 
 bool isBusy(VpnStatus status) {
@@ -46,8 +48,13 @@ public:
         _spin.setDuration(900);
         _spin.setLoopCount(-1);
         // A turn of the spinner repaints its own box, not the pill's label and the card beneath.
-        connect(&_spin, &QVariantAnimation::valueChanged, this,
-                [this] { update(_iconBox().toAlignedRect().adjusted(-1, -1, 1, 1)); });
+        // The box is the one the last whole paint laid out: a new label or size repaints all.
+        connect(&_spin, &QVariantAnimation::valueChanged, this, [this] {
+            if (_spinnerBox.isEmpty())
+                update();
+            else
+                update(_spinnerBox);
+        });
     }
     void sync() {
         const bool spinning = _card->buttonSpins();
@@ -76,19 +83,29 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double hover = _hover->value();
         const QRectF pill = _pill();
+        const QColor fill = blend(accentRed(), accentRedDark(), hover);
+        const VpnStatus status = _card->input().status;
+        // A turn of the spinner: between the pill's round ends it is its plain fill.
+        const double end = pill.height() / 2;
+        const QRectF straight = pill.adjusted(end, 1, -end, -1);
+        if (event->rect() == _spinnerBox && straight.contains(QRectF(_spinnerBox)) && isBusy(status)) {
+            painter.fillRect(_spinnerBox, fill);
+            paintSpinnerArc(painter, _spinnerArcBox, Qt::white, 2, _spin.currentValue().toDouble());
+            return;
+        }
         QColor shadow = accentRed();
         shadow.setAlphaF(0.18 + 0.22 * hover);
         painter.setPen(Qt::NoPen);
         painter.setBrush(shadow);
-        painter.drawRoundedRect(pill.translated(0, 2), pill.height() / 2, pill.height() / 2);
-        painter.setBrush(blend(accentRed(), accentRedDark(), hover));
-        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        painter.drawRoundedRect(pill.translated(0, 2), end, end);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(pill, end, end);
 
         const QRectF iconBox = _iconBox();
-        const VpnStatus status = _card->input().status;
+        _spinnerArcBox = iconBox.adjusted(1, 1, -1, -1);
+        _spinnerBox = iconBox.toAlignedRect().adjusted(-1, -1, 1, 1);
         if (isBusy(status))
-            paintSpinnerArc(painter, iconBox.adjusted(1, 1, -1, -1), Qt::white, 2,
-                            _spin.currentValue().toDouble());
+            paintSpinnerArc(painter, _spinnerArcBox, Qt::white, 2, _spin.currentValue().toDouble());
         else
             AppIcon::paint(painter, iconBox,
                            status == VpnStatus::connected ? QStringLiteral("power")
@@ -133,6 +150,9 @@ private:
     std::function<void()> _onTap;
     HoverAnimation *_hover;
     QVariantAnimation _spin;
+    // Where the last whole paint put the spinner: the box a turn repaints, and the arc's own.
+    QRect _spinnerBox;
+    QRectF _spinnerArcBox;
     mutable QString _measuredLabel;
     mutable QFont _measuredFont;
     mutable double _measuredWidth = 0;
@@ -359,6 +379,10 @@ void ConnectionCard::paintEvent(QPaintEvent *event) {
     const QRect dirty = event->rect();
     if (frame.adjusted(kCornerRadius, kCornerRadius, -kCornerRadius, -kCornerRadius).contains(dirty)) {
         painter.fillRect(dirty, palette.surface);
+        // Under the button there is nothing but the surface: the texts and their rules end
+        // before it.
+        if (dirty.left() >= _button->x() - kGapBeforeButton)
+            return;
     } else {
         painter.setPen(QPen(_input.status == VpnStatus::connected ? accentRed() : palette.outline, 1));
         painter.setBrush(palette.surface);
@@ -377,7 +401,7 @@ void ConnectionCard::paintEvent(QPaintEvent *event) {
 
     // Name block, then three fields with flex 3, 3 and 2 between it and the button.
     const double left = _flag->geometry().right() + 14;
-    const double right = _button->x() - 16;
+    const double right = _button->x() - kGapBeforeButton;
     const double nameWidth = qBound(150.0, _wantedNameWidth(), (right - left) * 0.42);
     const double top = height() / 2.0 - 21;
     line(QRectF(left, top, nameWidth, 22), countryText(), AppFonts::font(16, QFont::DemiBold),

@@ -1,7 +1,7 @@
 #include "features/home/widgets/speed_sparkline.h"
 
-#include "features/home/widgets/painted_pixel_ratio.h"
 #include "ui/app_colors.h"
+#include "ui/painted_pixel_ratio.h"
 
 #include <QPainter>
 

@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+#include <cmath>
+
 WorldMapChrome::WorldMapChrome(const Shape &shape) : _shape(shape) {
     const QRectF bounds{QPointF(), QSizeF(shape.size)};
     if (shape.cornerRadius > 0) {
@@ -29,6 +32,15 @@ WorldMapChrome::WorldMapChrome(const Shape &shape) : _shape(shape) {
 QRectF WorldMapChrome::inside(const QSize &size, double cornerRadius) {
     const double inset = cornerRadius > 0 ? 1 : 0;
     return QRectF(QPointF(), QSizeF(size)).adjusted(inset, inset, -inset, -inset);
+}
+
+bool WorldMapChrome::covers(const QSize &size, double cornerRadius, const QRect &rect) {
+    if (!QRect(QPoint(), size).contains(rect))
+        return false;
+    const int corner = static_cast<int>(std::ceil(std::max(cornerRadius, 0.0)));
+    // Clear of the left and right corners' columns, or of the top and bottom corners' rows.
+    return (rect.left() >= corner && rect.right() < size.width() - corner) ||
+           (rect.top() >= corner && rect.bottom() < size.height() - corner);
 }
 
 void WorldMapChrome::apply(QPainter &painter) const {

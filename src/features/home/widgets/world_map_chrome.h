@@ -32,6 +32,9 @@ public:
     // the outermost pixel of a card with rounded corners.
     QRectF inside() const { return inside(_shape.size, _shape.cornerRadius); }
     static QRectF inside(const QSize &size, double cornerRadius);
+    // Whether a picture of a card this size covers every pixel of the rectangle: it does but in
+    // the squares of its cut corners.
+    static bool covers(const QSize &size, double cornerRadius, const QRect &rect);
     // Over a picture of the shape's size and pixel ratio: cuts the corners off, then draws the
     // border.
     void apply(QPainter &painter) const;

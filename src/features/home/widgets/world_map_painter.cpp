@@ -2,7 +2,6 @@
 
 #include "features/home/widgets/blur_sprite.h"
 #include "features/home/widgets/dash_stroke.h"
-#include "features/home/widgets/painted_pixel_ratio.h"
 #include "features/home/widgets/pulse_rings.h"
 #include "features/home/widgets/pulse_steps.h"
 #include "features/home/widgets/world_map_arc.h"
@@ -10,6 +9,7 @@
 #include "features/home/widgets/world_map_layers.h"
 #include "features/home/widgets/world_map_step.h"
 #include "ui/app_colors.h"
+#include "ui/painted_pixel_ratio.h"
 
 #include <QPainter>
 #include <QPainterPath>

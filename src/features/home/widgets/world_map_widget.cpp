@@ -5,10 +5,10 @@
 #include "core/common/detached_task.h"
 #include "core/common/lifetime_guard.h"
 #include "features/home/widgets/paint_passes.h"
-#include "features/home/widgets/painted_pixel_ratio.h"
 #include "features/home/widgets/world_map_chrome.h"
 #include "features/home/widgets/world_map_step.h"
 #include "ui/app_colors.h"
+#include "ui/painted_pixel_ratio.h"
 #include "ui/widgets/seen_watch.h"
 
 #include <QFile>
@@ -234,8 +234,16 @@ void WorldMapWidget::_paintPasses(QPainter &painter, const QPixmap &base, const 
     for (const QRect &rect : passes) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
-        painter.fillRect(rect, behind);
-        painter.drawPixmap(0, 0, base);
+        // Away from the cut corners the map's picture covers every pixel: it is copied over what
+        // was there, with nothing painted beneath it first.
+        if (WorldMapChrome::covers(size, cornerRadius, rect)) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawPixmap(0, 0, base);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            painter.fillRect(rect, behind);
+            painter.drawPixmap(0, 0, base);
+        }
         if (frame.loaded) {
             painter.setClipRect(inside, Qt::IntersectClip);
             frame.paintOverlay(painter, QSizeF(size), QRegion(rect), layers);

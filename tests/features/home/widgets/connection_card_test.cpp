@@ -234,6 +234,18 @@ TEST(ConnectionCard, ASpinnerTurnRepaintsOnlyTheSpinner) {
     for (const QRect &area : behind.areas)
         EXPECT_TRUE(buttonBox.contains(area)) << "the card behind repaints only under the spinner";
 
+    // A turn paints the spinner's box as the whole card painted at once shows it.
+    QImage whole(card.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::magenta);
+    card.render(&whole);
+    const QRect turn = button.areas.back().translated(buttonBox.topLeft());
+    QImage part = whole.copy();
+    QPainter scribble(&part);
+    scribble.fillRect(turn, Qt::magenta);
+    scribble.end();
+    card.render(&part, turn.topLeft(), QRegion(turn));
+    EXPECT_EQ(part, whole);
+
     // Connected, the spinner stops and nothing repaints by itself.
     card.setInput({VpnStatus::connected, server(QStringLiteral("Berlin")), {}, {}, {}});
     paintNow();

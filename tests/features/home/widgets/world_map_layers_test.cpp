@@ -190,4 +190,45 @@ TEST_F(WorldMapLayersTest, EachDotIsMadeOnceAStepWhileItStays) {
     EXPECT_EQ(cycle(), PulseSteps::kRingSteps) << "the user's dot is in the accent's colour";
 }
 
+// A pass away from the cut corners copies the base over what was there: it must be opaque there,
+// at every radius, border and pixel ratio, and the corners it leaves out must be where it is not.
+TEST_F(WorldMapLayersTest, TheBaseCoversEveryPixelAwayFromItsCutCorners) {
+    const QSize size(300, 160);
+    for (const double radius : {0.0, 12.0, 14.5})
+        for (const bool border : {false, true})
+            for (const qreal ratio : {1.0, 1.5, 2.0}) {
+                SCOPED_TRACE(testing::Message() << radius << " " << border << " " << ratio);
+                QPixmap base(size * ratio);
+                base.setDevicePixelRatio(ratio);
+                WorldMapLayers::drawBase(base, frame,
+                                         WorldMapChrome({.size = size,
+                                                         .ratio = ratio,
+                                                         .cornerRadius = radius,
+                                                         .border = border,
+                                                         .outline = QColor(255, 255, 255, 40).rgba()}));
+                const QImage pixels = base.toImage();
+                int coveredClear = 0;
+                int uncoveredClear = 0;
+                for (int y = 0; y < pixels.height(); ++y)
+                    for (int x = 0; x < pixels.width(); ++x) {
+                        const QRect logical(int(x / ratio), int(y / ratio), 1, 1);
+                        const bool clear = qAlpha(pixels.pixel(x, y)) < 255;
+                        if (WorldMapChrome::covers(size, radius, logical))
+                            coveredClear += clear;
+                        else
+                            uncoveredClear += clear;
+                    }
+                EXPECT_EQ(coveredClear, 0);
+                if (radius > 0) {
+                    EXPECT_GT(uncoveredClear, 0);
+                }
+            }
+    EXPECT_FALSE(WorldMapChrome::covers(size, 12, QRect(0, 0, 300, 160)));
+    EXPECT_FALSE(WorldMapChrome::covers(size, 12, QRect(11, 11, 4, 4)));
+    EXPECT_TRUE(WorldMapChrome::covers(size, 12, QRect(12, 0, 4, 4)));
+    EXPECT_TRUE(WorldMapChrome::covers(size, 12, QRect(0, 12, 300, 136)));
+    EXPECT_FALSE(WorldMapChrome::covers(size, 12, QRect(0, 12, 300, 137)));
+    EXPECT_FALSE(WorldMapChrome::covers(size, 0, QRect(290, 150, 20, 20))) << "beyond the card";
+}
+
 } // namespace
