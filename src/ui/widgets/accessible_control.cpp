@@ -1,6 +1,7 @@
 #include "ui/widgets/accessible_control.h"
 
 #include "ui/app_colors.h"
+#include "ui/widgets/spinner_patch.h"
 
 #include <QAccessibleWidget>
 #include <QFocusEvent>
@@ -11,7 +12,8 @@
 
 namespace {
 
-bool isFocusRing(const QObject *object);
+// A child that only draws part of its control: its focus ring, its spinner.
+bool isDrawingOnly(const QObject *object);
 
 // One item of a control: its own role, name and state, inside its control's geometry.
 class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -169,7 +171,7 @@ private:
         QList<QAccessibleInterface *> children;
         for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
             QAccessibleInterface *child = QAccessibleWidget::child(i);
-            if (child && !isFocusRing(child->object()))
+            if (child && !isDrawingOnly(child->object()))
                 children.append(child);
         }
         return children;
@@ -206,8 +208,9 @@ protected:
     }
 };
 
-bool isFocusRing(const QObject *object) {
-    return dynamic_cast<const FocusRing *>(object) != nullptr;
+bool isDrawingOnly(const QObject *object) {
+    return dynamic_cast<const FocusRing *>(object) != nullptr ||
+           dynamic_cast<const SpinnerPatch *>(object) != nullptr;
 }
 
 // Space and Enter press the control, the arrows move among its items, and the focus ring shows

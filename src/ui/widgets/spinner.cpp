@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 Spinner::Spinner(std::function<QColor()> colour, double strokeWidth, QWidget *parent)
     : QWidget(parent), _colour(std::move(colour)), _strokeWidth(strokeWidth) {
@@ -59,11 +61,15 @@ bool onWholeDevicePixels(double logical, qreal ratio) {
 
 } // namespace
 
-void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour, double strokeWidth,
-                     double phase) {
+int spinnerFrameOf(double phase) {
     const double turn = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
     // A phase that names a step exactly (its number over kSpinnerFrames) may fall a hair short of it.
-    const int frame = std::min(static_cast<int>(turn * kSpinnerFrames + 1e-9), kSpinnerFrames - 1);
+    return std::min(static_cast<int>(turn * kSpinnerFrames + 1e-9), kSpinnerFrames - 1);
+}
+
+void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour, double strokeWidth,
+                     double phase) {
+    const int frame = spinnerFrameOf(phase);
     const double shown = static_cast<double>(frame) / kSpinnerFrames;
     const qreal ratio = paintedPixelRatio(painter);
     const QTransform &transform = painter.transform();
@@ -85,16 +91,15 @@ void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour,
     // fractions finds the same pictures.
     const double offsetX = box.left() * ratio - left;
     const double offsetY = box.top() * ratio - top;
-    const QString key = QStringLiteral("zelmo-spinner/%1x%2/%3,%4/%5x%6/%7/%8/%9")
-                            .arg(width)
-                            .arg(height)
-                            .arg(offsetX, 0, 'g', 17)
-                            .arg(offsetY, 0, 'g', 17)
-                            .arg(box.width(), 0, 'g', 17)
-                            .arg(box.height(), 0, 'g', 17)
-                            .arg(strokeWidth, 0, 'g', 17)
-                            .arg(colour.rgba(), 8, 16, QLatin1Char('0'))
-                            .arg(QStringLiteral("%1/%2").arg(ratio, 0, 'g', 17).arg(frame));
+    // The key is the numbers' own bytes: written out as text they cost more than the frame's blit.
+    const double parts[] = {double(width),         double(height), offsetX,     offsetY,
+                            box.width(),           box.height(),   strokeWidth, ratio,
+                            double(colour.rgba()), double(frame)};
+    constexpr size_t kUnits = sizeof(parts) / 2;
+    char16_t units[kUnits];
+    std::memcpy(units, parts, sizeof(parts));
+    QString key = QStringLiteral("zelmo-spinner/");
+    key.append(QStringView(units, std::size(units)));
     QPixmap picture;
     if (!QPixmapCache::find(key, &picture)) {
         picture = QPixmap(width, height);

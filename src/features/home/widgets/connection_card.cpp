@@ -9,7 +9,7 @@
 #include "ui/widgets/accessible_control.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/hover_animation.h"
-#include "ui/widgets/spinner.h"
+#include "ui/widgets/spinner_patch.h"
 #include "ui/widgets/text_block.h"
 
 #include <QClipboard>
@@ -31,10 +31,6 @@ constexpr double kCornerRadius = 14;
 constexpr int kGapBeforeButton = 16;
 const QString kDash = QStringLiteral("—");
 
-bool isBusy(VpnStatus status) {
-    return status == VpnStatus::connecting;
-}
-
 // The pill that connects and disconnects. It never disables: the home screen decides what a tap
 // means in each state.
 class ConnectPill : public QWidget, public AccessibleControl {
@@ -47,14 +43,12 @@ public:
         _spin.setEndValue(1.0);
         _spin.setDuration(900);
         _spin.setLoopCount(-1);
-        // A turn of the spinner repaints its own box, not the pill's label and the card beneath.
-        // The box is the one the last whole paint laid out: a new label or size repaints all.
-        connect(&_spin, &QVariantAnimation::valueChanged, this, [this] {
-            if (_spinnerBox.isEmpty())
-                update();
-            else
-                update(_spinnerBox);
-        });
+        // A turn of the spinner repaints the patch over the pill's straight part, not the pill's
+        // label and the card beneath.
+        _spinner = new SpinnerPatch(
+            this, [this] { return _fill(); }, Qt::white, 2);
+        connect(&_spin, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { _spinner->setPhase(value.toDouble()); });
     }
     void sync() {
         const bool spinning = _card->buttonSpins();
@@ -62,6 +56,7 @@ public:
             _spin.start();
         else if (!spinning)
             _spin.stop();
+        _placeSpinner();
         update();
         accessibleChanged();
     }
@@ -83,16 +78,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double hover = _hover->value();
         const QRectF pill = _pill();
-        const QColor fill = blend(accentRed(), accentRedDark(), hover);
+        const QColor fill = _fill();
         const VpnStatus status = _card->input().status;
-        // A turn of the spinner: between the pill's round ends it is its plain fill.
         const double end = pill.height() / 2;
-        const QRectF straight = pill.adjusted(end, 1, -end, -1);
-        if (event->rect() == _spinnerBox && straight.contains(QRectF(_spinnerBox)) && isBusy(status)) {
-            painter.fillRect(_spinnerBox, fill);
-            paintSpinnerArc(painter, _spinnerArcBox, Qt::white, 2, _spin.currentValue().toDouble());
-            return;
-        }
         QColor shadow = accentRed();
         shadow.setAlphaF(0.18 + 0.22 * hover);
         painter.setPen(Qt::NoPen);
@@ -102,11 +90,8 @@ protected:
         painter.drawRoundedRect(pill, end, end);
 
         const QRectF iconBox = _iconBox();
-        _spinnerArcBox = iconBox.adjusted(1, 1, -1, -1);
-        _spinnerBox = iconBox.toAlignedRect().adjusted(-1, -1, 1, 1);
-        if (isBusy(status))
-            paintSpinnerArc(painter, _spinnerArcBox, Qt::white, 2, _spin.currentValue().toDouble());
-        else
+        // Busy, the spinner's patch paints over the icon's place.
+        if (!_card->buttonSpins())
             AppIcon::paint(painter, iconBox,
                            status == VpnStatus::connected ? QStringLiteral("power")
                                                           : QStringLiteral("lightning-bolt"),
@@ -125,9 +110,23 @@ protected:
             _onTap();
     }
 
+    void resizeEvent(QResizeEvent *) override { _placeSpinner(); }
+
 private:
     static QFont _labelFont() { return AppFonts::font(14, QFont::DemiBold); }
     QRectF _pill() const { return QRectF(rect()).adjusted(2, 2, -2, -4); }
+    QColor _fill() const { return blend(accentRed(), accentRedDark(), _hover->value()); }
+    // The spinner stands where the icon would, between the pill's round ends; the label beside it
+    // places it, so a new label or size moves it.
+    void _placeSpinner() {
+        if (!_card->buttonSpins()) {
+            _spinner->hide();
+            return;
+        }
+        _spinner->place(_iconBox().adjusted(1, 1, -1, -1));
+        _spinner->setPhase(_spin.currentValue().toDouble());
+        _spinner->show();
+    }
     // Measured once per label and font: the spinner asks for its box on every turn.
     double _labelWidth(const QString &label) const {
         const QFont font = _labelFont();
@@ -150,9 +149,7 @@ private:
     std::function<void()> _onTap;
     HoverAnimation *_hover;
     QVariantAnimation _spin;
-    // Where the last whole paint put the spinner: the box a turn repaints, and the arc's own.
-    QRect _spinnerBox;
-    QRectF _spinnerArcBox;
+    SpinnerPatch *_spinner;
     mutable QString _measuredLabel;
     mutable QFont _measuredFont;
     mutable double _measuredWidth = 0;

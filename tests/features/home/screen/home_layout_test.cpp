@@ -20,6 +20,7 @@
 #include "ui/theme_scope.h"
 #include "ui/widgets/app_snack_bar.h"
 #include "ui/widgets/slide_over_layer.h"
+#include "ui/widgets/spinner_patch.h"
 #include "ui/widgets/virtual_list.h"
 #include "ui/widgets/window_caption_controls.h"
 #include "ui/widgets/window_drag_area.h"
@@ -318,7 +319,9 @@ TEST_F(HomeLayoutTest, WhileConnectingTheDashesStepInTheSpinnersPaints) {
         [&] { return view->model().status == VpnStatus::connecting && !map->cameraMoving(); }, 10000));
     ASSERT_EQ(home->mapPulse().frameMs(), PulseSteps::periodMs(PulseSteps::Motion::dashes));
 
-    PaintPasses passes(map, home->connectionCard()->connectButton());
+    auto *spinner = home->connectionCard()->connectButton()->findChild<SpinnerPatch *>();
+    ASSERT_NE(spinner, nullptr);
+    PaintPasses passes(map, spinner);
     test::runFor(1500);
     EXPECT_GE(passes.first.size(), 10u) << "the dashes march";
     std::vector<int> alone;

@@ -2,6 +2,7 @@
 
 #include "support/qstring_printer.h"
 #include "support/wait_until.h"
+#include "ui/widgets/spinner_patch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -211,7 +212,7 @@ protected:
 } // namespace
 
 // While connecting the button's spinner turns sixty times a second: each turn repaints the
-// spinner's own box, not the whole button or card.
+// spinner's own patch, not the button or the card beneath it.
 TEST(ConnectionCard, ASpinnerTurnRepaintsOnlyTheSpinner) {
     ConnectionCard card({}, {}, {});
     card.resize(960, 84);
@@ -219,42 +220,51 @@ TEST(ConnectionCard, ASpinnerTurnRepaintsOnlyTheSpinner) {
     card.setInput({VpnStatus::connecting, server(QStringLiteral("Berlin")), {}, {}, {}});
     test::runFor(300);
     paintNow();
+    auto *spinner = card.connectButton()->findChild<SpinnerPatch *>();
+    ASSERT_NE(spinner, nullptr);
+    ASSERT_TRUE(spinner->isVisible());
+    EXPECT_LE(spinner->width(), 24);
+    EXPECT_LE(spinner->height(), 24);
 
+    PaintAreas turns;
     PaintAreas button;
     PaintAreas behind;
+    spinner->installEventFilter(&turns);
     card.connectButton()->installEventFilter(&button);
     card.installEventFilter(&behind);
     test::runFor(300);
-    ASSERT_GE(button.areas.size(), 3) << "the spinner turns";
-    for (const QRect &area : button.areas) {
-        EXPECT_LE(area.width(), 24);
-        EXPECT_LE(area.height(), 24);
-    }
-    const QRect buttonBox = card.connectButton()->geometry();
-    for (const QRect &area : behind.areas)
-        EXPECT_TRUE(buttonBox.contains(area)) << "the card behind repaints only under the spinner";
+    EXPECT_GE(turns.areas.size(), 3) << "the spinner turns";
+    EXPECT_TRUE(button.areas.isEmpty()) << "the button repaints only beneath its spinner";
+    EXPECT_TRUE(behind.areas.isEmpty()) << "the card repaints only beneath its spinner";
 
-    // A turn paints the spinner's box as the whole card painted at once shows it.
-    QImage whole(card.size(), QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::magenta);
-    card.render(&whole);
-    const QRect turn = button.areas.back().translated(buttonBox.topLeft());
-    QImage part = whole.copy();
-    QPainter scribble(&part);
-    scribble.fillRect(turn, Qt::magenta);
-    scribble.end();
-    card.render(&part, turn.topLeft(), QRegion(turn));
-    EXPECT_EQ(part, whole);
+    // Beside its arc the patch is the pill: its corners show what the pill shows without it.
+    const auto rendered = [&card] {
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        card.render(&image);
+        return image;
+    };
+    const QImage with = rendered();
+    spinner->hide();
+    const QImage without = rendered();
+    spinner->show();
+    const QRect patch = spinner->geometry().translated(card.connectButton()->pos());
+    for (const QPoint &corner : {patch.topLeft(), patch.topRight(), patch.bottomLeft(), patch.bottomRight()})
+        EXPECT_EQ(with.pixel(corner), without.pixel(corner)) << corner.x() << "," << corner.y();
+    EXPECT_NE(with.copy(patch), without.copy(patch)) << "the arc shows";
 
-    // Connected, the spinner stops and nothing repaints by itself.
+    // Connected, the spinner stops and hides, and nothing repaints by itself.
     card.setInput({VpnStatus::connected, server(QStringLiteral("Berlin")), {}, {}, {}});
     paintNow();
+    EXPECT_FALSE(spinner->isVisible());
     button.areas.clear();
+    turns.areas.clear();
     test::runFor(200);
     EXPECT_TRUE(button.areas.isEmpty());
+    EXPECT_TRUE(turns.areas.isEmpty());
 }
 
-// A box of the card painted again on its own, as the spinner's turns paint it, shows what the
+// A box of the card painted again on its own, as a repaint of the button's place paints it, shows what the
 // whole card painted at once shows there: its surface, its border and corners, its texts.
 TEST(ConnectionCard, ABoxPaintedAloneMatchesTheWholeCard) {
     ConnectionCard card({}, {}, {});
