@@ -1,5 +1,6 @@
 #include "features/home/widgets/world_map_layers.h"
 
+#include "features/home/widgets/dash_stroke.h"
 #include "features/home/widgets/pulse_steps.h"
 #include "features/home/widgets/world_map_painter.h"
 #include "features/home/widgets/world_map_step.h"
@@ -104,6 +105,39 @@ const MapSprite &WorldMapLayers::dot(Dot which, const QPointF &at, const QColor 
     return *kept;
 }
 
+const std::vector<MapSprite> &WorldMapLayers::dashes(const WorldMapArc &arc, const QSizeF &size, qreal ratio,
+                                                     const QColor &colour, int step) {
+    const SpriteKey key{.ratio = ratio,
+                        .x1 = arc.start().x(),
+                        .y1 = arc.start().y(),
+                        .x2 = arc.end().x(),
+                        .y2 = arc.end().y(),
+                        .canvas = size,
+                        .colour = colour.rgba()};
+    if (!_dashCycle || !(_dashCycle->key == key))
+        _dashCycle = DashCycle{
+            key, std::vector<std::optional<std::vector<MapSprite>>>(PulseSteps::kDashStepsPerPeriod)};
+    const int shown = std::clamp(step, 0, PulseSteps::kDashStepsPerPeriod - 1);
+    std::optional<std::vector<MapSprite>> &kept = _dashCycle->steps[size_t(shown)];
+    if (kept)
+        return *kept;
+    std::vector<MapSprite> made =
+        drawDashes(arc, size, ratio, colour, static_cast<double>(shown) / PulseSteps::kDashStepsPerPixel);
+#ifndef ZELMO_PRODUCTION
+    ++_dashStepsMade;
+#endif
+    qsizetype bytes = 0;
+    for (const MapSprite &dash : made)
+        bytes += dash.image.sizeInBytes();
+    if (_dashCycle->bytes + bytes > kDashBudgetBytes) {
+        _unkeptDashes = std::move(made);
+        return _unkeptDashes;
+    }
+    _dashCycle->bytes += bytes;
+    kept = std::move(made);
+    return *kept;
+}
+
 void WorldMapLayers::letGoOfUnused(const WorldMapPainter &frame) {
     const bool tunnel = frame.status == VpnStatus::connected || frame.status == VpnStatus::connecting;
     if (!frame.userKnown)
@@ -114,6 +148,24 @@ void WorldMapLayers::letGoOfUnused(const WorldMapPainter &frame) {
         _arc.reset();
     if (frame.status != VpnStatus::connected || !frame.userKnown)
         _solidArc.reset();
+    if (frame.status != VpnStatus::connecting || !frame.userKnown) {
+        _dashCycle.reset();
+        _unkeptDashes = {};
+    }
+}
+
+std::vector<MapSprite> WorldMapLayers::drawDashes(const WorldMapArc &arc, const QSizeF &size, qreal ratio,
+                                                  const QColor &colour, double offset) {
+    // Only the canvas is ever seen: a dash beyond it at a deep zoom makes no picture.
+    const QRectF canvas(QPointF(), size);
+    std::vector<MapSprite> made;
+    for (const auto &[from, to] : WorldMapPainter::_dashes(arc.length(), offset)) {
+        MapSprite dash =
+            DashStroke::render(arc.pointsOf(from, to), WorldMapPainter::kDashWidth, colour, canvas, ratio);
+        if (!dash.image.isNull())
+            made.push_back(std::move(dash));
+    }
+    return made;
 }
 
 MapSprite WorldMapLayers::drawSolidArc(const WorldMapArc &arc, const QSizeF &size, qreal ratio,

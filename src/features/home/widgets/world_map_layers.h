@@ -23,7 +23,11 @@ struct WorldMapPainter;
 // - the connection's arc with its flattened curve, and the solid arc of a tunnel that is up, while
 //   the arc's ends stay where they are: a tunnel up all day draws its arc once;
 // - each pulsing dot whole (its rings, glow, core and outline), for each step of the pulse's
-//   cycle, made when its step first comes and kept while the dot stays where it is.
+//   cycle, made when its step first comes and kept while the dot stays where it is;
+// - the dashes of a tunnel coming up, each its own small picture, for each step of their period,
+//   made when the step first comes and kept while the arc stays where it is, up to
+//   kDashBudgetBytes: an arc at a deep zoom, with a great many dashes on the canvas, draws them
+//   anew on each step instead.
 class WorldMapLayers {
 public:
     enum class Dot { user, server };
@@ -38,8 +42,13 @@ public:
     const MapSprite &solidArc(const WorldMapArc &arc, const QSizeF &size, qreal ratio, const QColor &colour);
     // The dot at this step of the rings (of PulseSteps::kRingSteps).
     const MapSprite &dot(Dot which, const QPointF &at, const QColor &colour, int step, qreal ratio);
+    // The dashes on a canvas of this size at this step of their period (of
+    // PulseSteps::kDashStepsPerPeriod), those on the canvas only.
+    const std::vector<MapSprite> &dashes(const WorldMapArc &arc, const QSizeF &size, qreal ratio,
+                                         const QColor &colour, int step);
     // Lets go of what a frame like this one has no use for: the user's dot without the user's
-    // place, the server's dot and the arc without a tunnel, the solid arc unless it is up.
+    // place, the server's dot and the arc without a tunnel, the solid arc unless it is up, the
+    // dashes unless it comes up.
     void letGoOfUnused(const WorldMapPainter &frame);
 
     // The base drawn from nothing into a picture of the shape's size and pixel ratio: ocean and
@@ -48,6 +57,10 @@ public:
     // The solid arc drawn from nothing, on the part of a canvas of this size that it crosses.
     static MapSprite drawSolidArc(const WorldMapArc &arc, const QSizeF &size, qreal ratio,
                                   const QColor &colour);
+    // The dashes drawn from nothing, marched this far along the arc, on a canvas of this size.
+    static std::vector<MapSprite> drawDashes(const WorldMapArc &arc, const QSizeF &size, qreal ratio,
+                                             const QColor &colour, double offset);
+    static constexpr qsizetype kDashBudgetBytes = 4 << 20;
     // The dot drawn from nothing at a phase of the rings.
     static MapSprite drawDot(Dot which, const QPointF &at, const QColor &colour, double phase, qreal ratio);
 
@@ -61,6 +74,9 @@ public:
     }
     int dotsMadeForTesting() const {
         return _dotsMade;
+    }
+    int dashStepsMadeForTesting() const {
+        return _dashStepsMade;
     }
 #endif
 
@@ -87,6 +103,13 @@ private:
         std::vector<std::optional<MapSprite>> steps;
     };
 
+    // The dashes at every step of their period, each made when its step first comes.
+    struct DashCycle {
+        SpriteKey key;
+        std::vector<std::optional<std::vector<MapSprite>>> steps;
+        qsizetype bytes = 0;
+    };
+
     WorldMapChrome _chrome;
     QPixmap _base;
     std::optional<BaseKey> _baseKey;
@@ -97,9 +120,13 @@ private:
     std::optional<std::pair<SpriteKey, MapSprite>> _solidArc;
     std::optional<DotCycle> _userDot;
     std::optional<DotCycle> _serverDot;
+    std::optional<DashCycle> _dashCycle;
+    // A step's dashes beyond the budget, for the frame that asked.
+    std::vector<MapSprite> _unkeptDashes;
 #ifndef ZELMO_PRODUCTION
     int _baseRenders = 0;
     int _chromeBuilds = 0;
     int _dotsMade = 0;
+    int _dashStepsMade = 0;
 #endif
 };

@@ -1,7 +1,6 @@
 #include "features/home/widgets/world_map_painter.h"
 
 #include "features/home/widgets/blur_sprite.h"
-#include "features/home/widgets/dash_stroke.h"
 #include "features/home/widgets/pulse_rings.h"
 #include "features/home/widgets/pulse_steps.h"
 #include "features/home/widgets/world_map_arc.h"
@@ -31,6 +30,11 @@ constexpr double kMarkerReach = 6;
 #ifndef ZELMO_PRODUCTION
 int markerDraws = 0;
 #endif
+
+// The dashes of a tunnel coming up.
+QColor dashInk() {
+    return withAlpha(accentRed(), 0.55);
+}
 
 bool tunnelOf(VpnStatus status) {
     return status == VpnStatus::connected || status == VpnStatus::connecting;
@@ -166,7 +170,9 @@ void WorldMapPainter::paintMoving(QPainter &painter, const QSizeF &size) const {
                 paintSolidArc(painter, arc, success);
                 paintSpark(painter, arc.sparkAt(pulse), success);
             } else {
-                _drawDashedArc(painter, size, arc, accentRed(), PulseSteps::dashOffset(pulse), QRegion());
+                for (const MapSprite &dash : WorldMapLayers::drawDashes(
+                         arc, size, paintedPixelRatio(painter), dashInk(), PulseSteps::dashOffset(pulse)))
+                    dash.paint(painter);
             }
         }
         paintDot(painter, server, success, kServerRings, phase);
@@ -201,7 +207,10 @@ void WorldMapPainter::paintOverlay(QPainter &painter, const QSizeF &size, const 
                 if (reaches(WorldMapStep::around(spark, WorldMapStep::kSparkReach)))
                     paintSpark(painter, spark, success);
             } else {
-                _drawDashedArc(painter, size, arc, accentRed(), PulseSteps::dashOffset(pulse), within);
+                for (const MapSprite &dash :
+                     layers.dashes(arc, size, ratio, dashInk(), PulseSteps::dashStep(pulse)))
+                    if (reaches(dash.area().toAlignedRect()))
+                        dash.paint(painter);
             }
         }
         if (reaches(WorldMapStep::around(server, WorldMapStep::kDotReach)))
@@ -249,29 +258,6 @@ std::vector<std::pair<double, double>> WorldMapPainter::_dashes(double length, d
             pieces.emplace_back(from, to);
     }
     return pieces;
-}
-
-void WorldMapPainter::_drawDashedArc(QPainter &painter, const QSizeF &size, const WorldMapArc &arc,
-                                     const QColor &colour, double offset, const QRegion &within) {
-    constexpr double reach = WorldMapStep::kDashReach;
-    const QColor ink = withAlpha(colour, 0.55);
-    const qreal ratio = paintedPixelRatio(painter);
-    // Only the canvas is ever seen: a dash beyond it at a deep zoom makes no picture.
-    QRectF area(QPointF(), size);
-    if (!within.isEmpty())
-        area = area.intersected(QRectF(within.boundingRect()));
-    for (const auto &[from, to] : _dashes(arc.length(), offset)) {
-        const std::vector<QPointF> points = arc.pointsOf(from, to);
-        // Each dash is its own picture: those that reach nowhere near the region change nothing there.
-        if (!within.isEmpty()) {
-            QPainterPath piece;
-            arc.addPiece(piece, from, to);
-            if (!within.intersects(
-                    piece.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect()))
-                continue;
-        }
-        DashStroke::render(points, kDashWidth, ink, area, ratio).paint(painter);
-    }
 }
 
 bool WorldMapPainter::_sameMarkers(const std::vector<ServerMarker> &a, const std::vector<ServerMarker> &b) {

@@ -59,7 +59,7 @@ struct WorldMapPainter {
     void paintMoving(QPainter &painter, const QSizeF &size) const;
     // The same over the base from the pictures the layers keep for this frame (made there when
     // they are not yet): each dot and the solid arc blended whole, the spark from its picture,
-    // the dashes drawn. With a region given, only what reaches into it is drawn (an empty region
+    // the dashes from theirs. With a region given, only what reaches into it is drawn (an empty region
     // draws all): a pulse frame repaints a few small rectangles of the map. The kept pictures
     // that a frame like this one has no use for are let go.
     void paintOverlay(QPainter &painter, const QSizeF &size, const QRegion &within,
@@ -71,10 +71,7 @@ struct WorldMapPainter {
     static void paintSolidArc(QPainter &painter, const WorldMapArc &arc, const QColor &colour);
     // The spark running along the solid arc.
     static void paintSpark(QPainter &painter, const QPointF &at, const QColor &colour);
-    // The dashes on a canvas of this size that reach into the region (all, for an empty one),
-    // marched this far, each drawn as a DashStroke picture.
-    static void _drawDashedArc(QPainter &painter, const QSizeF &size, const WorldMapArc &arc,
-                               const QColor &colour, double offset, const QRegion &within);
+    // The dashes' pen, each dash drawn as a DashStroke picture.
     static constexpr double kDashWidth = 1.6;
     // The dashes' [from, to) distances along a path of this length, marched this far, at most
     // kMaxDashes of them: far more than the longest arc across the world at the deepest zoom

@@ -190,6 +190,41 @@ TEST_F(WorldMapLayersTest, EachDotIsMadeOnceAStepWhileItStays) {
     EXPECT_EQ(cycle(), PulseSteps::kRingSteps) << "the user's dot is in the accent's colour";
 }
 
+// The dashes of a tunnel coming up are made once for each step of their period while the arc
+// stays where it is: from the second period on a step blends kept pictures. Where a step's dashes
+// would pass the budget they are drawn anew each time, and look the same.
+TEST_F(WorldMapLayersTest, TheDashesAreMadeOnceAStepWhileTheArcStays) {
+    frame.status = VpnStatus::connecting;
+    const auto period = [this] {
+        const int before = layers.dashStepsMadeForTesting();
+        for (int step = 0; step < PulseSteps::kDashStepsPerPeriod; ++step) {
+            frame.pulse = (step + 0.2) / PulseSteps::kDashSteps;
+            const map_test::Difference d = map_test::difference(kept(), fromNothing());
+            EXPECT_LE(d.largest, map_test::kTolerance) << "step " << step << ": " << d.text();
+        }
+        return layers.dashStepsMadeForTesting() - before;
+    };
+    EXPECT_EQ(period(), PulseSteps::kDashStepsPerPeriod);
+    EXPECT_EQ(period(), 0);
+    frame.userPoint = WorldMapGeometry::_mercatorOffset(41.0, 29.0);
+    EXPECT_EQ(period(), PulseSteps::kDashStepsPerPeriod) << "the arc moved";
+    EXPECT_EQ(period(), 0);
+
+    // A large canvas at three device pixels a pixel: a period's dashes outweigh the budget.
+    canvas.size = QSize(1800, 720);
+    canvas.ratio = 3;
+    frame.zoom = 4;
+    const WorldMapArc arc(frame.userOnCanvas(QSizeF(canvas.size)), frame.serverOnCanvas(QSizeF(canvas.size)));
+    qsizetype bytes = 0;
+    for (const MapSprite &dash : WorldMapLayers::drawDashes(arc, QSizeF(canvas.size), 3, Qt::red, 0))
+        bytes += dash.image.sizeInBytes();
+    ASSERT_GT(bytes * PulseSteps::kDashStepsPerPeriod, WorldMapLayers::kDashBudgetBytes);
+    period();
+    const int unkept = period();
+    EXPECT_GT(unkept, 0);
+    EXPECT_LT(unkept, PulseSteps::kDashStepsPerPeriod) << "those within the budget are kept";
+}
+
 // A pass away from the cut corners copies the base over what was there: it must be opaque there,
 // at every radius, border and pixel ratio, and the corners it leaves out must be where it is not.
 TEST_F(WorldMapLayersTest, TheBaseCoversEveryPixelAwayFromItsCutCorners) {
