@@ -1008,7 +1008,13 @@ void HomeScreen::_rebuildMainView() {
 
 const std::vector<ServerMarker> &HomeScreen::_markers() const {
     const quint64 geos = _pingCtrl->geosRevision();
-    const bool sameServers = _markerServers.isSharedWith(_servers) || _markerServers == _servers;
+    bool sameServers = _markerServers.isSharedWith(_servers);
+    if (!sameServers && _markerServers == _servers) {
+        // The same list fetched again: shared from now on, so the next rebuild need not compare
+        // a large provider's thousands of servers again.
+        _markerServers = _servers;
+        sameServers = true;
+    }
     if (!sameServers || _markerGeosRevision != geos) {
         _markerCache = serverMarkers(_servers, _pingCtrl->geos());
         _markerServers = _servers;

@@ -11,7 +11,8 @@
 #include <algorithm>
 
 const QPixmap &WorldMapLayers::base(const WorldMapPainter &frame, const std::vector<ServerMarker> &markers,
-                                    const WorldMapChrome::Shape &shape) {
+                                    const WorldMapChrome::Shape &shape,
+                                    std::optional<quint64> markersRevision) {
     // The card's shape stays through a glide; it is made again only when what it shows changes.
     if (!(_chrome.shape() == shape)) {
         _chrome = WorldMapChrome(shape);
@@ -32,8 +33,14 @@ const QPixmap &WorldMapLayers::base(const WorldMapPainter &frame, const std::vec
                       .healthy = WorldMapPainter::_healthColor(ServerHealth::healthy).rgba(),
                       .busy = WorldMapPainter::_healthColor(ServerHealth::busy).rgba(),
                       .full = WorldMapPainter::_healthColor(ServerHealth::full).rgba()};
-    if (_baseKey == key && WorldMapPainter::_sameMarkers(_baseMarkers, markers))
-        return _base;
+    if (_baseKey == key) {
+        if (markersRevision && markersRevision == _baseMarkersRevision)
+            return _base;
+        if (WorldMapPainter::_sameMarkers(_baseMarkers, markers)) {
+            _baseMarkersRevision = markersRevision;
+            return _base;
+        }
+    }
     // While the camera glides every frame needs a new base: the picture is painted over in place
     // rather than allocated afresh.
     const QSize pixels = shape.size * shape.ratio;
@@ -46,6 +53,7 @@ const QPixmap &WorldMapLayers::base(const WorldMapPainter &frame, const std::vec
     drawBase(_base, withMarkers, _chrome);
     _baseKey = key;
     _baseMarkers = markers;
+    _baseMarkersRevision = markersRevision;
 #ifndef ZELMO_PRODUCTION
     ++_baseRenders;
 #endif

@@ -33,9 +33,11 @@ public:
     enum class Dot { user, server };
 
     // The base for this frame, with these markers (the frame's own are not looked at: a pulse
-    // frame need not copy them), in the card's shape.
+    // frame need not copy them), in the card's shape. A caller that numbers its markers' changes
+    // gives the number: markers of the number the base shows are not compared again, which at a
+    // large provider's scale is most of a pulse frame's work.
     const QPixmap &base(const WorldMapPainter &frame, const std::vector<ServerMarker> &markers,
-                        const WorldMapChrome::Shape &shape);
+                        const WorldMapChrome::Shape &shape, std::optional<quint64> markersRevision = {});
     // The arc between these points of the canvas.
     const WorldMapArc &arc(const QPointF &start, const QPointF &end);
     // The solid arc, on the part of a canvas of this size that it crosses.
@@ -116,6 +118,7 @@ private:
     // The markers the base shows, apart from the key: compared each frame, copied only when the
     // base is made again.
     std::vector<ServerMarker> _baseMarkers;
+    std::optional<quint64> _baseMarkersRevision;
     std::optional<WorldMapArc> _arc;
     std::optional<std::pair<SpriteKey, MapSprite>> _solidArc;
     std::optional<DotCycle> _userDot;

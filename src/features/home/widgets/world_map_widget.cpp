@@ -124,6 +124,8 @@ void WorldMapWidget::_refreshCamera() {
 
 void WorldMapWidget::setInputs(WorldMapInputs inputs) {
     const WorldMapPainter before = painter();
+    if (!WorldMapPainter::_sameMarkers(_inputs.markers, inputs.markers))
+        ++_markersRevision;
     _inputs = std::move(inputs);
     _refreshCamera();
     if (painter().shouldRepaint(before))
@@ -262,7 +264,8 @@ void WorldMapWidget::paintEvent(QPaintEvent *event) {
                                         .ratio = ratio,
                                         .cornerRadius = _cornerRadius,
                                         .border = _border,
-                                        .outline = AppPalette::current().outline.rgba()});
+                                        .outline = AppPalette::current().outline.rgba()},
+                                       _markersRevision);
     std::vector<QRect> passes = PaintPasses::of(event->region());
     _paintPasses(painter, base, frame, size(), _cornerRadius, passes, _layers);
 #ifndef ZELMO_PRODUCTION

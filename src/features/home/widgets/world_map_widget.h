@@ -142,6 +142,9 @@ private:
                              WorldMapLayers &layers);
 
     WorldMapInputs _inputs;
+    // Counts the changes of the inputs' markers: while it stays, a frame does not compare them
+    // with those the base shows.
+    quint64 _markersRevision = 0;
     std::vector<WorldMapGeometry::Ring> _rings;
     LandShapes _land;
     bool _loaded = false;
