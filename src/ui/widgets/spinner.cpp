@@ -59,13 +59,14 @@ bool onWholeDevicePixels(double logical, qreal ratio) {
     return std::abs(device - std::round(device)) < 1e-6;
 }
 
-} // namespace
-
+// The step of the turn shown at this phase, 0 to kSpinnerFrames - 1.
 int spinnerFrameOf(double phase) {
     const double turn = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
     // A phase that names a step exactly (its number over kSpinnerFrames) may fall a hair short of it.
     return std::min(static_cast<int>(turn * kSpinnerFrames + 1e-9), kSpinnerFrames - 1);
 }
+
+} // namespace
 
 void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour, double strokeWidth,
                      double phase) {

@@ -34,5 +34,3 @@ private:
 void paintSpinnerArc(QPainter &painter, const QRectF &box, const QColor &colour, double strokeWidth,
                      double phase);
 constexpr int kSpinnerFrames = 90;
-// The step of the turn that paintSpinnerArc shows at this phase, 0 to kSpinnerFrames - 1.
-int spinnerFrameOf(double phase);

@@ -25,10 +25,9 @@ void SpinnerPatch::place(const QRectF &arcBox) {
 }
 
 void SpinnerPatch::setPhase(double phase) {
-    const bool moved = spinnerFrameOf(phase) != spinnerFrameOf(_phase);
+    // Every turn repaints, a step on or not: the map's steps ride in the spinner's paints.
     _phase = phase;
-    if (moved)
-        update();
+    update();
 }
 
 void SpinnerPatch::paintEvent(QPaintEvent *) {

@@ -19,7 +19,7 @@ public:
 
     // Covers the arc's box (the control's coordinates) and the reach of its round caps.
     void place(const QRectF &arcBox);
-    // The turn, 0 to 1; repaints the patch when it shows another step.
+    // The turn, 0 to 1; repaints the patch.
     void setPhase(double phase);
     double phase() const { return _phase; }
 

@@ -31,6 +31,24 @@ QRegion PaintPasses::grouped(std::vector<QRect> rects) {
     return region;
 }
 
+std::vector<QRect> PaintPasses::joined(std::vector<QRect> rects) {
+    std::erase_if(rects, [](const QRect &rect) { return rect.isEmpty(); });
+    const auto area = [](const QRect &rect) { return qint64(rect.width()) * rect.height(); };
+    for (bool joinedAny = true; joinedAny;) {
+        joinedAny = false;
+        for (size_t i = 0; i < rects.size() && !joinedAny; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                if (touch(rects[i], rects[j]) &&
+                    area(rects[i] | rects[j]) <= area(rects[i]) + area(rects[j])) {
+                    rects[i] |= rects[j];
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    joinedAny = true;
+                    break;
+                }
+    }
+    return rects;
+}
+
 std::vector<QRect> PaintPasses::of(const QRegion &region) {
     const std::vector<QRect> rects(region.begin(), region.end());
     // The groups, each named by its first rectangle.

@@ -18,6 +18,11 @@ public:
     // The rectangles, those that touch or overlap joined into their bounding box until none
     // touches another: a region to ask a repaint of, each of whose groups is one box.
     static QRegion grouped(std::vector<QRect> rects);
+    // The rectangles as paint passes: those that touch or overlap joined into their bounding box
+    // where the box is no larger than the two together (the spark's old and new squares), kept
+    // apart where it would repaint much that did not change (the band of the dashes along the
+    // arc, a dot beside it). Passes may overlap: each paints all of its rectangle.
+    static std::vector<QRect> joined(std::vector<QRect> rects);
     // The passes that paint the region: one for each group of touching rectangles that fills its
     // bounding box. A group of another shape is painted a rectangle at a time, since its box
     // would reach beyond the region, where the painter's clip is no longer one rectangle.

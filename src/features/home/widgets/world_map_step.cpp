@@ -23,6 +23,16 @@ std::optional<PulseSteps::Motion> WorldMapStep::motion(const WorldMapPainter &fr
 
 QRegion WorldMapStep::region(const WorldMapPainter &next, const WorldMapPainter &previous, const QSizeF &size,
                              WorldMapLayers &layers) {
+    return PaintPasses::grouped(_parts(next, previous, size, layers));
+}
+
+std::vector<QRect> WorldMapStep::passes(const WorldMapPainter &next, const WorldMapPainter &previous,
+                                        const QSizeF &size, WorldMapLayers &layers) {
+    return PaintPasses::joined(_parts(next, previous, size, layers));
+}
+
+std::vector<QRect> WorldMapStep::_parts(const WorldMapPainter &next, const WorldMapPainter &previous,
+                                        const QSizeF &size, WorldMapLayers &layers) {
     if (!next.pulses())
         return {};
     std::vector<QRect> parts;
@@ -62,5 +72,5 @@ QRegion WorldMapStep::region(const WorldMapPainter &next, const WorldMapPainter 
         if (ringsMoved)
             parts.push_back(around(server, kDotReach));
     }
-    return PaintPasses::grouped(std::move(parts));
+    return parts;
 }

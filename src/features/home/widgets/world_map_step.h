@@ -8,6 +8,7 @@
 #include <QSizeF>
 
 #include <optional>
+#include <vector>
 
 struct WorldMapPainter;
 class WorldMapLayers;
@@ -41,4 +42,12 @@ public:
     // (see PaintPasses). Empty when the step shows nothing. The arc is the one the layers keep.
     static QRegion region(const WorldMapPainter &next, const WorldMapPainter &previous, const QSizeF &size,
                           WorldMapLayers &layers);
+    // The same parts as paint passes (see PaintPasses::joined): the band of the dashes stays a
+    // handful of small rectangles rather than the box around the whole arc.
+    static std::vector<QRect> passes(const WorldMapPainter &next, const WorldMapPainter &previous,
+                                     const QSizeF &size, WorldMapLayers &layers);
+
+private:
+    static std::vector<QRect> _parts(const WorldMapPainter &next, const WorldMapPainter &previous,
+                                     const QSizeF &size, WorldMapLayers &layers);
 };

@@ -145,14 +145,20 @@ void WorldMapWidget::setPulse(double pulse) {
     _pulse = pulse;
     WorldMapPainter next = shown;
     next.pulse = pulse;
-    // A step repaints only the parts it moves, where they were and where they are now (those that
-    // meet as one box, a paint pass each), with only the parts of the cards and buttons over the
+    // A step repaints only the parts it moves, where they were and where they are now (a paint
+    // pass each, those that overlap much as one box), with only the parts of the cards and buttons over the
     // map that lie there; a box around the whole arc at every step of the spark, most of the map,
     // cost a tenth of a core while connected. A step too small to show repaints nothing.
-    const QRegion moved = WorldMapStep::region(next, shown, QSizeF(size()), _layers);
-    if (moved.isEmpty())
+    const std::vector<QRect> passes = WorldMapStep::passes(next, shown, QSizeF(size()), _layers);
+    if (passes.empty())
         return;
+    QRegion moved;
+    for (const QRect &pass : passes)
+        moved |= pass;
     update(moved);
+    // The paint takes these passes as long as nothing else asked for a repaint meanwhile.
+    _stepPasses.insert(_stepPasses.end(), passes.begin(), passes.end());
+    _stepRegion |= moved;
     _pulseShown = pulse;
 }
 
@@ -266,7 +272,13 @@ void WorldMapWidget::paintEvent(QPaintEvent *event) {
                                         .border = _border,
                                         .outline = AppPalette::current().outline.rgba()},
                                        _markersRevision);
-    std::vector<QRect> passes = PaintPasses::of(event->region());
+    std::vector<QRect> passes;
+    if (event->region() == _stepRegion)
+        passes = std::move(_stepPasses);
+    else
+        passes = PaintPasses::of(event->region());
+    _stepPasses.clear();
+    _stepRegion = QRegion();
     _paintPasses(painter, base, frame, size(), _cornerRadius, passes, _layers);
 #ifndef ZELMO_PRODUCTION
     _passes = std::move(passes);

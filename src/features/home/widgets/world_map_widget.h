@@ -110,6 +110,10 @@ public:
     const std::vector<QRect> &passesForTesting() const {
         return _passes;
     }
+    // What the steps since the last paint asked to repaint.
+    const QRegion &stepRegionForTesting() const {
+        return _stepRegion;
+    }
     // Holds the glide at a point of its course (0 to 1 of its time), as a frame then shows it.
     void holdCameraForTesting(double t) {
         _camCtrl.pause();
@@ -145,6 +149,9 @@ private:
     // Counts the changes of the inputs' markers: while it stays, a frame does not compare them
     // with those the base shows.
     quint64 _markersRevision = 0;
+    // What the steps since the last paint asked to repaint, and their passes.
+    QRegion _stepRegion;
+    std::vector<QRect> _stepPasses;
     std::vector<WorldMapGeometry::Ring> _rings;
     LandShapes _land;
     bool _loaded = false;

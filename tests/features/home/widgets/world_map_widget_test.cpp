@@ -156,8 +156,7 @@ TEST_F(WorldMapWidgetTest, APulseStepRepaintsOnlyTheDotsOnceTheStepShows) {
 
 // Each step leaves on screen the frame made from nothing, while the spark runs along the arc, while
 // the dashes march and while only the dots pulse: a part repainted where it is now but not where
-// it was would stay behind as a ghost. A step repaints only around the dots and the arc, and the
-// dashes' band, which touches both dots, is one box with them.
+// it was would stay behind as a ghost. A step repaints only around the dots and the arc.
 TEST_F(WorldMapWidgetTest, WhatAStepLeavesOnScreenIsTheFrameMadeFromNothing) {
     const struct {
         VpnStatus status;
@@ -240,6 +239,45 @@ TEST_F(WorldMapWidgetTest, AStepIsAPaintPassForEachGroupOfWhatItMoves) {
         }
         EXPECT_EQ(painted, log.regions[0]);
     }
+}
+
+// A step of the dashes paints the band along the arc as a handful of passes, each a small
+// rectangle, rather than the box around the whole arc; passes that overlap each paint all of
+// theirs, so what the step leaves is the frame made from nothing.
+TEST_F(WorldMapWidgetTest, ADashStepPaintsTheBandOfTheDashesAlone) {
+    settle(inputs(VpnStatus::connecting));
+    const QSizeF size(map->size());
+    const WorldMapPainter moving = map->painter();
+    const QRect arcBox = WorldMapArc(moving.userOnCanvas(size), moving.serverOnCanvas(size))
+                             .path()
+                             .boundingRect()
+                             .toAlignedRect();
+    const auto area = [](const QRect &rect) { return qint64(rect.width()) * rect.height(); };
+    QImage screen = whole();
+    ASSERT_TRUE(screen == fromNothing());
+    double pulse = map->pulse();
+    int steps = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        pulse = std::fmod(pulse + kDashesMs / 3000.0, 1.0);
+        map->setPulse(pulse);
+        const QRegion step = map->stepRegionForTesting();
+        if (step.isEmpty())
+            continue;
+        ++steps;
+        repaintInto(screen, step);
+        const std::vector<QRect> &passes = map->passesForTesting();
+        EXPECT_LE(passes.size(), 16u);
+        qint64 painted = 0;
+        for (const QRect &pass : passes) {
+            EXPECT_TRUE(step.contains(pass));
+            painted += area(pass);
+        }
+        // The dots' squares come with some steps; the band alone is far less than the arc's box.
+        EXPECT_LT(painted, area(arcBox) / 2 + 2 * area(WorldMapStep::around({}, WorldMapStep::kDotReach)));
+        ASSERT_TRUE(screen == fromNothing()) << "at " << pulse;
+    }
+    EXPECT_GE(steps, 50);
 }
 
 // The markers are drawn into the base picture, with the land: the steps of the pulse (which repaint
