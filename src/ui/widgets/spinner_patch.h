@@ -21,7 +21,6 @@ public:
     void place(const QRectF &arcBox);
     // The turn, 0 to 1; repaints the patch.
     void setPhase(double phase);
-    double phase() const { return _phase; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -83,15 +83,20 @@ const WorldMapArc &WorldMapLayers::arc(const QPointF &start, const QPointF &end)
     return *_arc;
 }
 
+WorldMapLayers::SpriteKey WorldMapLayers::_arcKey(const WorldMapArc &arc, const QSizeF &size, qreal ratio,
+                                                  const QColor &colour) {
+    return {.ratio = ratio,
+            .x1 = arc.start().x(),
+            .y1 = arc.start().y(),
+            .x2 = arc.end().x(),
+            .y2 = arc.end().y(),
+            .canvas = size,
+            .colour = colour.rgba()};
+}
+
 const MapSprite &WorldMapLayers::solidArc(const WorldMapArc &arc, const QSizeF &size, qreal ratio,
                                           const QColor &colour) {
-    const SpriteKey key{.ratio = ratio,
-                        .x1 = arc.start().x(),
-                        .y1 = arc.start().y(),
-                        .x2 = arc.end().x(),
-                        .y2 = arc.end().y(),
-                        .canvas = size,
-                        .colour = colour.rgba()};
+    const SpriteKey key = _arcKey(arc, size, ratio, colour);
     if (!_solidArc || !(_solidArc->first == key))
         _solidArc.emplace(key, drawSolidArc(arc, size, ratio, colour));
     return _solidArc->second;
@@ -115,13 +120,7 @@ const MapSprite &WorldMapLayers::dot(Dot which, const QPointF &at, const QColor 
 
 const std::vector<MapSprite> &WorldMapLayers::dashes(const WorldMapArc &arc, const QSizeF &size, qreal ratio,
                                                      const QColor &colour, int step) {
-    const SpriteKey key{.ratio = ratio,
-                        .x1 = arc.start().x(),
-                        .y1 = arc.start().y(),
-                        .x2 = arc.end().x(),
-                        .y2 = arc.end().y(),
-                        .canvas = size,
-                        .colour = colour.rgba()};
+    const SpriteKey key = _arcKey(arc, size, ratio, colour);
     if (!_dashCycle || !(_dashCycle->key == key))
         _dashCycle = DashCycle{
             key, std::vector<std::optional<std::vector<MapSprite>>>(PulseSteps::kDashStepsPerPeriod)};

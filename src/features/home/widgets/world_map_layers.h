@@ -99,6 +99,8 @@ private:
         QRgb colour = 0;
         friend bool operator==(const SpriteKey &, const SpriteKey &) = default;
     };
+    // What a picture of the arc on a canvas was made for.
+    static SpriteKey _arcKey(const WorldMapArc &arc, const QSizeF &size, qreal ratio, const QColor &colour);
     // A dot at every step of the cycle, each made when its step first comes.
     struct DotCycle {
         SpriteKey key;

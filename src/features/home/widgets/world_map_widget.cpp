@@ -146,9 +146,10 @@ void WorldMapWidget::setPulse(double pulse) {
     WorldMapPainter next = shown;
     next.pulse = pulse;
     // A step repaints only the parts it moves, where they were and where they are now (a paint
-    // pass each, those that overlap much as one box), with only the parts of the cards and buttons over the
-    // map that lie there; a box around the whole arc at every step of the spark, most of the map,
-    // cost a tenth of a core while connected. A step too small to show repaints nothing.
+    // pass each, those that overlap much as one box), with only the parts of the cards and
+    // buttons over the map that lie there; a box around the whole arc at every step of the spark,
+    // most of the map, cost a tenth of a core while connected. A step too small to show repaints
+    // nothing.
     const std::vector<QRect> passes = WorldMapStep::passes(next, shown, QSizeF(size()), _layers);
     if (passes.empty())
         return;
